@@ -1,0 +1,16 @@
+// Reads the distance count file into countptr.
+#pragma once
+
+#include <string>
+
+#include "distance/distance_state.hpp"
+
+namespace qv {
+
+// Fills countptr(k, j, b) for types 1..158 and bins 0..BIN-1 from `fileName`.
+// Throws CountFileError when the file cannot be opened or read as laid out,
+// and when a type pair has counts but none in the last bin (its potential
+// would be minus infinity).
+void readDistanceCounts(DistanceState& state, const std::string& fileName);
+
+}  // namespace qv

@@ -1,0 +1,20 @@
+// The distance potential: reference state, potential table and the sum over
+// atom pairs.
+#pragma once
+
+#include "distance/distance_state.hpp"
+#include "structure/pdb_atom.hpp"
+
+namespace qv {
+
+// refstate[b] from BIN and Nres.
+void BuildRefState(DistanceState& state);
+
+// kbp for types 1..158, both orders, every bin, from countptr and refstate.
+void BuildKBP(DistanceState& state);
+
+// Adds the energy of every pair of atoms of different residues within CUT to
+// KBpotential, in list order.
+void calKBP(DistanceState& state, const AtomList& atoms);
+
+}  // namespace qv

@@ -1,0 +1,12 @@
+#include "distance/distance_state.hpp"
+
+namespace qv {
+
+void setupDistanceTables(DistanceState& state) {
+  state.BIN = 31;
+  state.CUT = state.BIN * 0.5 - 0.001;
+  state.countptr = new3d(kTypeSlots, kTypeSlots, static_cast<std::size_t>(state.BIN));
+  state.kbp = realnew3d(kTypeSlots, kTypeSlots, static_cast<std::size_t>(state.BIN));
+}
+
+}  // namespace qv

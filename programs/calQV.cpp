@@ -1,0 +1,18 @@
+// calQV: the distance-dependent atom-pair energy of one structure.
+#include "distance/distance_counts.hpp"
+#include "distance/distance_potential.hpp"
+#include "programs/front.hpp"
+
+int main(int argc, char** argv) {
+  return qv::runGuarded([&] {
+    qv::DistanceState state;
+    std::optional<qv::AtomList> atoms = qv::loadStructure(argc, argv, qv::RecordFilter::AtomOrHetatm, state);
+    if (!atoms) return 1;
+    qv::BuildRefState(state);
+    qv::readDistanceCounts(state, "data.dat");
+    qv::BuildKBP(state);
+    state.KBpotential = 0.0;
+    qv::calKBP(state, *atoms);
+    return qv::report(state.KBpotential);
+  });
+}

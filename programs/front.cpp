@@ -1,0 +1,57 @@
+#include "programs/front.hpp"
+
+#include <cmath>
+#include <cstdio>
+#include <new>
+
+#include "distance/count_lines.hpp"
+
+namespace qv {
+
+void Usage() { std::fputs("QV potential calculation:\nUsage: ./calQV pro.pdb\n", stderr); }
+
+std::optional<AtomList> loadStructure(int argc, char** argv, RecordFilter filter, DistanceState& state) {
+  --argc;
+  ++argv;
+  if (argc != 1) {
+    Usage();
+    return std::nullopt;
+  }
+  std::FILE* file = std::fopen(argv[0], "r");
+  if (file == nullptr) {
+    std::fprintf(stderr, "Unable to open input file: %s\n", argv[0]);
+    return std::nullopt;
+  }
+  setupDistanceTables(state);
+  state.Nres = 0;
+  std::int32_t count = 0;
+  AtomList atoms = ReadPDB(file, count, filter, state.Nres);
+  std::fclose(file);
+  if (atoms.empty()) {
+    std::fputs("No atoms read from PDB file\n", stderr);
+    return std::nullopt;
+  }
+  return atoms;
+}
+
+int report(double energy) {
+  if (!std::isfinite(energy)) {
+    std::fputs("QV potential is not a finite number (does the structure count fewer than two residues?)\n", stderr);
+    return 1;
+  }
+  std::printf("QV potential = %15.6f kcal/mol\n", energy);
+  return 0;
+}
+
+int runGuarded(const std::function<int()>& body) {
+  try {
+    return body();
+  } catch (const CountFileError& error) {
+    std::fprintf(stderr, "%s\n", error.what());
+  } catch (const std::bad_alloc&) {
+    std::fputs("Out of memory\n", stderr);
+  }
+  return 1;
+}
+
+}  // namespace qv
