@@ -1,0 +1,23 @@
+// Places an ordered pair of blocks in one of 2704 orientation bins: the
+// direction of each block seen from the other (26 bins each) and the twist
+// between them (4 bins).
+#pragma once
+
+#include <cstdint>
+
+#include "orientation/residue_blocks.hpp"
+
+namespace qv {
+
+inline constexpr std::int32_t kOrientationBins = 2704;
+inline constexpr std::int32_t kNoBin = -1;
+
+// Direction bin 0..25 of polar angle theta in [0, pi] and azimuth phi in [-pi, pi].
+std::int32_t BinNum(double theta, double phi);
+
+// 104 * s + 4 * l + o, or kNoBin when the reference atoms are not 3 to 10 A
+// apart or the pair is degenerate (collinear or coincident atoms, numbers
+// that are not finite).
+std::int32_t BlockPairBin(const ResidueBlock& A, const ResidueBlock& B);
+
+}  // namespace qv

@@ -1,0 +1,51 @@
+#include "orientation/residue_blocks.hpp"
+
+#include <algorithm>
+
+#include "orientation/block_table.hpp"
+
+namespace qv {
+
+namespace {
+
+// sTab4 indices of the main-chain atoms.
+constexpr std::int32_t kC = 0, kCA = 1, kCB = 2, kN = 17, kO = 26;
+
+// Found-flags: side-chain slots 0..2, then C, CA, O, CB, N.
+enum Flag { kSide0, kSide1, kSide2, kFlagC, kFlagCA, kFlagO, kFlagCB, kFlagN, kFlags };
+
+}  // namespace
+
+std::vector<ResidueBlock> AssembleBlocks(const AtomList& atoms) {
+  std::vector<ResidueBlock> blocks;
+  const PDBAtom *c = nullptr, *ca = nullptr, *o = nullptr, *cb = nullptr, *n = nullptr;
+  const PDBAtom* side[3] = {nullptr, nullptr, nullptr};
+  bool found[kFlags] = {};
+
+  // Flags are cleared only when a set completes, never at a residue
+  // boundary: a residue missing an atom leaves its slots pending for the next.
+  for (const PDBAtom& atom : atoms) {
+    const std::int32_t s = SidechainBlockType(atom.resname);
+    if (s > kMainChainBlockCCaO) continue;
+    const std::int32_t t = AtomType(atom.atomname);
+    for (int k = 0; k < 3; ++k)
+      if (t == Tab6[s][k + 1]) {
+        side[k] = &atom;
+        found[k] = true;
+      }
+    if (t == kC) c = &atom, found[kFlagC] = true;
+    if (t == kCA) ca = &atom, found[kFlagCA] = true;
+    if (t == kO) o = &atom, found[kFlagO] = true;
+    if (t == kCB) cb = &atom, found[kFlagCB] = true;
+    if (t == kN) n = &atom, found[kFlagN] = true;
+    if (std::all_of(std::begin(found), std::end(found), [](bool f) { return f; })) {
+      std::fill(std::begin(found), std::end(found), false);
+      blocks.push_back({{c, ca, o}, kMainChainBlockCCaO});
+      blocks.push_back({{ca, cb, n}, kMainChainBlockCaCbN});
+      blocks.push_back({{side[0], side[1], side[2]}, s});
+    }
+  }
+  return blocks;
+}
+
+}  // namespace qv
