@@ -1,5 +1,10 @@
 #include "distance/count_lines.hpp"
 
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstring>
 #include <limits>
@@ -16,29 +21,50 @@ bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' ||
 
 }  // namespace
 
+// Mapping the file spares copying tens of megabytes; pipes and other
+// streams that cannot be mapped are read into memory instead.
 CountLineReader::CountLineReader(std::string fileName) : fileName_(std::move(fileName)) {
-  std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(fileName_.c_str(), "r"), std::fclose);
-  if (!file) throw CountFileError("Unable to open input file: " + fileName_);
-  char chunk[1 << 16];
-  std::size_t got;
-  while ((got = std::fread(chunk, 1, sizeof chunk, file.get())) > 0) content_.append(chunk, got);
+  const int fd = ::open(fileName_.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) throw CountFileError("Unable to open input file: " + fileName_);
+  struct stat info {};
+  if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0) {
+    void* map = ::mmap(nullptr, static_cast<std::size_t>(info.st_size), PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
+    if (map != MAP_FAILED) {
+      mapped_ = map;
+      data_ = static_cast<const char*>(map);
+      size_ = static_cast<std::size_t>(info.st_size);
+    }
+  }
+  if (mapped_ == nullptr) {
+    char chunk[1 << 16];
+    ssize_t got;
+    while ((got = ::read(fd, chunk, sizeof chunk)) > 0) copy_.append(chunk, static_cast<std::size_t>(got));
+    data_ = copy_.data();
+    size_ = copy_.size();
+  }
+  ::close(fd);
+  hasNul_ = size_ > 0 && std::memchr(data_, '\0', size_) != nullptr;
+}
+
+CountLineReader::~CountLineReader() {
+  if (mapped_ != nullptr) ::munmap(mapped_, size_);
 }
 
 void CountLineReader::skip() {
-  if (position_ < content_.size()) next();
+  if (position_ < size_) next();
   else ++lineNumber_;
 }
 
 void CountLineReader::next() {
   ++lineNumber_;
-  if (position_ >= content_.size()) fail("the file ends early, a count line is missing");
-  std::size_t available = std::min(content_.size() - position_, kMaxLineChars);
-  const char* start = content_.data() + position_;
+  if (position_ >= size_) fail("the file ends early, a count line is missing");
+  std::size_t available = std::min(size_ - position_, kMaxLineChars);
+  const char* start = data_ + position_;
   const void* newline = std::memchr(start, '\n', available);
   std::size_t length = newline ? static_cast<const char*>(newline) - start + 1 : available;
   position_ += length;
   // A NUL byte ends the text that a scan can see.
-  const void* nul = std::memchr(start, '\0', length);
+  const void* nul = hasNul_ ? std::memchr(start, '\0', length) : nullptr;
   line_ = std::string_view(start, nul ? static_cast<const char*>(nul) - start : length);
 }
 

@@ -23,6 +23,9 @@ class CountLineReader {
   // Reads the whole file; throws CountFileError("Unable to open input file: <name>")
   // when it cannot be opened.
   explicit CountLineReader(std::string fileName);
+  ~CountLineReader();
+  CountLineReader(const CountLineReader&) = delete;
+  CountLineReader& operator=(const CountLineReader&) = delete;
 
   const std::string& fileName() const { return fileName_; }
 
@@ -48,7 +51,12 @@ class CountLineReader {
 
  private:
   std::string fileName_;
-  std::string content_;
+  // The file's bytes: mapped when it is a regular file, else read into copy_.
+  const char* data_ = nullptr;
+  std::size_t size_ = 0;
+  void* mapped_ = nullptr;
+  std::string copy_;
+  bool hasNul_ = false;  // lines need a NUL check only when the file holds one
   std::size_t position_ = 0;
   std::string_view line_;  // text up to the first NUL of the current piece
   long lineNumber_ = 0;
