@@ -28,7 +28,8 @@ CountLineReader::CountLineReader(std::string fileName) : fileName_(std::move(fil
   if (fd < 0) throw CountFileError("Unable to open input file: " + fileName_);
   struct stat info {};
   if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0) {
-    void* map = ::mmap(nullptr, static_cast<std::size_t>(info.st_size), PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
+    void* map =
+        ::mmap(nullptr, static_cast<std::size_t>(info.st_size), PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
     if (map != MAP_FAILED) {
       mapped_ = map;
       data_ = static_cast<const char*>(map);
@@ -51,8 +52,10 @@ CountLineReader::~CountLineReader() {
 }
 
 void CountLineReader::skip() {
-  if (position_ < size_) next();
-  else ++lineNumber_;
+  if (position_ < size_)
+    next();
+  else
+    ++lineNumber_;
 }
 
 void CountLineReader::next() {
@@ -68,8 +71,9 @@ void CountLineReader::next() {
   line_ = std::string_view(start, nul ? static_cast<const char*>(nul) - start : length);
 }
 
-std::int32_t CountLineReader::count(std::size_t offset, int fieldNumber) const {
-  if (offset >= line_.size()) fail("field " + std::to_string(fieldNumber) + " is missing (the line is too short)");
+std::int32_t CountLineReader::countPlain(std::size_t offset, int fieldNumber) const {
+  if (offset >= line_.size())
+    fail("field " + std::to_string(fieldNumber) + " is missing (the line is too short)");
   const char* p = line_.data() + offset;
   const char* end = line_.data() + line_.size();
   while (p < end && isSpace(*p)) ++p;

@@ -33,8 +33,8 @@ void checkLastBin(const DistanceState& state, const std::string& fileName) {
       if (L != 0) continue;
       for (std::size_t b = 0; b < last; ++b)
         if (state.countptr(j, i, b) != 0 || state.countptr(i, j, b) != 0)
-          throw CountFileError("Unusable count file " + fileName + ": atom types " + describeType(i) + " and " +
-                               describeType(j) + " have counts but none in the last distance bin");
+          throw CountFileError("Unusable count file " + fileName + ": atom types " + describeType(i) +
+                               " and " + describeType(j) + " have counts but none in the last distance bin");
     }
 }
 

@@ -39,8 +39,8 @@ void BuildKBP(DistanceState& state) {
         // 64-bit sums: two 32-bit counts may not add up within 32 bits.
         const std::int64_t N = std::int64_t{c1} + c2;
         const std::int64_t L = std::int64_t{state.countptr(j, i, last)} + state.countptr(i, j, last);
-        const double Q = ((static_cast<double>(N) * state.refstate[last]) / static_cast<double>(L)) /
-                         state.refstate[b];
+        const double Q =
+            ((static_cast<double>(N) * state.refstate[last]) / static_cast<double>(L)) / state.refstate[b];
         state.kbp(j, i, b) = -std::log(Q);
         state.kbp(i, j, b) = state.kbp(j, i, b);
       }

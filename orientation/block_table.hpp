@@ -7,7 +7,7 @@
 namespace qv {
 
 inline constexpr int kBlockTypes = 20;
-inline constexpr std::int32_t kMainChainBlockCCaO = 18;  // C, CA, O
+inline constexpr std::int32_t kMainChainBlockCCaO = 18;   // C, CA, O
 inline constexpr std::int32_t kMainChainBlockCaCbN = 19;  // CA, CB, N
 inline constexpr std::int32_t kNotFound = 99;
 

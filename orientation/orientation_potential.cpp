@@ -50,16 +50,37 @@ void BuildSCB(OrientationState& state) {
     }
 }
 
+// Most ordered pairs lie outside the 3 to 10 A window. Squared distances
+// between reference atoms are computed in a loop the compiler vectorises, and
+// only pairs near the window go on to BlockPairBin, which makes the exact test
+// itself; the pairs that get a bin, and their order, are unchanged.
 void calSCB(OrientationState& state, const AtomList& atoms) {
   const std::vector<ResidueBlock> blocks = AssembleBlocks(atoms);
+  const std::size_t n = blocks.size();
+  std::vector<double> x(n), y(n), z(n), squared(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    x[i] = blocks[i].atom[0]->x;
+    y[i] = blocks[i].atom[0]->y;
+    z[i] = blocks[i].atom[0]->z;
+  }
+  constexpr double kNear = 9.0 - 1e-6, kFar = 100.0 + 1e-6;
   double sum = state.SCBP;
-  for (const ResidueBlock& first : blocks)
-    for (const ResidueBlock& second : blocks) {
+  for (std::size_t i = 0; i < n; ++i) {
+    const double xi = x[i], yi = y[i], zi = z[i];
+    for (std::size_t j = 0; j < n; ++j) {
+      const double dx = xi - x[j], dy = yi - y[j], dz = zi - z[j];
+      squared[j] = dx * dx + dy * dy + dz * dz;
+    }
+    const ResidueBlock& first = blocks[i];
+    for (std::size_t j = 0; j < n; ++j) {
+      if (!(squared[j] >= kNear && squared[j] <= kFar)) continue;
+      const ResidueBlock& second = blocks[j];
       const std::int32_t bin = BlockPairBin(first, second);
       if (bin == kNoBin) continue;
       sum = sum + state.SCB(static_cast<std::size_t>(first.type), static_cast<std::size_t>(second.type),
                             static_cast<std::size_t>(bin));
     }
+  }
   state.SCBP = sum;
 }
 

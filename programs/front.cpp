@@ -36,10 +36,16 @@ std::optional<AtomList> loadStructure(int argc, char** argv, RecordFilter filter
 
 int report(double energy) {
   if (!std::isfinite(energy)) {
-    std::fputs("QV potential is not a finite number (does the structure count fewer than two residues?)\n", stderr);
+    std::fputs("QV potential is not a finite number (does the structure count fewer than two residues?)\n",
+               stderr);
     return 1;
   }
   std::printf("QV potential = %15.6f kcal/mol\n", energy);
+  // A result that could not be written is a failure, not a success.
+  if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+    std::fputs("Unable to write the result to standard output\n", stderr);
+    return 1;
+  }
   return 0;
 }
 
@@ -50,6 +56,8 @@ int runGuarded(const std::function<int()>& body) {
     std::fprintf(stderr, "%s\n", error.what());
   } catch (const std::bad_alloc&) {
     std::fputs("Out of memory\n", stderr);
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "%s\n", error.what());
   }
   return 1;
 }

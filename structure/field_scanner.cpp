@@ -82,7 +82,8 @@ NumberScan scanReal(std::string_view field, const char* conversion, T& value) {
     ++i;
     while (i < field.size() && isDigit(field[i])) ++i, ++digits;
   }
-  bool mayExtend = i < field.size() && (field[i] == 'e' || field[i] == 'E' || field[i] == 'x' || field[i] == 'X');
+  bool mayExtend =
+      i < field.size() && (field[i] == 'e' || field[i] == 'E' || field[i] == 'x' || field[i] == 'X');
   if (digits == 0 || mayExtend) return scanWithLibrary(field, conversion, value);
   T read{};
   auto [end, error] = std::from_chars(field.data() + start, field.data() + i, read, std::chars_format::fixed);
@@ -93,8 +94,10 @@ NumberScan scanReal(std::string_view field, const char* conversion, T& value) {
 
 template <typename T>
 void storeNumber(NumberScan scan, T& target, T read) {
-  if (scan == NumberScan::EndOfText) target = 0;
-  else if (scan == NumberScan::Read) target = read;
+  if (scan == NumberScan::EndOfText)
+    target = 0;
+  else if (scan == NumberScan::Read)
+    target = read;
 }
 
 // Stores one field into its target; a target of the wrong kind is left alone.

@@ -18,8 +18,7 @@ struct TextTarget {
 
 // One target per piece whose letter is C, D, F, S or U, in piece order.
 // D/U/F take the plain or the long type depending on the piece's 'l' flag.
-using ScanTarget =
-    std::variant<char*, int*, long*, unsigned*, unsigned long*, float*, double*, TextTarget>;
+using ScanTarget = std::variant<char*, int*, long*, unsigned*, unsigned long*, float*, double*, TextTarget>;
 
 struct ScanPiece {
   char letter;  // upper case

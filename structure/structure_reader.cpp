@@ -63,10 +63,18 @@ AtomList doReadPDB(std::FILE* file, std::int32_t& count, RecordFilter filter, bo
   char record[7], atomField[7], resname[5], chain[2], icode[2];
   int serial = 0, resSeq = 0;
   double x = 0, y = 0, z = 0, occupancy = 0, bfactor = 0;
-  const std::array<ScanTarget, 12> targets = {
-      TextTarget{record, 7}, &serial, TextTarget{atomField, 6}, TextTarget{resname, 5},
-      TextTarget{chain, 2},  &resSeq, TextTarget{icode, 2},     &x,
-      &y,                    &z,      &occupancy,               &bfactor};
+  const std::array<ScanTarget, 12> targets = {TextTarget{record, 7},
+                                              &serial,
+                                              TextTarget{atomField, 6},
+                                              TextTarget{resname, 5},
+                                              TextTarget{chain, 2},
+                                              &resSeq,
+                                              TextTarget{icode, 2},
+                                              &x,
+                                              &y,
+                                              &z,
+                                              &occupancy,
+                                              &bfactor};
   // The atom-name field gets one spare byte: a leading digit may be appended.
   char atomBuffer[8];
 

@@ -1,0 +1,272 @@
+// Runs the extended scorer as a process in a scratch working directory and
+// checks what it writes and how it exits.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "support/count_files.hpp"
+
+namespace qv {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::distanceCountText;
+using testing::orientationCountText;
+using testing::readFile;
+using testing::TempDir;
+using testing::writeFile;
+
+const char* const kUsage = "QV potential calculation:\nUsage: ./calQV pro.pdb\n";
+
+struct ProcessResult {
+  int status = -1;
+  std::string out, err;
+};
+
+// Runs the scorer with `args` in `dir`, standard output and error captured in files.
+ProcessResult runScorer(const fs::path& dir, const std::vector<std::string>& args) {
+  const fs::path outPath = dir / "stdout.txt", errPath = dir / "stderr.txt";
+  std::vector<char*> argv;
+  std::string program = QV_CALQVSCB4_PATH;
+  argv.push_back(program.data());
+  std::vector<std::string> copies = args;
+  for (std::string& a : copies) argv.push_back(a.data());
+  argv.push_back(nullptr);
+
+  const pid_t pid = fork();
+  if (pid == 0) {
+    const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (out < 0 || err < 0 || chdir(dir.c_str()) != 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0) _exit(127);
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+  ProcessResult result;
+  int waitStatus = 0;
+  if (pid < 0 || waitpid(pid, &waitStatus, 0) != pid) return result;
+  result.status = WIFEXITED(waitStatus) ? WEXITSTATUS(waitStatus) : -1;
+  result.out = readFile(outPath);
+  result.err = readFile(errPath);
+  return result;
+}
+
+struct AtomLine {
+  const char* name;  // up to three characters, written from column 14
+  double x, y, z;
+};
+
+// Fixed-column atom records of one residue.
+std::string residueRecords(const char* record, const char* resname, int resSeq,
+                           const std::vector<AtomLine>& atoms) {
+  std::string text;
+  static int serial = 0;
+  for (const AtomLine& a : atoms) {
+    char line[100];
+    std::snprintf(line, sizeof line, "%-6s%5d  %-3s %3s A%4d    %8.3f%8.3f%8.3f  1.00  0.00\n", record,
+                  ++serial % 100000, a.name, resname, resSeq, a.x, a.y, a.z);
+    text += line;
+  }
+  return text;
+}
+
+// A VAL and a LEU. Only the side chains are close: VAL's CB, CG1, CG2 at
+// z = 20 and LEU's CG, CD1, CD2 at z = 24 (within 6 A of each other), every
+// other cross-residue pair is more than 20 A apart. So the distance sum
+// scores exactly the 3 x 3 side-chain pairs. Block reference atoms: VAL C
+// (0,0,0), CA (1,0,0), CB (0,0,20); LEU C (0,0,100), CA (1,0,100), CG
+// (0,3,24). Only the two side-chain blocks lie within 3 to 10 A: parallel
+// planes with u = (0,3,4), bin 104*8 + 4*20 + 1 = 913 for (VAL, LEU) and
+// 104*20 + 4*8 + 1 = 2113 for (LEU, VAL).
+const std::string kValine = residueRecords("ATOM", "VAL", 1,
+                                           {{"N", -1, 0, 0},
+                                            {"CA", 1, 0, 0},
+                                            {"C", 0, 0, 0},
+                                            {"O", 0, 1, 0},
+                                            {"CB", 0, 0, 20},
+                                            {"CG1", 1, 0, 20},
+                                            {"CG2", 0, 1, 20}});
+const std::string kLeucine = residueRecords("ATOM", "LEU", 2,
+                                            {{"N", -1, 0, 100},
+                                             {"CA", 1, 0, 100},
+                                             {"C", 0, 0, 100},
+                                             {"O", 0, 1, 100},
+                                             {"CB", 0, 1, 101},
+                                             {"CG", 0, 3, 24},
+                                             {"CD1", 1, 3, 24},
+                                             {"CD2", 0, 4, 24}});
+constexpr int kSideChainAtomPairs = 9;
+constexpr int kValineSide = 0, kLeucineSide = 2;  // side-chain block types
+constexpr int kValineFirstBin = 913, kLeucineFirstBin = 2113;
+
+std::string resultLine(double value) {
+  char line[100];
+  std::snprintf(line, sizeof line, "QV potential = %15.6f kcal/mol\n", value);
+  return line;
+}
+
+class CalQVSCB4 : public ::testing::Test {
+ protected:
+  // The count files are tens of megabytes: written once, linked into each
+  // test's working directory.
+  static void SetUpTestSuite() {
+    files_ = new TempDir();
+    auto zero = [](int, int, int) -> std::int64_t { return 0; };
+    writeFile(files_->path() / "qv-zero.dat", distanceCountText(zero));
+    const std::string scbZero = orientationCountText(zero);
+    writeFile(files_->path() / "scb-zero.dat", scbZero);
+    // Field k of row j of section x is the count of first type k, second type j.
+    writeFile(files_->path() / "scb-sides.dat", orientationCountText([](int k, int j, int x) -> std::int64_t {
+                if (k == kValineSide && j == kLeucineSide)
+                  return x == kValineFirstBin ? 10 : x == 0 ? 990 : 0;
+                if (k == kLeucineSide && j == kValineSide)
+                  return x == kLeucineFirstBin ? 30 : x == 0 ? 970 : 0;
+                return 0;
+              }));
+    // Section 7, row 3 (line 22 * 7 + 5 = 159), field 2 holds no number.
+    std::string bad = scbZero;
+    std::size_t pos = 0;
+    for (int line = 1; line < 159; ++line) pos = bad.find('\n', pos) + 1;
+    bad.replace(pos + 20, 10, "      x12 ");
+    writeFile(files_->path() / "scb-bad.dat", bad);
+  }
+  static void TearDownTestSuite() {
+    delete files_;
+    files_ = nullptr;
+  }
+
+  // Links a suite file into the working directory under `name`.
+  void provide(const char* suiteFile, const char* name) {
+    fs::create_symlink(files_->path() / suiteFile, dir_.path() / name);
+  }
+  ProcessResult score(const std::string& structure, std::vector<std::string> args = {"pro.pdb"}) {
+    writeFile(dir_.path() / "pro.pdb", structure);
+    return runScorer(dir_.path(), args);
+  }
+
+  static TempDir* files_;
+  TempDir dir_;
+};
+
+TempDir* CalQVSCB4::files_ = nullptr;
+
+TEST_F(CalQVSCB4, FailuresWriteOneMessageAndExitWithStatusOne) {
+  struct Case {
+    const char* label;
+    const char* qv;   // suite file linked as qv.dat, or nullptr
+    const char* scb;  // suite file linked as scb.dat, or nullptr
+    std::string structure;
+    std::vector<std::string> args;
+    std::string err;
+  };
+  const std::string hetatmOnly = residueRecords("HETATM", "VAL", 1, {{"N", 0, 0, 0}, {"CA", 1.5, 0, 0}});
+  const std::string noAtoms = "HEADER    NOTHING HERE\nEND\n";
+  const std::string protein = kValine + kLeucine;
+  const Case cases[] = {
+      {"no argument", "qv-zero.dat", "scb-zero.dat", protein, {}, kUsage},
+      {"two arguments", "qv-zero.dat", "scb-zero.dat", protein, {"pro.pdb", "pro.pdb"}, kUsage},
+      {"structure missing",
+       "qv-zero.dat",
+       "scb-zero.dat",
+       protein,
+       {"absent.pdb"},
+       "Unable to open input file: absent.pdb\n"},
+      {"no atoms, no count files", nullptr, nullptr, noAtoms, {"pro.pdb"}, "No atoms read from PDB file\n"},
+      {"HETATM records only",
+       "qv-zero.dat",
+       "scb-zero.dat",
+       hetatmOnly,
+       {"pro.pdb"},
+       "No atoms read from PDB file\n"},
+      {"both count files missing",
+       nullptr,
+       nullptr,
+       protein,
+       {"pro.pdb"},
+       "Unable to open input file: qv.dat\n"},
+      {"distance counts missing",
+       nullptr,
+       "scb-zero.dat",
+       protein,
+       {"pro.pdb"},
+       "Unable to open input file: qv.dat\n"},
+      {"orientation counts missing",
+       "qv-zero.dat",
+       nullptr,
+       protein,
+       {"pro.pdb"},
+       "Unable to open input file: scb.dat\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    TempDir dir;
+    if (c.qv) fs::create_symlink(files_->path() / c.qv, dir.path() / "qv.dat");
+    if (c.scb) fs::create_symlink(files_->path() / c.scb, dir.path() / "scb.dat");
+    writeFile(dir.path() / "pro.pdb", c.structure);
+    const ProcessResult r = runScorer(dir.path(), c.args);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, c.err);
+  }
+}
+
+TEST_F(CalQVSCB4, MalformedOrientationCountsAreRefusedWithOneLine) {
+  provide("qv-zero.dat", "qv.dat");
+  provide("scb-bad.dat", "scb.dat");
+  const ProcessResult r = score(kValine + kLeucine);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "");
+  ASSERT_FALSE(r.err.empty());
+  EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << r.err;  // exactly one line
+  EXPECT_NE(r.err.find("scb.dat"), std::string::npos) << r.err;
+}
+
+TEST_F(CalQVSCB4, WithoutCountsEveryPairScoresTheEmptyBinValue) {
+  provide("qv-zero.dat", "qv.dat");
+  provide("scb-zero.dat", "scb.dat");
+  // Empty distance bins give 10.0 per atom pair, empty orientation bins 2.0
+  // per ordered block pair: 9 * 10 + 0.1 * (2 * 2.0).
+  const ProcessResult r = score(kValine + kLeucine);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.out, "QV potential =       90.400000 kcal/mol\n");
+  EXPECT_EQ(r.out, resultLine(kSideChainAtomPairs * 10.0 + 0.1 * (2.0 + 2.0)));
+}
+
+TEST_F(CalQVSCB4, SingleResidueScoresZero) {
+  provide("qv-zero.dat", "qv.dat");
+  provide("scb-zero.dat", "scb.dat");
+  // One residue: no atom pair across residues, and its block reference
+  // atoms are 1 A or about 20 A apart, outside the window.
+  const ProcessResult r = score(kValine);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.out, "QV potential =        0.000000 kcal/mol\n");
+}
+
+TEST_F(CalQVSCB4, OrientationTermReadsCountsOfFirstTypeThenSecondType) {
+  provide("qv-zero.dat", "qv.dat");
+  provide("scb-sides.dat", "scb.dat");
+  // Both bins have direction bins 8 and 20, each weighted 0.022876587736527412.
+  // (VAL, LEU): count 10 of 1000 in bin 913; (LEU, VAL): 30 of 1000 in bin 2113.
+  const double w = 0.022876587736527412;
+  const double e = (1000.0 * w) * w;
+  const double valineFirst = -std::log((10 + 0.1) * 4 / e);
+  const double leucineFirst = -std::log((30 + 0.1) * 4 / e);
+  const double expected = kSideChainAtomPairs * 10.0 + 0.1 * (valineFirst + leucineFirst);
+  const ProcessResult r = score(kValine + kLeucine);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.out, resultLine(expected));
+  EXPECT_NEAR(expected, 89.02153, 1e-5);
+}
+
+}  // namespace
+}  // namespace qv
