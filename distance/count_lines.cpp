@@ -44,7 +44,6 @@ CountLineReader::CountLineReader(std::string fileName) : fileName_(std::move(fil
     size_ = copy_.size();
   }
   ::close(fd);
-  hasNul_ = size_ > 0 && std::memchr(data_, '\0', size_) != nullptr;
 }
 
 CountLineReader::~CountLineReader() {
@@ -66,12 +65,42 @@ void CountLineReader::next() {
   const void* newline = std::memchr(start, '\n', available);
   std::size_t length = newline ? static_cast<const char*>(newline) - start + 1 : available;
   position_ += length;
-  // A NUL byte ends the text that a scan can see.
-  const void* nul = hasNul_ ? std::memchr(start, '\0', length) : nullptr;
-  line_ = std::string_view(start, nul ? static_cast<const char*>(nul) - start : length);
+  line_ = std::string_view(start, length);
+  nulChecked_ = false;
 }
 
-std::int32_t CountLineReader::countPlain(std::size_t offset, int fieldNumber) const {
+// A line is first read on the guess that its fields are all well formed. A
+// newline or NUL inside the fields' columns fails that guess (neither is a
+// blank or a digit), so when every field passes, the line is at least that
+// long and its end lies beyond them; it is then found from there.
+void CountLineReader::readCounts(std::size_t fields, std::int32_t* values) {
+  const std::size_t span = 10 * fields;
+  if (size_ - position_ > span) {
+    const char* start = data_ + position_;
+    bool wellFormed = true;
+    for (std::size_t k = 0; k < fields && wellFormed; ++k)
+      wellFormed = readDigitsField(start + 10 * k, values[k]);
+    if (wellFormed && span < kMaxLineChars) {
+      const std::size_t available = std::min(size_ - position_, kMaxLineChars);
+      const void* newline = std::memchr(start + span, '\n', available - span);
+      const std::size_t length = newline ? static_cast<const char*>(newline) - start + 1 : available;
+      position_ += length;
+      line_ = std::string_view(start, length);
+      nulChecked_ = false;
+      ++lineNumber_;
+      return;
+    }
+  }
+  next();
+  for (std::size_t k = 0; k < fields; ++k) values[k] = countPlain(10 * k, static_cast<int>(k + 1));
+}
+
+std::int32_t CountLineReader::countPlain(std::size_t offset, int fieldNumber) {
+  if (!nulChecked_) {
+    nulChecked_ = true;
+    if (const void* nul = std::memchr(line_.data(), '\0', line_.size()))
+      line_ = line_.substr(0, static_cast<std::size_t>(static_cast<const char*>(nul) - line_.data()));
+  }
   if (offset >= line_.size())
     fail("field " + std::to_string(fieldNumber) + " is missing (the line is too short)");
   const char* p = line_.data() + offset;

@@ -1,7 +1,9 @@
 // Line and field reading shared by the count files. These files are tens of
 // megabytes of fixed-width integers read at every run, so this is a hot path:
-// the file is read in one go and fields are parsed by hand, with the exact
-// meaning of a "%10d" scan at each field's offset.
+// the file is mapped, not copied, and a line of well-formed fields is parsed
+// a word at a time in the same pass that finds its end. Every other line
+// takes the plain scan, with the exact meaning of a "%10d" scan at each
+// field's offset.
 #pragma once
 
 #include <bit>
@@ -22,14 +24,12 @@ class CountFileError : public std::runtime_error {
 
 class CountLineReader {
  public:
-  // Reads the whole file; throws CountFileError("Unable to open input file: <name>")
-  // when it cannot be opened.
+  // Throws CountFileError("Unable to open input file: <name>") when the file
+  // cannot be opened.
   explicit CountLineReader(std::string fileName);
   ~CountLineReader();
   CountLineReader(const CountLineReader&) = delete;
   CountLineReader& operator=(const CountLineReader&) = delete;
-
-  const std::string& fileName() const { return fileName_; }
 
   // Advances to the next line, read as a 2000-byte fgets buffer would take
   // it: at most 1999 characters, ending after a newline. Throws when the
@@ -43,42 +43,37 @@ class CountLineReader {
   // counts as a line).
   long lineNumber() const { return lineNumber_; }
 
+  // Advances to the next line and reads its first `fields` fields of ten
+  // characters into `values`, each as countPlain() reads it.
+  void readCounts(std::size_t fields, std::int32_t* values);
+
   // The integer of a "%10d" scan at `offset` of the current line: white space
   // skipped (past the field if need be), then a signed decimal of at most ten
   // characters. Throws when there is no integer, it is negative or it does
   // not fit 32 bits. `fieldNumber` only names the field in messages.
-  std::int32_t count(std::size_t offset, int fieldNumber) const {
-    std::int32_t value;
-    return countFast(offset, value) ? value : countPlain(offset, fieldNumber);
-  }
-
-  // The same scan written plainly, character by character.
-  std::int32_t countPlain(std::size_t offset, int fieldNumber) const;
+  std::int32_t countPlain(std::size_t offset, int fieldNumber);
 
   [[noreturn]] void fail(const std::string& what) const;
 
  private:
-  bool countFast(std::size_t offset, std::int32_t& value) const;
-
   std::string fileName_;
   // The file's bytes: mapped when it is a regular file, else read into copy_.
   const char* data_ = nullptr;
   std::size_t size_ = 0;
   void* mapped_ = nullptr;
   std::string copy_;
-  bool hasNul_ = false;  // lines need a NUL check only when the file holds one
   std::size_t position_ = 0;
-  std::string_view line_;  // text up to the first NUL of the current piece
+  std::string_view line_;  // the current piece, cut at its first NUL once checked
+  bool nulChecked_ = false;
   long lineNumber_ = 0;
 };
 
 // Nearly every field of a count file is blanks followed by digits up to its
-// last column, and the next character is not a digit. Those are read here a
-// word at a time; anything else (signs, blank fields, numbers running into the
-// next field, the end of the line) takes the plain scan.
-inline bool CountLineReader::countFast(std::size_t offset, std::int32_t& value) const {
-  if (offset + 10 >= line_.size()) return false;
-  const char* p = line_.data() + offset;
+// last column, with a character after it that is not a digit. Reads such a
+// field at p (p[0] to p[10] must be readable) and returns true; returns false
+// for anything else (signs, blank fields, numbers running into the next field,
+// a newline or NUL among the ten characters, values beyond 32 bits).
+inline bool readDigitsField(const char* p, std::int32_t& value) {
   if (p[10] >= '0' && p[10] <= '9') return false;
   std::uint64_t head;
   std::memcpy(&head, p, 8);

@@ -9,8 +9,6 @@ namespace qv {
 
 namespace {
 
-constexpr std::size_t kFieldWidth = 10;
-
 // "13 (ASP CA)": a type number with the first residue and atom that carry it.
 std::string describeType(int type) {
   for (int i = 0; i < kResidueNames; ++i)
@@ -42,12 +40,12 @@ void checkLastBin(const DistanceState& state, const std::string& fileName) {
 
 void readDistanceCounts(DistanceState& state, const std::string& fileName) {
   CountLineReader lines(fileName);
+  std::int32_t row[kAtomTypes];
   for (std::size_t b = 0; b < static_cast<std::size_t>(state.BIN); ++b) {
     lines.skip();  // first line of the block
     for (std::size_t j = 1; j <= kAtomTypes; ++j) {
-      lines.next();
-      for (std::size_t k = 1; k <= kAtomTypes; ++k)
-        state.countptr(k, j, b) = lines.count(kFieldWidth * (k - 1), static_cast<int>(k));
+      lines.readCounts(kAtomTypes, row);
+      for (std::size_t k = 1; k <= kAtomTypes; ++k) state.countptr(k, j, b) = row[k - 1];
     }
     lines.skip();  // last line of the block
   }

@@ -23,27 +23,34 @@ void BuildRefState(DistanceState& state) {
   }
 }
 
+// Every entry depends only on countptr and refstate, so the loops run with
+// the bin innermost, along the rows of both tables.
 void BuildKBP(DistanceState& state) {
   const std::size_t bins = static_cast<std::size_t>(state.BIN);
   const std::size_t last = bins - 1;
-  for (std::size_t b = 0; b < bins; ++b)
-    for (std::size_t i = 1; i <= kAtomTypes; ++i)
-      for (std::size_t j = i; j <= kAtomTypes; ++j) {
-        const std::int32_t c1 = state.countptr(j, i, b);
-        const std::int32_t c2 = state.countptr(i, j, b);
+  for (std::size_t i = 1; i <= kAtomTypes; ++i)
+    for (std::size_t j = i; j <= kAtomTypes; ++j) {
+      const std::int32_t* countsJI = state.countptr.row(j, i);
+      const std::int32_t* countsIJ = state.countptr.row(i, j);
+      double* potentialJI = state.kbp.row(j, i);
+      double* potentialIJ = state.kbp.row(i, j);
+      // 64-bit sums: two 32-bit counts may not add up within 32 bits.
+      const std::int64_t L = std::int64_t{countsJI[last]} + countsIJ[last];
+      for (std::size_t b = 0; b < bins; ++b) {
+        const std::int32_t c1 = countsJI[b];
+        const std::int32_t c2 = countsIJ[b];
         if (c1 == 0 && c2 == 0) {
-          state.kbp(j, i, b) = 10.0;
-          state.kbp(i, j, b) = 10.0;
+          potentialJI[b] = 10.0;
+          potentialIJ[b] = 10.0;
           continue;
         }
-        // 64-bit sums: two 32-bit counts may not add up within 32 bits.
         const std::int64_t N = std::int64_t{c1} + c2;
-        const std::int64_t L = std::int64_t{state.countptr(j, i, last)} + state.countptr(i, j, last);
         const double Q =
             ((static_cast<double>(N) * state.refstate[last]) / static_cast<double>(L)) / state.refstate[b];
-        state.kbp(j, i, b) = -std::log(Q);
-        state.kbp(i, j, b) = state.kbp(j, i, b);
+        potentialJI[b] = -std::log(Q);
+        potentialIJ[b] = potentialJI[b];
       }
+    }
 }
 
 void calKBP(DistanceState& state, const AtomList& atoms) {

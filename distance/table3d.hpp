@@ -4,15 +4,14 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
-#include <memory>
-#include <new>
 #include <type_traits>
+
+#include "distance/zeroed_memory.hpp"
 
 namespace qv {
 
-// Cells come from calloc: large tables are then fresh zero pages from the
-// system, not megabytes cleared by hand at every run.
+// Cells start as fresh zero pages from the system, not megabytes cleared by
+// hand at every run.
 template <typename T>
 class Table3D {
   static_assert(std::is_trivial_v<T>);
@@ -20,27 +19,23 @@ class Table3D {
  public:
   Table3D() = default;
   // Every cell starts at zero; std::bad_alloc when memory runs out.
-  Table3D(std::size_t a, std::size_t b, std::size_t c)
-      : b_(b), c_(c), cells_(static_cast<T*>(std::calloc(a * b * c, sizeof(T)))) {
-    if (!cells_ && a * b * c != 0) throw std::bad_alloc();
-  }
+  Table3D(std::size_t a, std::size_t b, std::size_t c) : b_(b), c_(c), memory_(a * b * c * sizeof(T)) {}
 
-  T& operator()(std::size_t i, std::size_t j, std::size_t k) { return cells_[(i * b_ + j) * c_ + k]; }
+  T& operator()(std::size_t i, std::size_t j, std::size_t k) { return cells()[(i * b_ + j) * c_ + k]; }
   const T& operator()(std::size_t i, std::size_t j, std::size_t k) const {
-    return cells_[(i * b_ + j) * c_ + k];
+    return cells()[(i * b_ + j) * c_ + k];
   }
   // The c cells of (i, j), contiguous.
-  T* row(std::size_t i, std::size_t j) { return cells_.get() + (i * b_ + j) * c_; }
-  const T* row(std::size_t i, std::size_t j) const { return cells_.get() + (i * b_ + j) * c_; }
+  T* row(std::size_t i, std::size_t j) { return cells() + (i * b_ + j) * c_; }
+  const T* row(std::size_t i, std::size_t j) const { return cells() + (i * b_ + j) * c_; }
 
-  bool empty() const { return !cells_; }
+  bool empty() const { return memory_.data() == nullptr; }
 
  private:
-  struct Free {
-    void operator()(T* cells) const { std::free(cells); }
-  };
+  T* cells() const { return static_cast<T*>(memory_.data()); }
+
   std::size_t b_ = 0, c_ = 0;
-  std::unique_ptr<T[], Free> cells_;
+  ZeroedMemory memory_;
 };
 
 using IntTable3D = Table3D<std::int32_t>;

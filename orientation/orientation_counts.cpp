@@ -12,8 +12,6 @@ namespace qv {
 
 namespace {
 
-constexpr std::size_t kFieldWidth = 10;
-
 // The potential divides by each type pair's total, a 32-bit quantity.
 void checkTotals(const OrientationState& state, const std::string& fileName) {
   for (std::size_t a = 0; a < kBlockTypes; ++a)
@@ -31,12 +29,12 @@ void checkTotals(const OrientationState& state, const std::string& fileName) {
 
 void readOrientationCounts(OrientationState& state, const std::string& fileName) {
   CountLineReader lines(fileName);
+  std::int32_t row[kBlockTypes];
   for (std::size_t x = 0; x < kOrientationBins; ++x) {
     lines.skip();  // first line of the section
     for (std::size_t j = 0; j < kBlockTypes; ++j) {
-      lines.next();
-      for (std::size_t k = 0; k < kBlockTypes; ++k)
-        state.numcount(k, j, x) = lines.count(kFieldWidth * k, static_cast<int>(k + 1));
+      lines.readCounts(kBlockTypes, row);
+      for (std::size_t k = 0; k < kBlockTypes; ++k) state.numcount(k, j, x) = row[k];
     }
     lines.skip();  // last line of the section
   }

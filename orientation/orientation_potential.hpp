@@ -2,6 +2,8 @@
 // block pairs.
 #pragma once
 
+#include <cstddef>
+
 #include "orientation/orientation_state.hpp"
 #include "structure/pdb_atom.hpp"
 
@@ -10,8 +12,16 @@ namespace qv {
 // Weight of direction bin k: its share of the sphere.
 double directionWeight(int k);
 
-// Every entry of SCB from numcount.
+// Prepares the potential from numcount: the total of every type pair.
 void BuildSCB(OrientationState& state);
+
+// The potential of a pair of first block type a and second type b in
+// orientation bin x: 2.0 for an empty bin, else minus the log of the count
+// over the count expected from the pair's total and the bin's share.
+// Each entry depends on numcount and the totals alone, so it is worked out
+// when a block pair asks for it instead of for all 1.08 million entries up
+// front; a structure reads only a small fraction of them.
+double SCB(const OrientationState& state, std::size_t a, std::size_t b, std::size_t x);
 
 // Assembles the blocks of `atoms` and adds SCB(type A, type B, bin) to SCBP
 // for every ordered block pair (A outer, B inner) that has a bin.

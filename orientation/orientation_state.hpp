@@ -2,6 +2,7 @@
 // like the distance state.
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 #include "distance/table3d.hpp"
@@ -10,14 +11,15 @@ namespace qv {
 
 struct OrientationState {
   IntTable3D numcount;  // numcount(a, b, x): pairs of first type a, second type b in bin x
-  RealTable3D SCB;      // SCB(a, b, x): the potential
-  double SCBP = 0;      // orientation energy
+  // Sum of numcount(a, b, x) over x, at [20 * a + b]; the potential's scale.
+  std::array<std::int32_t, 400> totals{};
+  double SCBP = 0;  // orientation energy
   std::int32_t allocated = 0;
 };
 
-// Creates numcount and SCB, zeroed, and sets allocated.
+// Creates numcount, zeroed, and sets allocated.
 void AllocateMemory(OrientationState& state);
-// Releases both tables and clears allocated.
+// Releases numcount and clears allocated.
 void FreeMemory(OrientationState& state);
 
 }  // namespace qv

@@ -163,6 +163,12 @@ TEST_F(DistanceCounts, FieldsReadAsAnIntegerOfAtMostTenCharacters) {
   EXPECT_EQ(state_.countptr(101, 158, 30), 7890123);
 }
 
+TEST_F(DistanceCounts, NulAfterTheLastFieldIsIgnored) {
+  std::vector<std::string> lines = *lines_;
+  lines[dataIndex(7, 2)] += std::string("\0  99", 5);
+  expectFileLayout(joinLines(lines));
+}
+
 TEST_F(DistanceCounts, MissingFileIsNamed) {
   const std::string path = (dir_.path() / "absent.dat").string();
   try {
@@ -220,7 +226,13 @@ INSTANTIATE_TEST_SUITE_P(
         // 1999 characters and a newline are read as two lines: the newline
         // alone stands where data line 1 should be.
         Malformed{"OverlongFirstLine", [](auto& l) { l[0] = std::string(1999, 'x'); }, dataLineNumber(1, 0)},
-        Malformed{"Empty", [](auto& l) { l.clear(); }, 2}),
+        Malformed{"Empty", [](auto& l) { l.clear(); }, 2},
+        // A NUL byte ends the line's text: the fields after it are missing,
+        // however clean the bytes behind it look.
+        Malformed{"NulInsideAField", [](auto& l) { setField(l, 20, 12, 3, std::string("    12\0   ", 10)); },
+                  dataLineNumber(12, 3)},
+        Malformed{"NulAtAFieldStart", [](auto& l) { setField(l, 21, 12, 3, std::string("\0        7", 10)); },
+                  dataLineNumber(12, 3)}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A type pair with counts in some bin must have counts in the last bin, in

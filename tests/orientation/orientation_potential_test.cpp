@@ -12,6 +12,7 @@
 
 #include "distance/count_lines.hpp"
 #include "orientation/block_pair_bin.hpp"
+#include "orientation/block_pair_sum.hpp"
 #include "orientation/orientation_counts.hpp"
 #include "support/count_files.hpp"
 
@@ -208,11 +209,11 @@ TEST_F(OrientationPotential, EmptyBinsGetTwoAndFilledBinsCompareWithTheExpectedC
   state_.numcount(3, 7, big) = 950;
   BuildSCB(state_);
 
-  for (int x : tens) EXPECT_DOUBLE_EQ(state_.SCB(3, 7, x), expectedEnergy(10, 1000, x)) << "bin " << x;
-  EXPECT_DOUBLE_EQ(state_.SCB(3, 7, big), expectedEnergy(950, 1000, big));
+  for (int x : tens) EXPECT_DOUBLE_EQ(SCB(state_, 3, 7, x), expectedEnergy(10, 1000, x)) << "bin " << x;
+  EXPECT_DOUBLE_EQ(SCB(state_, 3, 7, big), expectedEnergy(950, 1000, big));
   // -ln(40.4 / (1000 w(s) w(l))): about -2.2 at the poles, -3.7 in the belt.
-  EXPECT_NEAR(state_.SCB(3, 7, 0), -2.1976, 1e-4);
-  EXPECT_NEAR(state_.SCB(3, 7, 104 * 9 + 4 * 16 + 2), -3.7225, 1e-4);
+  EXPECT_NEAR(SCB(state_, 3, 7, 0), -2.1976, 1e-4);
+  EXPECT_NEAR(SCB(state_, 3, 7, 104 * 9 + 4 * 16 + 2), -3.7225, 1e-4);
 
   // Empty bins of the filled pair, and every bin of the untouched pairs
   // (including the reverse pair 7, 3).
@@ -220,7 +221,7 @@ TEST_F(OrientationPotential, EmptyBinsGetTwoAndFilledBinsCompareWithTheExpectedC
     for (std::size_t b = 0; b < kTypes; ++b)
       for (std::size_t x = 0; x < kBins; ++x) {
         if (a == 3 && b == 7 && state_.numcount(a, b, x) != 0) continue;
-        ASSERT_EQ(state_.SCB(a, b, x), 2.0) << a << " " << b << " " << x;
+        ASSERT_EQ(SCB(state_, a, b, x), 2.0) << a << " " << b << " " << x;
       }
 }
 
@@ -245,8 +246,8 @@ TEST_F(OrientationPotential, DirectionWeightsAreTheExactDoubles) {
   BuildSCB(state_);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.bin);
-    EXPECT_NEAR(state_.SCB(c.a, c.b, c.bin), 0.0, 1e-4);
-    EXPECT_EQ(state_.SCB(c.a, c.b, c.bin), expectedEnergy(10, c.total, c.bin));
+    EXPECT_NEAR(SCB(state_, c.a, c.b, c.bin), 0.0, 1e-4);
+    EXPECT_EQ(SCB(state_, c.a, c.b, c.bin), expectedEnergy(10, c.total, c.bin));
   }
 }
 
@@ -286,9 +287,8 @@ void addFirstValine(AtomList& atoms) {
 double code(std::size_t a, std::size_t b, std::size_t x) { return a * 100000.0 + b * 3000.0 + x; }
 
 TEST_F(OrientationPotential, BlocksWithoutABinLeaveTheSumAlone) {
-  for (std::size_t a = 0; a < kTypes; ++a)
-    for (std::size_t b = 0; b < kTypes; ++b)
-      for (std::size_t x = 0; x < kBins; ++x) state_.SCB(a, b, x) = code(a, b, x) + 1;
+  for (std::size_t x = 0; x < kBins; ++x) state_.numcount(0, 0, x) = 1;
+  BuildSCB(state_);
 
   AtomList none;
   AtomList alanine;
@@ -299,6 +299,9 @@ TEST_F(OrientationPotential, BlocksWithoutABinLeaveTheSumAlone) {
     state_.SCBP = 0.0;
     calSCB(state_, *atoms);
     EXPECT_EQ(state_.SCBP, 0.0) << atoms->size() << " atoms";
+    const auto blocks = AssembleBlocks(*atoms);
+    EXPECT_EQ(sumBlockPairs(blocks, code, 0.0), 0.0);
+    EXPECT_EQ(sumBlockPairsPlain(blocks, code, 0.0), 0.0);
   }
 }
 
@@ -307,10 +310,6 @@ TEST_F(OrientationPotential, BlocksWithoutABinLeaveTheSumAlone) {
 // reverse pair 104*20 + 4*8 + 1 = 2113 (derived by hand in the bin tests).
 // No other block pair lies within 3 to 10 A.
 TEST_F(OrientationPotential, EachOrderOfAPairReadsItsOwnTypesAndBin) {
-  for (std::size_t a = 0; a < kTypes; ++a)
-    for (std::size_t b = 0; b < kTypes; ++b)
-      for (std::size_t x = 0; x < kBins; ++x) state_.SCB(a, b, x) = code(a, b, x);
-
   struct Case {
     const char* resname;
     std::vector<AtomSpec> sideChain;
@@ -331,9 +330,23 @@ TEST_F(OrientationPotential, EachOrderOfAPairReadsItsOwnTypesAndBin) {
     addResidue(atoms, c.resname, c.sideChain);
     ASSERT_EQ(AssembleBlocks(atoms).size(), 6u);
 
-    state_.SCBP = 0.5;  // the sum adds to what is there
-    calSCB(state_, atoms);
-    EXPECT_EQ(state_.SCBP, 0.5 + code(0, c.type, 913) + code(c.type, 0, 2113));
+    // The sum adds to what is there.
+    const double expected = 0.5 + code(0, c.type, 913) + code(c.type, 0, 2113);
+    const auto blocks = AssembleBlocks(atoms);
+    EXPECT_EQ(sumBlockPairs(blocks, code, 0.5), expected);
+    EXPECT_EQ(sumBlockPairsPlain(blocks, code, 0.5), expected);
+
+    // calSCB reads the potential at the same entries: counts in only those
+    // two bins of only those two type pairs.
+    OrientationState counted;
+    AllocateMemory(counted);
+    counted.numcount(0, c.type, 913) = 30;
+    counted.numcount(c.type, 0, 2113) += 50;
+    BuildSCB(counted);
+    counted.SCBP = 0.5;
+    calSCB(counted, atoms);
+    EXPECT_EQ(counted.SCBP, 0.5 + SCB(counted, 0, c.type, 913) + SCB(counted, c.type, 0, 2113));
+    EXPECT_NE(SCB(counted, 0, c.type, 913), 2.0);
   }
 }
 

@@ -1,0 +1,55 @@
+// The word-at-a-time field reader against the plain "%10d" scan.
+#include "distance/count_lines.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <random>
+#include <string>
+
+#include "support/count_files.hpp"
+
+namespace {
+
+// Whenever the fast reader takes a field, the plain scan of the same line must
+// give the same value; a field the fast reader declines is no fault.
+TEST(CountLines, FastFieldAgreesWithThePlainScanWheneverItReads) {
+  // Mostly digits, so that many fields are well formed, with every kind of
+  // spoiler now and then.
+  const char alphabet[] = {'0', '1', '2', '5', '7', '9',  '0',  '3',  '4', '8', '6',
+                           '1', '9', ' ', '-', '+', '\t', '\n', '\r', 'a', '\0'};
+  std::mt19937 random(7);
+  std::uniform_int_distribution<std::size_t> pick(0, sizeof alphabet - 1);
+  std::uniform_int_distribution<std::size_t> blanks(0, 10);
+  qv::testing::TempDir dir;
+  int taken = 0;
+  for (int trial = 0; trial < 20000; ++trial) {
+    std::string text(21, ' ');
+    for (std::size_t i = blanks(random); i < text.size(); ++i) text[i] = alphabet[pick(random)];
+    std::int32_t fast = -1;
+    if (!qv::readDigitsField(text.data(), fast)) continue;
+    ++taken;
+    qv::testing::writeFile(dir.path() / "line.dat", text + "\n");
+    qv::CountLineReader reader((dir.path() / "line.dat").string());
+    reader.next();
+    EXPECT_EQ(reader.countPlain(0, 1), fast) << '"' << text << '"';
+  }
+  EXPECT_GT(taken, 100);
+}
+
+TEST(CountLines, FastFieldDeclinesWhatOnlyThePlainScanReadsRight) {
+  const std::string declined[] = {
+      "        -5 ",                    // sign
+      "          7",                    // blank field: the number is the next field's
+      "  1234567890",                   // runs into the next field
+      "   1\n     5",                   // line ends inside the field
+      std::string("   1\0     5", 11),  // so does the text, at a NUL
+      "4294967296 ",                    // beyond 32 bits
+  };
+  for (const std::string& text : declined) {
+    std::int32_t value = 0;
+    EXPECT_FALSE(qv::readDigitsField(text.data(), value)) << '"' << text << '"';
+  }
+}
+
+}  // namespace
