@@ -1,10 +1,9 @@
 #include "distance/count_lines.hpp"
 
 #include <fcntl.h>
-#include <sys/mman.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <limits>
@@ -16,41 +15,43 @@ namespace {
 
 // fgets into a 2000-byte buffer takes at most this many characters.
 constexpr std::size_t kMaxLineChars = 1999;
+// Small enough to stay in cache, large enough for few reads.
+constexpr std::size_t kBufferBytes = std::size_t{1} << 16;
+constexpr std::size_t kSpareBytes = 16;
 
 bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
 
 }  // namespace
 
-// Mapping the file spares copying tens of megabytes; pipes and other
-// streams that cannot be mapped are read into memory instead.
-CountLineReader::CountLineReader(std::string fileName) : fileName_(std::move(fileName)) {
-  const int fd = ::open(fileName_.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) throw CountFileError("Unable to open input file: " + fileName_);
-  struct stat info {};
-  if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0) {
-    void* map =
-        ::mmap(nullptr, static_cast<std::size_t>(info.st_size), PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
-    if (map != MAP_FAILED) {
-      mapped_ = map;
-      data_ = static_cast<const char*>(map);
-      size_ = static_cast<std::size_t>(info.st_size);
-    }
-  }
-  if (mapped_ == nullptr) {
-    char chunk[1 << 16];
-    ssize_t got;
-    while ((got = ::read(fd, chunk, sizeof chunk)) > 0) copy_.append(chunk, static_cast<std::size_t>(got));
-    data_ = copy_.data();
-    size_ = copy_.size();
-  }
-  ::close(fd);
+CountLineReader::CountLineReader(std::string fileName)
+    : fileName_(std::move(fileName)), buffer_(kBufferBytes + kSpareBytes) {
+  fd_ = ::open(fileName_.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd_ < 0) throw CountFileError("Unable to open input file: " + fileName_);
 }
 
-CountLineReader::~CountLineReader() {
-  if (mapped_ != nullptr) ::munmap(mapped_, size_);
+CountLineReader::~CountLineReader() { ::close(fd_); }
+
+void CountLineReader::fill(std::size_t bytes) {
+  if (size_ - position_ >= bytes || atEnd_) return;
+  // The current line is read before the next one is asked for, so the
+  // unread rest can move to the front.
+  std::memmove(buffer_.data(), buffer_.data() + position_, size_ - position_);
+  size_ -= position_;
+  position_ = 0;
+  while (size_ < kBufferBytes) {
+    const ssize_t got = ::read(fd_, buffer_.data() + size_, kBufferBytes - size_);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) {
+      // A read error ends the file as its end does.
+      atEnd_ = true;
+      break;
+    }
+    size_ += static_cast<std::size_t>(got);
+  }
 }
 
 void CountLineReader::skip() {
+  fill(1);
   if (position_ < size_)
     next();
   else
@@ -59,9 +60,10 @@ void CountLineReader::skip() {
 
 void CountLineReader::next() {
   ++lineNumber_;
+  fill(kMaxLineChars);
   if (position_ >= size_) fail("the file ends early, a count line is missing");
   std::size_t available = std::min(size_ - position_, kMaxLineChars);
-  const char* start = data_ + position_;
+  const char* start = buffer_.data() + position_;
   const void* newline = std::memchr(start, '\n', available);
   std::size_t length = newline ? static_cast<const char*>(newline) - start + 1 : available;
   position_ += length;
@@ -75,11 +77,18 @@ void CountLineReader::next() {
 // long and its end lies beyond them; it is then found from there.
 void CountLineReader::readCounts(std::size_t fields, std::int32_t* values) {
   const std::size_t span = 10 * fields;
+  fill(kMaxLineChars);
   if (size_ - position_ > span) {
-    const char* start = data_ + position_;
+    const char* start = buffer_.data() + position_;
     bool wellFormed = true;
-    for (std::size_t k = 0; k < fields && wellFormed; ++k)
-      wellFormed = readDigitsField(start + 10 * k, values[k]);
+    std::size_t k = 0;
+#ifdef __SSE2__
+    // The spare bytes keep sixteen-byte reads inside the buffer; what they
+    // read beyond the data is never looked at.
+    for (; k < fields && wellFormed; ++k) wellFormed = readDigitsField16(start + 10 * k, values[k]);
+#else
+    for (; k < fields && wellFormed; ++k) wellFormed = readDigitsField(start + 10 * k, values[k]);
+#endif
     if (wellFormed && span < kMaxLineChars) {
       const std::size_t available = std::min(size_ - position_, kMaxLineChars);
       const void* newline = std::memchr(start + span, '\n', available - span);

@@ -1,9 +1,10 @@
 // Line and field reading shared by the count files. These files are tens of
 // megabytes of fixed-width integers read at every run, so this is a hot path:
-// the file is mapped, not copied, and a line of well-formed fields is parsed
-// a word at a time in the same pass that finds its end. Every other line
-// takes the plain scan, with the exact meaning of a "%10d" scan at each
-// field's offset.
+// the file streams through one small buffer that stays in cache (much cheaper
+// than mapping it or reading it whole into fresh memory), and a line of
+// well-formed fields is parsed sixteen bytes at a time in the same pass that
+// finds its end. Every other line takes the plain scan, with the exact
+// meaning of a "%10d" scan at each field's offset.
 #pragma once
 
 #include <bit>
@@ -12,6 +13,11 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace qv {
 
@@ -56,13 +62,17 @@ class CountLineReader {
   [[noreturn]] void fail(const std::string& what) const;
 
  private:
+  // Makes at least `bytes` unread bytes available, or all that remain.
+  void fill(std::size_t bytes);
+
   std::string fileName_;
-  // The file's bytes: mapped when it is a regular file, else read into copy_.
-  const char* data_ = nullptr;
-  std::size_t size_ = 0;
-  void* mapped_ = nullptr;
-  std::string copy_;
+  int fd_ = -1;
+  bool atEnd_ = false;
+  // Unread bytes are buffer_[position_, size_); spare bytes after the data
+  // let a sixteen-byte read run past it without leaving the buffer.
+  std::vector<char> buffer_;
   std::size_t position_ = 0;
+  std::size_t size_ = 0;
   std::string_view line_;  // the current piece, cut at its first NUL once checked
   bool nulChecked_ = false;
   long lineNumber_ = 0;
@@ -75,17 +85,8 @@ class CountLineReader {
 // a newline or NUL among the ten characters, values beyond 32 bits).
 inline bool readDigitsField(const char* p, std::int32_t& value) {
   if (p[10] >= '0' && p[10] <= '9') return false;
-  std::uint64_t head;
-  std::memcpy(&head, p, 8);
-  const std::uint64_t nonBlank = head ^ 0x2020202020202020ULL;
-  std::size_t i = 8;
-  if (nonBlank != 0) {
-    // The first byte in memory is the lowest on little-endian machines.
-    if constexpr (std::endian::native != std::endian::little) return false;
-    i = static_cast<std::size_t>(std::countr_zero(nonBlank)) / 8;
-  } else {
-    while (i < 10 && p[i] == ' ') ++i;
-  }
+  std::size_t i = 0;
+  while (i < 10 && p[i] == ' ') ++i;
   if (i == 10) return false;
   std::uint64_t v = 0;
   for (; i < 10; ++i) {
@@ -97,5 +98,34 @@ inline bool readDigitsField(const char* p, std::int32_t& value) {
   value = static_cast<std::int32_t>(v);
   return true;
 }
+
+#ifdef __SSE2__
+// readDigitsField on sixteen bytes at once: p[0] to p[15] must be readable.
+// The ten columns are classed as blank or digit in one compare each, and
+// their digits (blanks counting as leading zeros) are combined eight at a
+// time by multiplication.
+inline bool readDigitsField16(const char* p, std::int32_t& value) {
+  const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  const __m128i digits = _mm_sub_epi8(bytes, _mm_set1_epi8('0'));
+  const __m128i isDigit = _mm_cmpeq_epi8(_mm_min_epu8(digits, _mm_set1_epi8(9)), digits);
+  const __m128i isBlank = _mm_cmpeq_epi8(bytes, _mm_set1_epi8(' '));
+  const unsigned digitBits = static_cast<unsigned>(_mm_movemask_epi8(isDigit)) & 0x7FFu;
+  const unsigned blankBits = static_cast<unsigned>(_mm_movemask_epi8(isBlank)) & 0x3FFu;
+  // Digits must fill the columns after the leading blanks, and the column
+  // after the field must not continue the number.
+  const unsigned leadingBlanks = static_cast<unsigned>(std::countr_one(blankBits));
+  if (leadingBlanks == 10 || digitBits != (0x3FFu & ~((1u << leadingBlanks) - 1))) return false;
+  const __m128i values = _mm_and_si128(digits, isDigit);
+  std::uint64_t first8 = static_cast<std::uint64_t>(_mm_cvtsi128_si64(values));
+  first8 = (first8 * 10 + (first8 >> 8)) & 0x00FF00FF00FF00FFULL;
+  first8 = (first8 * 100 + (first8 >> 16)) & 0x0000FFFF0000FFFFULL;
+  first8 = (first8 * 10000 + (first8 >> 32)) & 0xFFFFFFFFULL;
+  const std::uint64_t v = first8 * 100 + static_cast<std::uint64_t>(p[8] == ' ' ? 0 : p[8] - '0') * 10 +
+                          static_cast<std::uint64_t>(p[9] - '0');
+  if (v > 2147483647u) return false;
+  value = static_cast<std::int32_t>(v);
+  return true;
+}
+#endif
 
 }  // namespace qv

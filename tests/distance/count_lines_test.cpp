@@ -27,7 +27,13 @@ TEST(CountLines, FastFieldAgreesWithThePlainScanWheneverItReads) {
     std::string text(21, ' ');
     for (std::size_t i = blanks(random); i < text.size(); ++i) text[i] = alphabet[pick(random)];
     std::int32_t fast = -1;
-    if (!qv::readDigitsField(text.data(), fast)) continue;
+    const bool read = qv::readDigitsField(text.data(), fast);
+#ifdef __SSE2__
+    std::int32_t wide = -1;
+    EXPECT_EQ(qv::readDigitsField16(text.data(), wide), read) << '"' << text << '"';
+    EXPECT_EQ(wide, fast) << '"' << text << '"';
+#endif
+    if (!read) continue;
     ++taken;
     qv::testing::writeFile(dir.path() / "line.dat", text + "\n");
     qv::CountLineReader reader((dir.path() / "line.dat").string());
@@ -46,9 +52,13 @@ TEST(CountLines, FastFieldDeclinesWhatOnlyThePlainScanReadsRight) {
       std::string("   1\0     5", 11),  // so does the text, at a NUL
       "4294967296 ",                    // beyond 32 bits
   };
-  for (const std::string& text : declined) {
+  for (std::string text : declined) {
+    text.resize(16, ' ');
     std::int32_t value = 0;
     EXPECT_FALSE(qv::readDigitsField(text.data(), value)) << '"' << text << '"';
+#ifdef __SSE2__
+    EXPECT_FALSE(qv::readDigitsField16(text.data(), value)) << '"' << text << '"';
+#endif
   }
 }
 
