@@ -1,9 +1,6 @@
 // Runs the extended scorer as a process in a scratch working directory and
 // checks what it writes and how it exits.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
@@ -13,6 +10,7 @@
 #include <vector>
 
 #include "support/count_files.hpp"
+#include "support/run_program.hpp"
 
 namespace qv {
 namespace {
@@ -26,36 +24,10 @@ using testing::writeFile;
 
 const char* const kUsage = "QV potential calculation:\nUsage: ./calQV pro.pdb\n";
 
-struct ProcessResult {
-  int status = -1;
-  std::string out, err;
-};
+using ProcessResult = testing::ProgramRun;
 
-// Runs the scorer with `args` in `dir`, standard output and error captured in files.
 ProcessResult runScorer(const fs::path& dir, const std::vector<std::string>& args) {
-  const fs::path outPath = dir / "stdout.txt", errPath = dir / "stderr.txt";
-  std::vector<char*> argv;
-  std::string program = QV_CALQVSCB4_PATH;
-  argv.push_back(program.data());
-  std::vector<std::string> copies = args;
-  for (std::string& a : copies) argv.push_back(a.data());
-  argv.push_back(nullptr);
-
-  const pid_t pid = fork();
-  if (pid == 0) {
-    const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (out < 0 || err < 0 || chdir(dir.c_str()) != 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0) _exit(127);
-    execv(argv[0], argv.data());
-    _exit(127);
-  }
-  ProcessResult result;
-  int waitStatus = 0;
-  if (pid < 0 || waitpid(pid, &waitStatus, 0) != pid) return result;
-  result.status = WIFEXITED(waitStatus) ? WEXITSTATUS(waitStatus) : -1;
-  result.out = readFile(outPath);
-  result.err = readFile(errPath);
-  return result;
+  return testing::runProgram(QV_CALQVSCB4_PATH, args, dir);
 }
 
 struct AtomLine {

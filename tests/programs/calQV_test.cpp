@@ -1,8 +1,5 @@
 // The basic scorer run as a process: its output, messages and exit status.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -13,6 +10,7 @@
 #include <vector>
 
 #include "support/count_files.hpp"
+#include "support/run_program.hpp"
 
 namespace {
 
@@ -23,38 +21,10 @@ using qv::testing::writeFile;
 
 const std::string kUsage = "QV potential calculation:\nUsage: ./calQV pro.pdb\n";
 
-struct Outcome {
-  int status = -1;
-  std::string out, err;
-};
+using Outcome = qv::testing::ProgramRun;
 
-// Runs calQV with `args` in the working folder `cwd`.
 Outcome runCalQV(const std::vector<std::string>& args, const fs::path& cwd) {
-  TempDir capture;
-  const std::string outPath = (capture.path() / "out").string();
-  const std::string errPath = (capture.path() / "err").string();
-  std::vector<char*> argv;
-  std::string program = QV_CALQV_PATH;
-  argv.push_back(program.data());
-  std::vector<std::string> copies = args;
-  for (std::string& arg : copies) argv.push_back(arg.data());
-  argv.push_back(nullptr);
-
-  const pid_t child = fork();
-  if (child == 0) {
-    const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    if (out < 0 || err < 0 || chdir(cwd.c_str()) != 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0) _exit(126);
-    execv(argv[0], argv.data());
-    _exit(127);
-  }
-  Outcome run;
-  int status = 0;
-  if (child < 0 || waitpid(child, &status, 0) != child) return run;
-  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  run.out = readFile(outPath);
-  run.err = readFile(errPath);
-  return run;
+  return qv::testing::runProgram(QV_CALQV_PATH, args, cwd);
 }
 
 // One record line in the fixed columns of the structure file.
