@@ -60,7 +60,7 @@ AtomList doReadPDB(std::FILE* file, std::int32_t& count, RecordFilter filter, bo
 
   // Scanner working values: they live for the whole call, so a number field
   // that holds no number keeps what an earlier line put there.
-  char record[7], atomField[7], resname[5], chain[2], icode[2];
+  char record[7] = {}, atomField[7] = {}, resname[5] = {}, chain[2] = {}, icode[2] = {};
   int serial = 0, resSeq = 0;
   double x = 0, y = 0, z = 0, occupancy = 0, bfactor = 0;
   const std::array<ScanTarget, 12> targets = {TextTarget{record, 7},
@@ -76,7 +76,7 @@ AtomList doReadPDB(std::FILE* file, std::int32_t& count, RecordFilter filter, bo
                                               &occupancy,
                                               &bfactor};
   // The atom-name field gets one spare byte: a leading digit may be appended.
-  char atomBuffer[8];
+  char atomBuffer[8] = {};
 
   std::int32_t modelCounter = 1;
   int previousResSeq = 0;
