@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "distance/atom_types.hpp"
+#include "distance/run_boxes.hpp"
 
 namespace qv {
 
@@ -40,9 +41,8 @@ double pairEnergy(const DistanceState& state, std::int32_t ti, std::int32_t tj, 
 }  // namespace
 
 // Two shortcuts keep the quadratic loop cheap without touching its result:
-// - Atoms are taken in runs of kRun consecutive list entries, which lie close
-//   together along the chain; a run whose bounding box is beyond the cut-off
-//   from atom p holds no partner of p and is skipped whole.
+// - A run of consecutive atoms whose bounding box is beyond the cut-off from
+//   atom p holds no partner of p and is skipped whole.
 // - Within a run, squared distances are computed in a loop the compiler
 //   vectorises, with the same IEEE operations in the same order as the plain
 //   formula, and only pairs under a bound a little above CUT squared go on to
@@ -50,45 +50,23 @@ double pairEnergy(const DistanceState& state, std::int32_t ti, std::int32_t tj, 
 // Pairs are still added one by one in list order (p outer, q inner), so the
 // sum is bit for bit the plain one.
 double sumPairPotential(const DistanceState& state, const AtomList& atoms, double start) {
-  constexpr std::size_t kRun = 32;
   const TypedAtoms typed = typedAtoms(atoms);
   const std::size_t n = typed.type.size();
   const double bound = (state.CUT + 1e-6) * (state.CUT + 1e-6);
   const double* xs = typed.x.data();
   const double* ys = typed.y.data();
   const double* zs = typed.z.data();
+  const RunBoxes boxes(xs, ys, zs, n);
 
-  struct Box {
-    double lo[3], hi[3];
-  };
-  std::vector<Box> boxes((n + kRun - 1) / kRun);
-  for (std::size_t r = 0; r < boxes.size(); ++r) {
-    Box& box = boxes[r];
-    for (int a = 0; a < 3; ++a) box.lo[a] = HUGE_VAL, box.hi[a] = -HUGE_VAL;
-    for (std::size_t q = r * kRun; q < std::min(n, (r + 1) * kRun); ++q) {
-      const double c[3] = {xs[q], ys[q], zs[q]};
-      for (int a = 0; a < 3; ++a) {
-        // A coordinate that is not a number would hide from min and max;
-        // such a box is never skipped.
-        box.lo[a] = std::isnan(c[a]) ? -HUGE_VAL : std::min(box.lo[a], c[a]);
-        box.hi[a] = std::isnan(c[a]) ? HUGE_VAL : std::max(box.hi[a], c[a]);
-      }
-    }
-  }
-
-  double squared[kRun];
+  double squared[RunBoxes::kRun];
   double sum = start;
   for (std::size_t p = 0; p < n; ++p) {
     const double px = xs[p], py = ys[p], pz = zs[p];
     const std::int32_t rp = typed.resid[p], tp = typed.type[p];
-    for (std::size_t r = (p + 1) / kRun; r < boxes.size(); ++r) {
-      const Box& box = boxes[r];
-      const double gx = std::max({0.0, box.lo[0] - px, px - box.hi[0]});
-      const double gy = std::max({0.0, box.lo[1] - py, py - box.hi[1]});
-      const double gz = std::max({0.0, box.lo[2] - pz, pz - box.hi[2]});
-      if (gx * gx + gy * gy + gz * gz > bound) continue;
-      const std::size_t first = std::max(p + 1, r * kRun);
-      const std::size_t last = std::min(n, (r + 1) * kRun);
+    for (std::size_t r = RunBoxes::runOf(p + 1); r < boxes.runs(); ++r) {
+      if (boxes.beyond(r, px, py, pz, bound)) continue;
+      const std::size_t first = std::max(p + 1, boxes.begin(r));
+      const std::size_t last = boxes.end(r);
       for (std::size_t q = first; q < last; ++q) {
         const double dx = px - xs[q], dy = py - ys[q], dz = pz - zs[q];
         squared[q - first] = dx * dx + dy * dy + dz * dz;

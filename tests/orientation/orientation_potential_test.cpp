@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -348,6 +350,35 @@ TEST_F(OrientationPotential, EachOrderOfAPairReadsItsOwnTypesAndBin) {
     EXPECT_EQ(counted.SCBP, 0.5 + SCB(counted, 0, c.type, 913) + SCB(counted, c.type, 0, 2113));
     EXPECT_NE(SCB(counted, 0, c.type, 913), 2.0);
   }
+}
+
+// A folded chain of 400 residues, so that blocks span many runs and lie at
+// every distance: the fast sum must visit the same pairs in the same order
+// as the plain one. Potential values with a fractional part make the order
+// of additions show in the last digits.
+TEST(OrientationSum, FastSumEqualsThePlainSumOnALongFoldedChain) {
+  std::mt19937 random(3);
+  std::uniform_real_distribution<double> step(-1.0, 1.0);
+  AtomList atoms;
+  double cx = 0, cy = 0, cz = 0;
+  for (int residue = 0; residue < 400; ++residue) {
+    // A random walk confined to a 30 A box: a compact, protein-like cloud.
+    cx = std::clamp(cx + 3.0 * step(random), -15.0, 15.0);
+    cy = std::clamp(cy + 3.0 * step(random), -15.0, 15.0);
+    cz = std::clamp(cz + 3.0 * step(random), -15.0, 15.0);
+    std::vector<AtomSpec> specs;
+    for (const char* name : {"N   ", "CA  ", "C   ", "O   ", "CB  ", "CG1 ", "CG2 "})
+      specs.push_back({name, cx + 1.5 * step(random), cy + 1.5 * step(random), cz + 1.5 * step(random)});
+    addResidue(atoms, "VAL ", specs);
+  }
+  const std::vector<ResidueBlock> blocks = AssembleBlocks(atoms);
+  ASSERT_EQ(blocks.size(), 1200u);
+  const auto potential = [](std::size_t a, std::size_t b, std::size_t x) {
+    return std::sin(static_cast<double>(a * 7 + b * 13 + x)) * 1.37;
+  };
+  const double plain = sumBlockPairsPlain(blocks, potential, 0.25);
+  EXPECT_NE(plain, 0.25);
+  EXPECT_EQ(sumBlockPairs(blocks, potential, 0.25), plain);
 }
 
 }  // namespace
