@@ -18,6 +18,10 @@ std::int32_t BinNum(double theta, double phi);
 // 104 * s + 4 * l + o, or kNoBin when the reference atoms are not 3 to 10 A
 // apart or the pair is degenerate (collinear or coincident atoms, numbers
 // that are not finite).
+// Most pairs are binned from their cosines alone, without arc cosines.
 std::int32_t BlockPairBin(const ResidueBlock& A, const ResidueBlock& B);
+
+// The same bin, always through the angles themselves.
+std::int32_t BlockPairBinPlain(const ResidueBlock& A, const ResidueBlock& B);
 
 }  // namespace qv

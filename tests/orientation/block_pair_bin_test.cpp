@@ -231,5 +231,28 @@ TEST(BlockPairBinGeometry, NeverYieldsABinOutsideTheTable) {
   EXPECT_GT(binned, 1000);  // the sweep reaches the binning, not only the window test
 }
 
+// Binning from the cosines must give the bin the angles give. Small whole
+// coordinates produce cosines exactly on bin boundaries (0.5 at pi/3, for
+// one), where the angles must be worked out; real coordinates cover the rest.
+TEST(BlockPairBinGeometry, CosinesGiveTheBinsTheAnglesGive) {
+  std::mt19937 random(5);
+  std::uniform_real_distribution<double> real(-6.0, 6.0);
+  std::uniform_int_distribution<int> whole(-3, 3);
+  int binned = 0;
+  for (int trial = 0; trial < 200000; ++trial) {
+    const bool grid = trial % 2 == 0;
+    auto point = [&] {
+      return grid ? Point{double(whole(random)), double(whole(random)), double(whole(random))}
+                  : Point{real(random), real(random), real(random)};
+    };
+    const Point p0 = point(), p1 = point(), p2 = point(), p3 = point(), p4 = point(), p5 = point();
+    const TestBlock A(p0, p1, p2), B(p3, p4, p5);
+    const std::int32_t bin = BlockPairBin(*A, *B);
+    ASSERT_EQ(bin, BlockPairBinPlain(*A, *B)) << "trial " << trial;
+    if (bin != kNoBin) ++binned;
+  }
+  EXPECT_GT(binned, 20000);
+}
+
 }  // namespace
 }  // namespace qv
