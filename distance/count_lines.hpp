@@ -101,9 +101,10 @@ inline bool readDigitsField(const char* p, std::int32_t& value) {
 
 #ifdef __SSE2__
 // readDigitsField on sixteen bytes at once: p[0] to p[15] must be readable.
-// The ten columns are classed as blank or digit in one compare each, and
-// their digits (blanks counting as leading zeros) are combined eight at a
-// time by multiplication.
+// The ten columns are classed as blank or digit in one compare each; a
+// number of up to eight digits (the first two columns blank) is then
+// converted eight columns at a time by multiplication, blanks counting as
+// leading zeros. Longer numbers take readDigitsField.
 inline bool readDigitsField16(const char* p, std::int32_t& value) {
   const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
   const __m128i digits = _mm_sub_epi8(bytes, _mm_set1_epi8('0'));
@@ -114,15 +115,15 @@ inline bool readDigitsField16(const char* p, std::int32_t& value) {
   // Digits must fill the columns after the leading blanks, and the column
   // after the field must not continue the number.
   const unsigned leadingBlanks = static_cast<unsigned>(std::countr_one(blankBits));
+  if (leadingBlanks < 2) return readDigitsField(p, value);
   if (leadingBlanks == 10 || digitBits != (0x3FFu & ~((1u << leadingBlanks) - 1))) return false;
-  const __m128i values = _mm_and_si128(digits, isDigit);
-  std::uint64_t first8 = static_cast<std::uint64_t>(_mm_cvtsi128_si64(values));
-  first8 = (first8 * 10 + (first8 >> 8)) & 0x00FF00FF00FF00FFULL;
-  first8 = (first8 * 100 + (first8 >> 16)) & 0x0000FFFF0000FFFFULL;
-  first8 = (first8 * 10000 + (first8 >> 32)) & 0xFFFFFFFFULL;
-  const std::uint64_t v = first8 * 100 + static_cast<std::uint64_t>(p[8] == ' ' ? 0 : p[8] - '0') * 10 +
-                          static_cast<std::uint64_t>(p[9] - '0');
-  if (v > 2147483647u) return false;
+  // Columns 2 to 9, the first in the lowest byte; a blank's low four bits are 0.
+  std::uint64_t v;
+  std::memcpy(&v, p + 2, 8);
+  v &= 0x0F0F0F0F0F0F0F0FULL;
+  v = (v * 10 + (v >> 8)) & 0x00FF00FF00FF00FFULL;
+  v = (v * 100 + (v >> 16)) & 0x0000FFFF0000FFFFULL;
+  v = (v * 10000 + (v >> 32)) & 0xFFFFFFFFULL;
   value = static_cast<std::int32_t>(v);
   return true;
 }
