@@ -7,6 +7,8 @@
 #include <random>
 #include <string>
 
+#include "distance/distance_counts.hpp"
+#include "distance/distance_state.hpp"
 #include "support/count_files.hpp"
 
 namespace {
@@ -60,6 +62,34 @@ TEST(CountLines, FastFieldDeclinesWhatOnlyThePlainScanReadsRight) {
     EXPECT_FALSE(qv::readDigitsField16(text.data(), value)) << '"' << text << '"';
 #endif
   }
+}
+
+// A count file spoilt at random bytes is either read or refused with a
+// message; nothing else may happen (the sanitizer build runs this too).
+TEST(CountLines, SpoiltFilesAreReadOrRefused) {
+  const std::string good =
+      qv::testing::distanceCountText([](int k, int j, int b) { return (k * j + b) % 997 + 1; });
+  const char spoilers[] = {'\0', '\n', '\r', ' ', '-', '+', 'x', '9', '\t'};
+  std::mt19937 random(17);
+  std::uniform_int_distribution<std::size_t> where(0, good.size() - 1), what(0, sizeof spoilers - 1);
+  std::uniform_int_distribution<int> howMany(1, 4);
+  qv::testing::TempDir dir;
+  int refused = 0;
+  for (int trial = 0; trial < 20; ++trial) {
+    std::string text = good;
+    for (int n = howMany(random); n > 0; --n) text[where(random)] = spoilers[what(random)];
+    if (trial % 5 == 0) text.resize(where(random));
+    qv::testing::writeFile(dir.path() / "data.dat", text);
+    qv::DistanceState state;
+    qv::setupDistanceTables(state);
+    try {
+      qv::readDistanceCounts(state, (dir.path() / "data.dat").string());
+    } catch (const qv::CountFileError& error) {
+      ++refused;
+      EXPECT_EQ(std::string(error.what()).find('\n'), std::string::npos);
+    }
+  }
+  EXPECT_GT(refused, 0);
 }
 
 }  // namespace
