@@ -93,13 +93,8 @@ TEST(FieldScannerRecord, LineEndingAfterColumn54ReadsZeroOccupancyAndBfactor) {
   EXPECT_EQ(t.bfactor, 0.0);
 }
 
-TEST(FieldScannerRecord, ShortLineLeavesLaterFieldsEmpty) {
-  // "ATOM" and a newline: the newline is not taken into any field, and every
-  // field after the line's end is blank or zero.
-  RecordTargets t;
-  auto targets = t.targets();
-  EXPECT_EQ(fsscanf("ATOM\n", kRecordFormat, targets), 12);
-  EXPECT_STREQ(t.record, "ATOM  ");
+// Every field after the record name holds its empty value.
+void expectEmptyAfterRecordName(const RecordTargets& t) {
   EXPECT_EQ(t.serial, 0);
   EXPECT_STREQ(t.atom, "     ");
   EXPECT_STREQ(t.resname, "    ");
@@ -107,7 +102,20 @@ TEST(FieldScannerRecord, ShortLineLeavesLaterFieldsEmpty) {
   EXPECT_EQ(t.resSeq, 0);
   EXPECT_STREQ(t.icode, " ");
   EXPECT_EQ(t.x, 0.0);
+  EXPECT_EQ(t.y, 0.0);
+  EXPECT_EQ(t.z, 0.0);
+  EXPECT_EQ(t.occupancy, 0.0);
   EXPECT_EQ(t.bfactor, 0.0);
+}
+
+TEST(FieldScannerRecord, ShortLineLeavesLaterFieldsEmpty) {
+  // "ATOM" and a newline: the newline is not taken into any field, and every
+  // field after the line's end is blank or zero.
+  RecordTargets t;
+  auto targets = t.targets();
+  EXPECT_EQ(fsscanf("ATOM\n", kRecordFormat, targets), 12);
+  EXPECT_STREQ(t.record, "ATOM  ");
+  expectEmptyAfterRecordName(t);
 }
 
 TEST(FieldScannerEmpty, EmptyLinesSetEmptyValuesAndReturnMinusOne) {
@@ -117,17 +125,7 @@ TEST(FieldScannerEmpty, EmptyLinesSetEmptyValuesAndReturnMinusOne) {
     auto targets = t.targets();
     EXPECT_EQ(fsscanf(line, kRecordFormat, targets), -1);
     EXPECT_STREQ(t.record, "      ");
-    EXPECT_EQ(t.serial, 0);
-    EXPECT_STREQ(t.atom, "     ");
-    EXPECT_STREQ(t.resname, "    ");
-    EXPECT_STREQ(t.chain, " ");
-    EXPECT_EQ(t.resSeq, 0);
-    EXPECT_STREQ(t.icode, " ");
-    EXPECT_EQ(t.x, 0.0);
-    EXPECT_EQ(t.y, 0.0);
-    EXPECT_EQ(t.z, 0.0);
-    EXPECT_EQ(t.occupancy, 0.0);
-    EXPECT_EQ(t.bfactor, 0.0);
+    expectEmptyAfterRecordName(t);
 
     char c = '#';
     float f = -7;
