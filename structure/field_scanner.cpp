@@ -10,7 +10,9 @@ namespace qv {
 
 namespace {
 
-bool isSpace(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
+// White space as the C library's scans skip it in the "C" locale, which the
+// programs never leave.
+bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
 ScanPiece parsePiece(std::string_view piece) {

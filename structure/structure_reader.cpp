@@ -1,5 +1,7 @@
 #include "structure/structure_reader.hpp"
 
+#include <sys/stat.h>
+
 #include <array>
 #include <cstring>
 #include <new>
@@ -57,6 +59,11 @@ AtomList doReadPDB(std::FILE* file, std::int32_t& count, RecordFilter filter, bo
                    std::int32_t model, std::int32_t& Nres) {
   count = 0;
   AtomList atoms;
+  // Room for as many atoms as the file has lines of a record's length (up to
+  // a million), so the list is not copied as it grows; this is only a guess.
+  struct stat info {};
+  if (::fstat(::fileno(file), &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0)
+    atoms.reserve(std::min(static_cast<std::size_t>(info.st_size) / 81 + 1, std::size_t{1} << 20));
 
   // Scanner working values: they live for the whole call, so a number field
   // that holds no number keeps what an earlier line put there.
