@@ -153,4 +153,14 @@ TEST_F(CalQVProgram, RefusesAnEnergyThatIsNotANumber) {
   EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
 }
 
+// A result line that cannot be written is no success.
+TEST_F(CalQVProgram, AResultThatCannotBeWrittenIsAFailure) {
+  if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  writeCounts();
+  const Outcome result = qv::testing::runProgram(QV_CALQV_PATH, {structure(twoResidues("ATOM", 1, 2))},
+                                                 work_.path(), "/dev/full");
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.err, "Unable to write the result to standard output\n");
+}
+
 }  // namespace

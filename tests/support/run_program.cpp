@@ -9,9 +9,9 @@
 namespace qv::testing {
 
 ProgramRun runProgram(const std::string& program, const std::vector<std::string>& args,
-                      const std::filesystem::path& cwd) {
+                      const std::filesystem::path& cwd, const std::string& stdoutPath) {
   TempDir capture;
-  const std::string outPath = (capture.path() / "out").string();
+  const std::string outPath = stdoutPath.empty() ? (capture.path() / "out").string() : stdoutPath;
   const std::string errPath = (capture.path() / "err").string();
   std::vector<std::string> copies = args;
   copies.insert(copies.begin(), program);
@@ -31,7 +31,7 @@ ProgramRun runProgram(const std::string& program, const std::vector<std::string>
   int status = 0;
   if (child < 0 || waitpid(child, &status, 0) != child) return run;
   run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  run.out = readFile(outPath);
+  if (stdoutPath.empty()) run.out = readFile(outPath);
   run.err = readFile(errPath);
   return run;
 }

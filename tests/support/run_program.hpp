@@ -13,8 +13,9 @@ struct ProgramRun {
 };
 
 // Runs `program` with `args` in the working folder `cwd`, capturing its
-// standard output and error.
+// standard output and error; with `stdoutPath`, standard output goes there
+// instead and is not captured.
 ProgramRun runProgram(const std::string& program, const std::vector<std::string>& args,
-                      const std::filesystem::path& cwd);
+                      const std::filesystem::path& cwd, const std::string& stdoutPath = "");
 
 }  // namespace qv::testing
