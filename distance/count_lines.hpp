@@ -45,10 +45,6 @@ class CountLineReader {
   // is no error here, only a later next() would be.
   void skip();
 
-  // Line number of the current line, from 1 (a piece of an over-long line
-  // counts as a line).
-  long lineNumber() const { return lineNumber_; }
-
   // Advances to the next line and reads its first `fields` fields of ten
   // characters into `values`, each as countPlain() reads it.
   void readCounts(std::size_t fields, std::int32_t* values);
@@ -75,7 +71,7 @@ class CountLineReader {
   std::size_t size_ = 0;
   std::string_view line_;  // the current piece, cut at its first NUL once checked
   bool nulChecked_ = false;
-  long lineNumber_ = 0;
+  long lineNumber_ = 0;  // from 1; a piece of an over-long line counts as a line
 };
 
 // Nearly every field of a count file is blanks followed by digits up to its

@@ -29,8 +29,6 @@ class Table3D {
   T* row(std::size_t i, std::size_t j) { return cells() + (i * b_ + j) * c_; }
   const T* row(std::size_t i, std::size_t j) const { return cells() + (i * b_ + j) * c_; }
 
-  bool empty() const { return memory_.data() == nullptr; }
-
  private:
   T* cells() const { return static_cast<T*>(memory_.data()); }
 

@@ -21,11 +21,16 @@ void FreeMemory(OrientationState& state) {
   state.allocated = 0;
 }
 
+namespace {
+
+// Weight of direction bin k: its share of the sphere.
 double directionWeight(int k) {
   if (k == 0 || k == 25) return 0.06698729810778065;
   if (k >= 9 && k <= 16) return 0.03125000000000001;
   return 0.022876587736527412;
 }
+
+}  // namespace
 
 void BuildSCB(OrientationState& state) {
   for (std::size_t a = 0; a < kBlockTypes; ++a)

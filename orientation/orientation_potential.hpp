@@ -9,9 +9,6 @@
 
 namespace qv {
 
-// Weight of direction bin k: its share of the sphere.
-double directionWeight(int k);
-
 // Prepares the potential from numcount: the total of every type pair.
 void BuildSCB(OrientationState& state);
 
