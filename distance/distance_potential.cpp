@@ -25,13 +25,15 @@ void BuildRefState(DistanceState& state) {
 
 // Every entry depends only on countptr and refstate, so the loops run with
 // the bin innermost, along the rows of both tables.
-void BuildKBP(DistanceState& state) {
+void BuildKBP(DistanceState& state) { BuildKBP(state, state.countptr); }
+
+void BuildKBP(DistanceState& state, const IntTable3D& counts) {
   const std::size_t bins = static_cast<std::size_t>(state.BIN);
   const std::size_t last = bins - 1;
   for (std::size_t i = 1; i <= kAtomTypes; ++i)
     for (std::size_t j = i; j <= kAtomTypes; ++j) {
-      const std::int32_t* countsJI = state.countptr.row(j, i);
-      const std::int32_t* countsIJ = state.countptr.row(i, j);
+      const std::int32_t* countsJI = counts.row(j, i);
+      const std::int32_t* countsIJ = counts.row(i, j);
       double* potentialJI = state.kbp.row(j, i);
       double* potentialIJ = state.kbp.row(i, j);
       // 64-bit sums: two 32-bit counts may not add up within 32 bits.

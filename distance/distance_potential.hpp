@@ -12,6 +12,9 @@ void BuildRefState(DistanceState& state);
 
 // kbp for types 1..158, both orders, every bin, from countptr and refstate.
 void BuildKBP(DistanceState& state);
+// The same from counts held elsewhere, so that one loaded table serves many
+// potentials (one per residue count).
+void BuildKBP(DistanceState& state, const IntTable3D& counts);
 
 // Adds the energy of every pair of atoms of different residues within CUT to
 // KBpotential, in list order.

@@ -9,4 +9,10 @@ void setupDistanceTables(DistanceState& state) {
   state.kbp = realnew3d(kTypeSlots, kTypeSlots, static_cast<std::size_t>(state.BIN));
 }
 
+void setupDistancePotential(DistanceState& state) {
+  state.BIN = 31;
+  state.CUT = state.BIN * 0.5 - 0.001;
+  state.kbp = realnew3d(kTypeSlots, kTypeSlots, static_cast<std::size_t>(state.BIN));
+}
+
 }  // namespace qv

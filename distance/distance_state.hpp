@@ -30,5 +30,7 @@ inline constexpr double kChainParameter = 460.0;
 
 // BIN = 31, CUT from BIN, both tables created and zeroed.
 void setupDistanceTables(DistanceState& state);
+// BIN, CUT and a zeroed kbp, for a state whose counts are held elsewhere.
+void setupDistancePotential(DistanceState& state);
 
 }  // namespace qv

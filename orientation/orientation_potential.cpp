@@ -54,10 +54,14 @@ double SCB(const OrientationState& state, std::size_t a, std::size_t b, std::siz
 }
 
 void calSCB(OrientationState& state, const AtomList& atoms) {
+  state.SCBP = sumOrientation(state, atoms, state.SCBP);
+}
+
+double sumOrientation(const OrientationState& state, const AtomList& atoms, double start) {
   const auto potential = [&state](std::size_t a, std::size_t b, std::size_t x) {
     return SCB(state, a, b, x);
   };
-  state.SCBP = sumBlockPairs(AssembleBlocks(atoms), potential, state.SCBP);
+  return sumBlockPairs(AssembleBlocks(atoms), potential, start);
 }
 
 }  // namespace qv

@@ -23,5 +23,7 @@ double SCB(const OrientationState& state, std::size_t a, std::size_t b, std::siz
 // Assembles the blocks of `atoms` and adds SCB(type A, type B, bin) to SCBP
 // for every ordered block pair (A outer, B inner) that has a bin.
 void calSCB(OrientationState& state, const AtomList& atoms);
+// calSCB's sum added to `start`, for a state shared read-only by many scorers.
+double sumOrientation(const OrientationState& state, const AtomList& atoms, double start);
 
 }  // namespace qv

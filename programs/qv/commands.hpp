@@ -1,0 +1,13 @@
+// The subcommands of qv. Each file adds one subcommand to the application
+// and runs it; main only dispatches.
+#pragma once
+
+#include <CLI/CLI.hpp>
+#include <functional>
+
+namespace qv::tool {
+
+// A subcommand's body, run after parsing; returns the exit status.
+using Action = std::function<int()>;
+
+}  // namespace qv::tool

@@ -1,0 +1,90 @@
+#include "scoring/structure_scorer.hpp"
+
+#include <cmath>
+#include <stdexcept>
+
+#include "distance/distance_potential.hpp"
+#include "distance/pair_sum.hpp"
+#include "orientation/orientation_potential.hpp"
+#include "structure/structure_text.hpp"
+
+namespace qv {
+
+namespace {
+
+ProgramResult failed(std::string error, std::int32_t Nres, std::size_t atoms) {
+  ProgramResult result;
+  result.error = std::move(error);
+  result.Nres = Nres;
+  result.atoms = atoms;
+  return result;
+}
+
+// The programs refuse these two outcomes with these messages.
+constexpr const char* kNoAtoms = "No atoms read from PDB file";
+constexpr const char* kNotFinite =
+    "QV potential is not a finite number (does the structure count fewer than two residues?)";
+
+}  // namespace
+
+StructureScorer::StructureScorer(const TableSet& tables, std::size_t cachedPotentials)
+    : tables_(tables), capacity_(cachedPotentials == 0 ? 1 : cachedPotentials) {}
+
+const DistanceState& StructureScorer::potential(bool extended, std::int32_t Nres) {
+  for (auto it = cache_.begin(); it != cache_.end(); ++it)
+    if (it->extended == extended && it->state.Nres == Nres) {
+      cache_.splice(cache_.begin(), cache_, it);
+      return cache_.front().state;
+    }
+  if (extended ? !tables_.hasExtended : !tables_.hasBasic)
+    throw std::logic_error("count tables for this program were not loaded");
+  if (cache_.size() >= capacity_) cache_.pop_back();
+  cache_.push_front(Cached{extended, {}});
+  DistanceState& state = cache_.front().state;
+  setupDistancePotential(state);
+  state.Nres = Nres;
+  BuildRefState(state);
+  BuildKBP(state, extended ? tables_.extendedCounts : tables_.basicCounts);
+  return state;
+}
+
+ProgramResult StructureScorer::scoreBasicAtoms(const AtomList& atoms, std::int32_t Nres) {
+  if (atoms.empty()) return failed(kNoAtoms, Nres, 0);
+  const DistanceState& state = potential(false, Nres);
+  ProgramResult result;
+  result.Nres = Nres;
+  result.atoms = atoms.size();
+  result.distance = sumPairPotential(state, atoms, 0.0);
+  result.total = result.distance;
+  if (!std::isfinite(result.total)) return failed(kNotFinite, Nres, atoms.size());
+  result.scored = true;
+  return result;
+}
+
+ProgramResult StructureScorer::scoreExtendedAtoms(const AtomList& atoms, std::int32_t Nres) {
+  if (atoms.empty()) return failed(kNoAtoms, Nres, 0);
+  const DistanceState& state = potential(true, Nres);
+  ProgramResult result;
+  result.Nres = Nres;
+  result.atoms = atoms.size();
+  result.distance = sumPairPotential(state, atoms, 0.0);
+  result.orientation = sumOrientation(tables_.orientation, atoms, 0.0);
+  result.total = result.distance + 0.1 * result.orientation;
+  if (!std::isfinite(result.total)) return failed(kNotFinite, Nres, atoms.size());
+  result.scored = true;
+  return result;
+}
+
+ProgramResult StructureScorer::scoreBasic(std::string_view pdbText) {
+  std::int32_t Nres = 0;
+  const AtomList atoms = readAtomsFromText(pdbText, RecordFilter::AtomOrHetatm, Nres);
+  return scoreBasicAtoms(atoms, Nres);
+}
+
+ProgramResult StructureScorer::scoreExtended(std::string_view pdbText) {
+  std::int32_t Nres = 0;
+  const AtomList atoms = readAtomsFromText(pdbText, RecordFilter::AtomOnly, Nres);
+  return scoreExtendedAtoms(atoms, Nres);
+}
+
+}  // namespace qv

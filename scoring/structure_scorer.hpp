@@ -1,0 +1,57 @@
+// Scores structures with loaded count tables exactly as calQV and
+// calQVSCB4 do, many structures per table load. One scorer per thread: it
+// keeps the potentials it built for recent residue counts, since the
+// potential depends on the scored structure's residue count only through
+// the reference state.
+#pragma once
+
+#include <cstdint>
+#include <list>
+#include <string>
+#include <string_view>
+
+#include "distance/distance_state.hpp"
+#include "scoring/table_set.hpp"
+#include "structure/pdb_atom.hpp"
+
+namespace qv {
+
+// What one of the two programs makes of a structure.
+struct ProgramResult {
+  bool scored = false;  // false: the program would fail with `error`
+  std::string error;
+  std::int32_t Nres = 0;
+  std::size_t atoms = 0;
+  double distance = 0;     // KBpotential
+  double orientation = 0;  // SCBP (calQVSCB4 only)
+  double total = 0;        // the value the program prints
+};
+
+class StructureScorer {
+ public:
+  explicit StructureScorer(const TableSet& tables, std::size_t cachedPotentials = 4);
+
+  // calQV: ATOM and HETATM records, residues keyed by number; data.dat.
+  ProgramResult scoreBasic(std::string_view pdbText);
+  // calQVSCB4: ATOM records, residues keyed by order; qv.dat and scb.dat.
+  ProgramResult scoreExtended(std::string_view pdbText);
+
+  // The same for atoms already read with the program's filter.
+  ProgramResult scoreBasicAtoms(const AtomList& atoms, std::int32_t Nres);
+  ProgramResult scoreExtendedAtoms(const AtomList& atoms, std::int32_t Nres);
+
+  // The distance potential (kbp, CUT) for a residue count, from data.dat
+  // (`extended` false) or qv.dat.
+  const DistanceState& potential(bool extended, std::int32_t Nres);
+
+ private:
+  struct Cached {
+    bool extended;
+    DistanceState state;
+  };
+  const TableSet& tables_;
+  std::size_t capacity_;
+  std::list<Cached> cache_;  // most recently used first
+};
+
+}  // namespace qv
