@@ -70,7 +70,8 @@ NeighbourGrid::NeighbourGrid(const double* x, const double* y, const double* z, 
     if (cellOf_[i] >= 0) order_[fill[static_cast<std::size_t>(cellOf_[i])]++] = static_cast<std::uint32_t>(i);
 }
 
-void NeighbourGrid::gather(std::size_t i, std::size_t from, std::vector<std::uint32_t>& out) const {
+void NeighbourGrid::gather(std::size_t i, std::size_t from, std::vector<std::uint32_t>& out,
+                           Order order) const {
   out.clear();
   if (cellOf_[i] < 0) return;
   auto cell = static_cast<std::size_t>(cellOf_[i]);
@@ -88,13 +89,15 @@ void NeighbourGrid::gather(std::size_t i, std::size_t from, std::vector<std::uin
              p < last; ++p)
           if (*p != i) out.push_back(*p);
       }
-  std::sort(out.begin(), out.end());
+  if (order == Order::Increasing) std::sort(out.begin(), out.end());
 }
 
-void NeighbourGrid::candidatesAfter(std::size_t i, std::vector<std::uint32_t>& out) const {
-  gather(i, i + 1, out);
+void NeighbourGrid::candidatesAfter(std::size_t i, std::vector<std::uint32_t>& out, Order order) const {
+  gather(i, i + 1, out, order);
 }
 
-void NeighbourGrid::candidates(std::size_t i, std::vector<std::uint32_t>& out) const { gather(i, 0, out); }
+void NeighbourGrid::candidates(std::size_t i, std::vector<std::uint32_t>& out, Order order) const {
+  gather(i, 0, out, order);
+}
 
 }  // namespace qv

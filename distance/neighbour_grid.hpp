@@ -16,14 +16,18 @@ class NeighbourGrid {
   // within any reach.
   NeighbourGrid(const double* x, const double* y, const double* z, std::size_t n, double reach);
 
-  // Replaces `out` with the indices j > i, in increasing order, of every point
-  // within reach of point i, and perhaps of others nearby.
-  void candidatesAfter(std::size_t i, std::vector<std::uint32_t>& out) const;
+  // Sums whose order of addition is fixed need the candidates in list order;
+  // counts do not, and save the sort.
+  enum class Order { Increasing, Any };
+
+  // Replaces `out` with the indices j > i of every point within reach of
+  // point i, and perhaps of others nearby.
+  void candidatesAfter(std::size_t i, std::vector<std::uint32_t>& out, Order order = Order::Increasing) const;
   // The same with every j != i.
-  void candidates(std::size_t i, std::vector<std::uint32_t>& out) const;
+  void candidates(std::size_t i, std::vector<std::uint32_t>& out, Order order = Order::Increasing) const;
 
  private:
-  void gather(std::size_t i, std::size_t from, std::vector<std::uint32_t>& out) const;
+  void gather(std::size_t i, std::size_t from, std::vector<std::uint32_t>& out, Order order) const;
 
   double origin_[3] = {0, 0, 0};
   double edge_ = 1;

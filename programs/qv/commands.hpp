@@ -10,4 +10,7 @@ namespace qv::tool {
 // A subcommand's body, run after parsing; returns the exit status.
 using Action = std::function<int()>;
 
+Action addTrainCommand(CLI::App& app);
+Action addEvalCommand(CLI::App& app);
+
 }  // namespace qv::tool

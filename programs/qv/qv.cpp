@@ -16,12 +16,14 @@ int main(int argc, char** argv) {
   app.set_version_flag("--version", std::string("qv ") + QV_VERSION);
   app.require_subcommand(1);
   std::vector<std::pair<CLI::App*, qv::tool::Action>> commands;
-  [[maybe_unused]] const auto add = [&](qv::tool::Action (*adder)(CLI::App&)) {
+  const auto add = [&](qv::tool::Action (*adder)(CLI::App&)) {
     const std::size_t before = app.get_subcommands({}).size();
     qv::tool::Action action = adder(app);
     commands.emplace_back(app.get_subcommands({})[before], std::move(action));
   };
   // Subcommands, in the order --help lists them.
+  add(qv::tool::addTrainCommand);
+  add(qv::tool::addEvalCommand);
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& error) {

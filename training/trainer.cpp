@@ -1,0 +1,129 @@
+#include "training/trainer.hpp"
+
+#include <atomic>
+#include <cmath>
+#include <map>
+#include <mutex>
+#include <set>
+#include <string_view>
+#include <thread>
+#include <tuple>
+
+#include "structure/structure_text.hpp"
+
+namespace qv {
+
+namespace {
+
+bool isAtomRecord(std::string_view line) {
+  return line.substr(0, 6) == "ATOM  " || line.substr(0, 6) == "HETATM";
+}
+
+char column(std::string_view line, std::size_t i) { return i < line.size() ? line[i] : ' '; }
+
+}  // namespace
+
+std::string prepareTrainingText(const std::string& text, const TrainingOptions& options) {
+  if (!options.firstChainOnly && !options.oneConformation) return text;
+  std::string out;
+  out.reserve(text.size());
+  bool haveChain = false;
+  char firstChain = ' ';
+  // One conformation: the first alternate location met for each atom is kept
+  // and given full occupancy, so that the reader takes it.
+  std::set<std::tuple<char, std::string, std::string>> seen;
+  std::size_t begin = 0;
+  while (begin < text.size()) {
+    std::size_t end = text.find('\n', begin);
+    end = end == std::string::npos ? text.size() : end + 1;
+    std::string line = text.substr(begin, end - begin);
+    begin = end;
+    const std::string_view view(line);
+    if (view.substr(0, 6) == "ENDMDL") {
+      out += line;
+      break;
+    }
+    if (!isAtomRecord(view)) {
+      out += line;
+      continue;
+    }
+    const char chain = column(view, 21);
+    if (options.firstChainOnly) {
+      if (!haveChain) haveChain = true, firstChain = chain;
+      if (chain != firstChain) continue;
+    }
+    if (options.oneConformation && column(view, 16) != ' ' && line.size() >= 60) {
+      const auto key = std::make_tuple(chain, line.substr(22, 5), line.substr(12, 4));
+      if (!seen.insert(key).second) continue;
+      line[16] = ' ';
+      line.replace(54, 6, "  1.00");
+    }
+    out += line;
+  }
+  return out;
+}
+
+CountedStructure countStructure(const std::string& text, const TrainingOptions& options,
+                                TrainingCounts& counts) {
+  const std::string prepared = prepareTrainingText(text, options);
+  std::int32_t Nres = 0;
+  const AtomList extended = readAtomsFromText(prepared, RecordFilter::AtomOnly, Nres);
+  if (extended.empty() || Nres < options.minResidues) return {};
+  std::int64_t weight = 1;
+  if (options.sizeExponent != 0) {
+    // Fixed point: the sums stay integers, whatever the order of addition.
+    weight = std::llround(1024.0 * std::pow(Nres / 100.0, options.sizeExponent));
+    if (weight < 1) weight = 1;
+  }
+  BinWeights weights;
+  weights.fill(weight);
+  countAtomPairs(extended, weights, counts.extended);
+  countBlockPairs(extended, weight, counts.orientation);
+  std::int32_t basicNres = 0;
+  const AtomList basic = readAtomsFromText(prepared, RecordFilter::AtomOrHetatm, basicNres);
+  countAtomPairs(basic, weights, counts.basic);
+  return {Nres, extended.size()};
+}
+
+TrainingCounts trainCounts(const std::vector<std::string>& paths, const TrainingOptions& options,
+                           TrainingSummary& summary, const std::function<void(std::size_t)>& progress) {
+  const unsigned threads =
+      std::max(1u, std::min<unsigned>(options.threads, static_cast<unsigned>(paths.size())));
+  std::vector<TrainingCounts> partial(threads);
+  std::atomic<std::size_t> next{0}, done{0};
+  std::mutex mutex;
+  std::map<std::size_t, std::string> failures;
+  const auto work = [&](unsigned t) {
+    for (std::size_t i = next++; i < paths.size(); i = next++) {
+      CountedStructure counted;
+      std::string failure;
+      try {
+        counted = countStructure(readStructureText(paths[i]), options, partial[t]);
+      } catch (const std::exception& error) {
+        failure = error.what();
+      }
+      {
+        const std::lock_guard<std::mutex> lock(mutex);
+        if (!failure.empty())
+          failures[i] = paths[i] + ": " + failure;
+        else if (counted.residues == 0)
+          ++summary.skipped;
+        else
+          ++summary.structures, summary.residues += counted.residues,
+              summary.atoms += static_cast<std::int64_t>(counted.atoms);
+        const std::size_t count = ++done;
+        if (progress) progress(count);
+      }
+    }
+  };
+  std::vector<std::thread> pool;
+  for (unsigned t = 1; t < threads; ++t) pool.emplace_back(work, t);
+  work(0);
+  for (std::thread& thread : pool) thread.join();
+  for (auto& [index, text] : failures) summary.failures.push_back(text);
+  TrainingCounts total = std::move(partial[0]);
+  for (unsigned t = 1; t < threads; ++t) total.add(partial[t]);
+  return total;
+}
+
+}  // namespace qv

@@ -1,0 +1,50 @@
+// Training count tables from many structures: which parts of each structure
+// are counted, with which weight, on all cores.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "training/training_counts.hpp"
+
+namespace qv {
+
+struct TrainingOptions {
+  bool firstChainOnly = false;   // count each file's first chain alone
+  bool oneConformation = false;  // keep one conformation where atoms have alternate locations
+  std::int32_t minResidues = 0;  // skip structures with fewer residues
+  // Each structure's pairs weigh (residues / 100) ^ sizeExponent; 0 counts
+  // every pair once.
+  double sizeExponent = 0;
+  unsigned threads = 1;
+};
+
+struct TrainingSummary {
+  std::size_t structures = 0;         // counted
+  std::size_t skipped = 0;            // too small, or no atoms
+  std::vector<std::string> failures;  // "path: why"
+  std::int64_t residues = 0;
+  std::int64_t atoms = 0;
+};
+
+// What of a structure file is counted: the first chain alone, and one
+// conformation per atom, as the options ask. Returns PDB text.
+std::string prepareTrainingText(const std::string& text, const TrainingOptions& options);
+
+struct CountedStructure {
+  std::int32_t residues = 0;  // as the extended reader counts them; 0 when skipped
+  std::size_t atoms = 0;
+};
+
+// Counts one structure's text into `counts`.
+CountedStructure countStructure(const std::string& text, const TrainingOptions& options,
+                                TrainingCounts& counts);
+
+// Counts every file; `progress` (may be empty) is called after each file
+// with the number done. The result does not depend on the number of threads.
+TrainingCounts trainCounts(const std::vector<std::string>& paths, const TrainingOptions& options,
+                           TrainingSummary& summary, const std::function<void(std::size_t)>& progress);
+
+}  // namespace qv
