@@ -1,0 +1,84 @@
+// qv train as a user runs it: tables that the scorers read, the same bytes
+// on every run, whatever the number of threads.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+
+#include "support/count_files.hpp"
+#include "support/pdb_records.hpp"
+#include "support/run_program.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using qv::testing::atomRecord;
+using qv::testing::readFile;
+using qv::testing::writeFile;
+
+// A short helix-like chain of full LEU residues, shifted per file.
+std::string chain(double shift, int residues) {
+  std::string text;
+  int serial = 1;
+  const char* names[] = {" N", " CA", " C", " O", " CB", " CG", " CD1", " CD2"};
+  const double offsets[][3] = {{0, 0, 0},        {1.4, 0.3, 0},    {2.1, 1.5, 0.2},  {3.2, 1.6, 0.9},
+                               {2.0, -1.1, 0.8}, {3.4, -1.3, 1.2}, {3.9, -2.6, 0.7}, {4.2, -0.5, 2.3}};
+  for (int r = 0; r < residues; ++r) {
+    const double angle = 1.745 * r, radius = 2.3 + shift;
+    for (int a = 0; a < 8; ++a)
+      text +=
+          atomRecord("ATOM", serial++, names[a], "LEU", 'A', r + 1, radius * std::cos(angle) + offsets[a][0],
+                     radius * std::sin(angle) + offsets[a][1], 1.5 * r + offsets[a][2]);
+  }
+  return text + "END\n";
+}
+
+TEST(QvTrain, WritesTablesTheScorersUseAndTheSameBytesEveryRun) {
+  qv::testing::TempDir dir;
+  std::ofstream list(dir.path() / "list.txt");
+  for (int i = 0; i < 4; ++i) {
+    fs::path path = dir.path() / "s";
+    path += std::to_string(i);
+    path += ".pdb";
+    writeFile(path, chain(0.3 * i, 12 + 3 * i));
+    list << path.string() << "\n";
+  }
+  list.close();
+  const auto one =
+      qv::testing::runProgram(QV_TOOL_PATH, {"train", "@list.txt", "-o", "one", "-j", "1"}, dir.path());
+  ASSERT_EQ(one.status, 0) << one.err;
+  const auto two =
+      qv::testing::runProgram(QV_TOOL_PATH, {"train", "@list.txt", "-o", "two", "-j", "3"}, dir.path());
+  ASSERT_EQ(two.status, 0) << two.err;
+  for (const char* name : {"qv.dat", "data.dat", "scb.dat"})
+    EXPECT_EQ(readFile(dir.path() / "one" / name), readFile(dir.path() / "two" / name)) << name;
+
+  // Both scorers score with the trained tables.
+  writeFile(dir.path() / "one" / "model.pdb", chain(0.1, 14));
+  const auto basic = qv::testing::runProgram(QV_CALQV_PATH, {"model.pdb"}, dir.path() / "one");
+  EXPECT_EQ(basic.status, 0) << basic.err;
+  EXPECT_NE(basic.out.find("QV potential = "), std::string::npos);
+  const auto extended = qv::testing::runProgram(QV_CALQVSCB4_PATH, {"model.pdb"}, dir.path() / "one");
+  EXPECT_EQ(extended.status, 0) << extended.err;
+  EXPECT_NE(extended.out.find("QV potential = "), std::string::npos);
+}
+
+TEST(QvTrain, RefusesWhatItCannotCount) {
+  qv::testing::TempDir dir;
+  writeFile(dir.path() / "empty.pdb", "REMARK nothing here\nEND\n");
+  const struct {
+    std::vector<std::string> args;
+  } cases[] = {{{"train", "missing.pdb", "-o", "out"}},
+               {{"train", "empty.pdb", "-o", "out"}},
+               {{"train", "@nolist.txt", "-o", "out"}},
+               {{"train", "empty.pdb"}}};
+  for (const auto& c : cases) {
+    const auto run = qv::testing::runProgram(QV_TOOL_PATH, c.args, dir.path());
+    EXPECT_NE(run.status, 0) << c.args[1];
+    EXPECT_FALSE(run.err.empty());
+    EXPECT_FALSE(fs::exists(dir.path() / "out" / "qv.dat"));
+  }
+}
+
+}  // namespace

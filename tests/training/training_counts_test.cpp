@@ -1,0 +1,197 @@
+// Training counts follow the scorers' pair and block rules, and the tables
+// written from them read back through the scorers' own readers.
+#include "training/training_counts.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+
+#include "distance/atom_types.hpp"
+#include "distance/distance_counts.hpp"
+#include "orientation/block_pair_bin.hpp"
+#include "orientation/orientation_counts.hpp"
+#include "orientation/residue_blocks.hpp"
+#include "structure/structure_text.hpp"
+#include "support/count_files.hpp"
+#include "support/pdb_records.hpp"
+#include "training/count_file_writer.hpp"
+#include "training/trainer.hpp"
+
+namespace {
+
+using qv::testing::atomRecord;
+
+std::int64_t cell(const std::vector<std::int64_t>& counts, int k, int j, int b) {
+  return counts[(static_cast<std::size_t>(k) * 160 + static_cast<std::size_t>(j)) * qv::kDistanceBins +
+                static_cast<std::size_t>(b)];
+}
+
+qv::AtomList atomsOf(const std::string& text, qv::RecordFilter filter) {
+  std::int32_t Nres = 0;
+  return qv::readAtomsFromText(text, filter, Nres);
+}
+
+// ALA 1 (CA at the origin, CB at 1.5 A), ALA 2 (CA at 3.2 A), ALA 3 (CA at
+// 20 A, beyond the cut-off), GLY 4 (N at 4 A up), and a water oxygen next to
+// the first CA, which has no type.
+const std::string kFourResidues = atomRecord("ATOM", 1, " CA", "ALA", 'A', 1, 0, 0, 0) +
+                                  atomRecord("ATOM", 2, " CB", "ALA", 'A', 1, 1.5, 0, 0) +
+                                  atomRecord("ATOM", 3, " CA", "ALA", 'A', 2, 3.2, 0, 0) +
+                                  atomRecord("ATOM", 4, " CA", "ALA", 'A', 3, 20, 0, 0) +
+                                  atomRecord("ATOM", 5, " N", "GLY", 'A', 4, 0, 4, 0) +
+                                  atomRecord("HETATM", 6, " O", "HOH", 'A', 5, 0.5, 0, 0) + "END\n";
+
+TEST(TrainingCounts, AtomPairsAreCountedAsAHandCountGivesThem) {
+  std::vector<std::int64_t> counts(qv::kDistanceCells, 0);
+  qv::BinWeights weights;
+  weights.fill(1);
+  qv::countAtomPairs(atomsOf(kFourResidues, qv::RecordFilter::AtomOnly), weights, counts);
+  const int alaCA = qv::atomtype("ALA ", "CA  "), alaCB = qv::atomtype("ALA ", "CB  "),
+            glyN = qv::atomtype("GLY ", "N   ");
+  // By hand: CA1-CA2 3.2 A (bin 6); CB1-CA2 1.7 A (bin 3); CA1-N4 4 A (bin 8);
+  // CB1-N4 4.27 A (bin 8); CA2-N4 5.12 A (bin 10). CA1-CB1 share a residue;
+  // CA3 is beyond 15.499 A of all but none; the water has no type.
+  struct Expected {
+    int k, j, bin;
+    std::int64_t count;
+  };
+  const Expected expected[] = {{alaCA, alaCA, 6, 1}, {alaCB, alaCA, 3, 1}, {alaCA, alaCB, 3, 1},
+                               {alaCA, glyN, 8, 1},  {glyN, alaCA, 8, 1},  {alaCB, glyN, 8, 1},
+                               {glyN, alaCB, 8, 1},  {alaCA, glyN, 10, 1}, {glyN, alaCA, 10, 1}};
+  std::int64_t total = 0;
+  for (const std::int64_t c : counts) total += c;
+  std::int64_t expectedTotal = 0;
+  for (const Expected& e : expected) {
+    EXPECT_EQ(cell(counts, e.k, e.j, e.bin), e.count) << e.k << " " << e.j << " bin " << e.bin;
+    expectedTotal += e.count;
+  }
+  EXPECT_EQ(total, expectedTotal);
+}
+
+TEST(TrainingCounts, ResiduesAreKeyedAsEachScorerKeysThem) {
+  // Residue 1 of chain A and residue 1 of chain B, 3.2 A apart, with a
+  // distant residue between them: the extended reader keys residues by order
+  // and pairs them, the basic reader keys them by number and never does.
+  const std::string text = atomRecord("ATOM", 1, " CA", "ALA", 'A', 1, 0, 0, 0) +
+                           atomRecord("ATOM", 2, " CA", "ALA", 'A', 2, 40, 0, 0) + "TER\n" +
+                           atomRecord("ATOM", 3, " CA", "ALA", 'B', 1, 3.2, 0, 0) + "END\n";
+  const qv::TrainingOptions options;
+  qv::TrainingCounts counts;
+  const qv::CountedStructure counted = qv::countStructure(text, options, counts);
+  EXPECT_EQ(counted.residues, 3);
+  const int alaCA = qv::atomtype("ALA ", "CA  ");
+  EXPECT_EQ(cell(counts.extended, alaCA, alaCA, 6), 1);
+  EXPECT_EQ(cell(counts.basic, alaCA, alaCA, 6), 0);
+}
+
+// Two full residues whose blocks lie a few angstroms apart.
+std::string twoSideChains() {
+  std::string text;
+  int serial = 1;
+  const char* names[] = {" N", " CA", " C", " O", " CB", " CG", " CD1", " CD2"};
+  const double offsets[][3] = {{0, 0, 0},        {1.4, 0.3, 0},    {2.1, 1.5, 0.2},  {3.2, 1.6, 0.9},
+                               {2.0, -1.1, 0.8}, {3.4, -1.3, 1.2}, {3.9, -2.6, 0.7}, {4.2, -0.5, 2.3}};
+  for (int residue = 0; residue < 2; ++residue)
+    for (int a = 0; a < 8; ++a) {
+      const double shift = 5.5 * residue;
+      text += atomRecord("ATOM", serial++, names[a], "LEU", 'A', residue + 1, offsets[a][0] + shift,
+                         offsets[a][1] + 0.7 * residue, offsets[a][2] - 0.4 * residue);
+    }
+  return text + "END\n";
+}
+
+TEST(TrainingCounts, BlockPairsAreEveryOrderedPairTheOrientationSumBins) {
+  const qv::AtomList atoms = atomsOf(twoSideChains(), qv::RecordFilter::AtomOnly);
+  std::vector<std::int64_t> counts(qv::kOrientationCells, 0);
+  qv::countBlockPairs(atoms, 3, counts);
+  std::vector<std::int64_t> expected(qv::kOrientationCells, 0);
+  const std::vector<qv::ResidueBlock> blocks = qv::AssembleBlocks(atoms);
+  ASSERT_EQ(blocks.size(), 6u);
+  std::size_t binned = 0;
+  for (const qv::ResidueBlock& a : blocks)
+    for (const qv::ResidueBlock& b : blocks) {
+      const std::int32_t bin = qv::BlockPairBinPlain(a, b);
+      if (bin == qv::kNoBin) continue;
+      ++binned;
+      expected[(static_cast<std::size_t>(a.type) * 20 + static_cast<std::size_t>(b.type)) * 2704 +
+               static_cast<std::size_t>(bin)] += 3;
+    }
+  EXPECT_GT(binned, 0u);
+  EXPECT_EQ(counts, expected);
+}
+
+TEST(TrainingCounts, PreparationKeepsTheFirstChainAndOneConformation) {
+  const std::string text = atomRecord("ATOM", 1, " CA", "ALA", 'A', 1, 0, 0, 0, 0.6, 'A') +
+                           atomRecord("ATOM", 2, " CA", "ALA", 'A', 1, 0.3, 0, 0, 0.4, 'B') +
+                           atomRecord("ATOM", 3, " CA", "ALA", 'A', 2, 3.2, 0, 0) + "TER\n" +
+                           atomRecord("ATOM", 4, " CA", "ALA", 'B', 1, 6, 0, 0) + "END\n";
+  qv::TrainingOptions options;
+  std::int32_t Nres = 0;
+  // As it stands, the reader drops both partial conformations.
+  EXPECT_EQ(
+      qv::readAtomsFromText(qv::prepareTrainingText(text, options), qv::RecordFilter::AtomOnly, Nres).size(),
+      2u);
+  options.oneConformation = true;
+  options.firstChainOnly = true;
+  const qv::AtomList atoms =
+      qv::readAtomsFromText(qv::prepareTrainingText(text, options), qv::RecordFilter::AtomOnly, Nres);
+  ASSERT_EQ(atoms.size(), 2u);
+  EXPECT_EQ(atoms[0].x, 0.0);
+  EXPECT_EQ(atoms[0].occupancy, 1.0);
+  EXPECT_EQ(atoms[1].x, 3.2);
+}
+
+TEST(CountFileWriter, TablesReadBackThroughTheScorersReaders) {
+  qv::testing::TempDir dir;
+  qv::TrainingCounts counts;
+  const qv::CountedStructure counted = qv::countStructure(twoSideChains(), qv::TrainingOptions{}, counts);
+  ASSERT_EQ(counted.residues, 2);
+  const qv::FittedCounts distance = qv::fitDistanceCounts(counts.extended);
+  const qv::FittedCounts orientation = qv::fitOrientationCounts(counts.orientation);
+  qv::writeDistanceCountFile(dir.path() / "qv.dat", distance.cells);
+  qv::writeOrientationCountFile(dir.path() / "scb.dat", orientation.cells);
+
+  qv::DistanceState state;
+  qv::setupDistanceTables(state);
+  qv::readDistanceCounts(state, (dir.path() / "qv.dat").string());
+  qv::OrientationState orientationState;
+  qv::AllocateMemory(orientationState);
+  qv::readOrientationCounts(orientationState, (dir.path() / "scb.dat").string());
+  std::size_t nonzero = 0;
+  for (std::size_t k = 1; k <= 158; ++k)
+    for (std::size_t j = 1; j <= 158; ++j)
+      for (std::size_t b = 0; b < qv::kDistanceBins; ++b) {
+        const std::int32_t written = distance.cells[(k * 160 + j) * qv::kDistanceBins + b];
+        ASSERT_EQ(state.countptr(k, j, b), written);
+        nonzero += written != 0;
+      }
+  EXPECT_GT(nonzero, 0u);
+  for (std::size_t a = 0; a < 20; ++a)
+    for (std::size_t b = 0; b < 20; ++b)
+      for (std::size_t x = 0; x < 2704; ++x)
+        ASSERT_EQ(orientationState.numcount(a, b, x), orientation.cells[(a * 20 + b) * 2704 + x]);
+}
+
+TEST(CountFileWriter, SumsAreBroughtWithin32BitsAndEveryCountedPairHasALastBin) {
+  std::vector<std::int64_t> sums(qv::kDistanceCells, 0);
+  const std::size_t big = (5 * 160 + 7) * qv::kDistanceBins + 30;
+  sums[big] = 6'000'000'000;                        // beyond 32 bits: the divisor must be 3
+  sums[(9 * 160 + 9) * qv::kDistanceBins + 4] = 7;  // no count in the last bin
+  const qv::FittedCounts fitted = qv::fitDistanceCounts(sums);
+  EXPECT_EQ(fitted.divisor, 3);
+  EXPECT_EQ(fitted.cells[big], 2'000'000'000);
+  EXPECT_EQ(fitted.cells[(9 * 160 + 9) * qv::kDistanceBins + 4], 2);  // 7 / 3, rounded
+  EXPECT_EQ(fitted.cells[(9 * 160 + 9) * qv::kDistanceBins + 30], 1);
+  EXPECT_EQ(fitted.lastBinFixes, 1u);
+
+  std::vector<std::int64_t> blockSums(qv::kOrientationCells, 0);
+  for (std::size_t x = 0; x < 2704; ++x) blockSums[(2 * 20 + 3) * 2704 + x] = 1'000'000;  // total 2.7e9
+  const qv::FittedCounts blocks = qv::fitOrientationCounts(blockSums);
+  std::int64_t total = 0;
+  for (std::size_t x = 0; x < 2704; ++x) total += blocks.cells[(2 * 20 + 3) * 2704 + x];
+  EXPECT_LE(total, 2147483647);
+  EXPECT_EQ(blocks.divisor, 2);
+}
+
+}  // namespace
