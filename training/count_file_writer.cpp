@@ -13,7 +13,11 @@ namespace qv {
 
 namespace {
 
-constexpr std::int64_t kMax = std::numeric_limits<std::int32_t>::max();
+constexpr std::int64_t kMaxTotal = std::numeric_limits<std::int32_t>::max();
+// A "%10d" scan skips a field's leading blanks and then takes up to ten
+// characters, so a count of nine digits followed by one of ten would run into
+// it. Counts of at most nine digits keep every field apart.
+constexpr std::int64_t kMaxCount = 999'999'999;
 
 std::int64_t ceilDiv(std::int64_t a, std::int64_t b) { return (a + b - 1) / b; }
 
@@ -42,7 +46,7 @@ void writeText(const std::filesystem::path& path, const std::string& text) {
 FittedCounts fitDistanceCounts(const std::vector<std::int64_t>& sums) {
   FittedCounts fitted;
   const std::int64_t largest = sums.empty() ? 0 : *std::max_element(sums.begin(), sums.end());
-  fitted.divisor = std::max<std::int64_t>(1, ceilDiv(largest, kMax - 1));
+  fitted.divisor = std::max<std::int64_t>(1, ceilDiv(largest, kMaxCount - 1));
   fitted.cells = divideRounded(sums, fitted.divisor);
   const std::size_t last = kDistanceBins - 1;
   for (std::size_t k = 0; k < 160; ++k)
@@ -61,14 +65,16 @@ FittedCounts fitDistanceCounts(const std::vector<std::int64_t>& sums) {
 
 FittedCounts fitOrientationCounts(const std::vector<std::int64_t>& sums) {
   FittedCounts fitted;
-  std::int64_t largestTotal = 0;
+  std::int64_t largestTotal = 0, largest = 0;
   for (std::size_t pair = 0; pair < 400; ++pair) {
     std::int64_t total = 0;
-    for (std::size_t x = 0; x < 2704; ++x) total += sums[pair * 2704 + x];
+    for (std::size_t x = 0; x < 2704; ++x)
+      total += sums[pair * 2704 + x], largest = std::max(largest, sums[pair * 2704 + x]);
     largestTotal = std::max(largestTotal, total);
   }
   // Rounding each of a pair's 2704 counts up by at most one half must keep its total within 32 bits.
-  fitted.divisor = std::max<std::int64_t>(1, ceilDiv(largestTotal, kMax - 2704));
+  fitted.divisor =
+      std::max({std::int64_t{1}, ceilDiv(largestTotal, kMaxTotal - 2704), ceilDiv(largest, kMaxCount - 1)});
   fitted.cells = divideRounded(sums, fitted.divisor);
   return fitted;
 }

@@ -14,8 +14,9 @@ struct FittedCounts {
   std::size_t lastBinFixes = 0;     // distance type pairs given a count of 1 in the last bin
 };
 
-// Divides by the smallest divisor that keeps every count, and for the
-// orientation counts every type pair's total, within 32 bits. A distance type
+// Divides by the smallest divisor that keeps every count within nine digits
+// (so that fixed-width fields never run together) and, for the orientation
+// counts, every type pair's total within 32 bits. A distance type
 // pair left with counts but none in the last bin would get a potential of
 // minus infinity, so its last bin is raised to 1.
 FittedCounts fitDistanceCounts(const std::vector<std::int64_t>& sums);

@@ -173,17 +173,28 @@ TEST(CountFileWriter, TablesReadBackThroughTheScorersReaders) {
         ASSERT_EQ(orientationState.numcount(a, b, x), orientation.cells[(a * 20 + b) * 2704 + x]);
 }
 
-TEST(CountFileWriter, SumsAreBroughtWithin32BitsAndEveryCountedPairHasALastBin) {
+TEST(CountFileWriter, LargeSumsAreScaledToCountsThatReadBackExactly) {
   std::vector<std::int64_t> sums(qv::kDistanceCells, 0);
-  const std::size_t big = (5 * 160 + 7) * qv::kDistanceBins + 30;
-  sums[big] = 6'000'000'000;                        // beyond 32 bits: the divisor must be 3
-  sums[(9 * 160 + 9) * qv::kDistanceBins + 4] = 7;  // no count in the last bin
+  // Neighbouring fields of one line: a count of nine digits must not run
+  // into one of ten.
+  const std::size_t first = (5 * 160 + 7) * qv::kDistanceBins + 30,
+                    second = (6 * 160 + 7) * qv::kDistanceBins + 30;
+  sums[first] = 2'500'000'000;
+  sums[second] = 6'000'000'000;
+  sums[(9 * 160 + 9) * qv::kDistanceBins + 4] = 20;  // no count in the last bin
   const qv::FittedCounts fitted = qv::fitDistanceCounts(sums);
-  EXPECT_EQ(fitted.divisor, 3);
-  EXPECT_EQ(fitted.cells[big], 2'000'000'000);
-  EXPECT_EQ(fitted.cells[(9 * 160 + 9) * qv::kDistanceBins + 4], 2);  // 7 / 3, rounded
+  EXPECT_EQ(fitted.divisor, 7);
+  EXPECT_EQ(fitted.cells[second], 857'142'857);
+  EXPECT_EQ(fitted.cells[(9 * 160 + 9) * qv::kDistanceBins + 4], 3);  // 20 / 7, rounded
   EXPECT_EQ(fitted.cells[(9 * 160 + 9) * qv::kDistanceBins + 30], 1);
   EXPECT_EQ(fitted.lastBinFixes, 1u);
+  qv::testing::TempDir dir;
+  qv::writeDistanceCountFile(dir.path() / "data.dat", fitted.cells);
+  qv::DistanceState state;
+  qv::setupDistanceTables(state);
+  qv::readDistanceCounts(state, (dir.path() / "data.dat").string());
+  EXPECT_EQ(state.countptr(5, 7, 30), fitted.cells[first]);
+  EXPECT_EQ(state.countptr(6, 7, 30), fitted.cells[second]);
 
   std::vector<std::int64_t> blockSums(qv::kOrientationCells, 0);
   for (std::size_t x = 0; x < 2704; ++x) blockSums[(2 * 20 + 3) * 2704 + x] = 1'000'000;  // total 2.7e9
@@ -192,6 +203,7 @@ TEST(CountFileWriter, SumsAreBroughtWithin32BitsAndEveryCountedPairHasALastBin) 
   for (std::size_t x = 0; x < 2704; ++x) total += blocks.cells[(2 * 20 + 3) * 2704 + x];
   EXPECT_LE(total, 2147483647);
   EXPECT_EQ(blocks.divisor, 2);
+  EXPECT_EQ(blocks.cells[(2 * 20 + 3) * 2704], 500'000);
 }
 
 }  // namespace
