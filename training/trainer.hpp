@@ -16,8 +16,10 @@ struct TrainingOptions {
   bool oneConformation = false;  // keep one conformation where atoms have alternate locations
   std::int32_t minResidues = 0;  // skip structures with fewer residues
   // Each structure's pairs weigh (residues / 100) ^ sizeExponent; 0 counts
-  // every pair once.
-  double sizeExponent = 0;
+  // every pair once. Large structures are the better sample: their atoms see
+  // a full environment out to the last distance bin, where small ones see
+  // mostly solvent, and that last bin is every type pair's normalisation.
+  double sizeExponent = 1;
   unsigned threads = 1;
 };
 

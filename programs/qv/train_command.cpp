@@ -31,6 +31,7 @@ int train(TrainArguments& arguments) {
   if (arguments.plain) {
     const unsigned threads = options.threads;
     options = TrainingOptions{};
+    options.sizeExponent = 0;
     options.threads = threads;
   }
   if (options.threads == 0) options.threads = std::max(1u, std::thread::hardware_concurrency());
@@ -83,7 +84,7 @@ Action addTrainCommand(CLI::App& app) {
   command->add_option("--min-residues", arguments->options.minResidues,
                       "Skip structures with fewer residues");
   command->add_option("--size-exponent", arguments->options.sizeExponent,
-                      "Weigh each structure by (residues / 100) to this power");
+                      "Weigh each structure by (residues / 100) to this power (default 1; 0: every pair once)");
   command->add_flag("--plain", arguments->plain,
                     "Plain count: every pair of every whole structure once (overrides the other choices)");
   command->add_option("-j,--threads", arguments->options.threads, "Threads (default: all cores)");

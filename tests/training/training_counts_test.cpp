@@ -76,13 +76,20 @@ TEST(TrainingCounts, ResiduesAreKeyedAsEachScorerKeysThem) {
   const std::string text = atomRecord("ATOM", 1, " CA", "ALA", 'A', 1, 0, 0, 0) +
                            atomRecord("ATOM", 2, " CA", "ALA", 'A', 2, 40, 0, 0) + "TER\n" +
                            atomRecord("ATOM", 3, " CA", "ALA", 'B', 1, 3.2, 0, 0) + "END\n";
-  const qv::TrainingOptions options;
+  qv::TrainingOptions plain;
+  plain.sizeExponent = 0;
   qv::TrainingCounts counts;
-  const qv::CountedStructure counted = qv::countStructure(text, options, counts);
+  const qv::CountedStructure counted = qv::countStructure(text, plain, counts);
   EXPECT_EQ(counted.residues, 3);
   const int alaCA = qv::atomtype("ALA ", "CA  ");
   EXPECT_EQ(cell(counts.extended, alaCA, alaCA, 6), 1);
   EXPECT_EQ(cell(counts.basic, alaCA, alaCA, 6), 0);
+
+  // By default a structure's pairs weigh in proportion to its residues, in
+  // units of 1/1024 per 100 residues.
+  qv::TrainingCounts weighted;
+  qv::countStructure(text, qv::TrainingOptions{}, weighted);
+  EXPECT_EQ(cell(weighted.extended, alaCA, alaCA, 6), 31);
 }
 
 // Two full residues whose blocks lie a few angstroms apart.

@@ -1,0 +1,22 @@
+#!/usr/bin/env bash
+# Decoy discrimination of count tables on the benchmark sets of
+# ../shared/data/decoys: per target and overall, whether the native scores
+# lowest, its Z-score against the decoys, and Pearson r of energy against
+# TM-score (CASP12) or RMSD (1ctf), for both scorers.
+# Usage: bench/decoys.sh [TABLES_DIR] [BUILD_DIR]   (default: data/ and build/)
+set -euo pipefail
+here=$(cd "$(dirname "$0")/.." && pwd)
+tables=${1:-$here/data}
+build=${2:-$here/build}
+decoys="$here/../shared/data/decoys"
+[ -d "$decoys" ] || { echo "needs ../shared/data/decoys" >&2; exit 1; }
+summary=""
+for set in casp12 4state_1ctf; do
+  echo "== $set (tables: $tables)"
+  result=$("$build/qv" eval --labels "$decoys/$set/labels.tsv" --models "$decoys/$set" --data "$tables")
+  echo "$result"
+  summary+=$(echo "$result" | awk -F'\t' -v set="$set" '$2 == "all" {
+    printf "%-10s %-12s natives first %-6s mean Z %7s   mean r %7s\n", $1, set, $4, $5, $6 }')
+  summary+=$'\n'
+done
+printf '\nsummary\n%s' "$summary"
