@@ -64,6 +64,35 @@ TEST(QvTrain, WritesTablesTheScorersUseAndTheSameBytesEveryRun) {
   EXPECT_NE(extended.out.find("QV potential = "), std::string::npos);
 }
 
+TEST(QvEval, PrintsFiguresPerTargetAndOverallForBothPrograms) {
+  qv::testing::TempDir dir;
+  std::ofstream list(dir.path() / "list.txt");
+  for (int i = 0; i < 3; ++i) {
+    fs::path path = dir.path() / "s";
+    path += std::to_string(i);
+    path += ".pdb";
+    writeFile(path, chain(0.4 * i, 15));
+    list << path.string() << "\n";
+  }
+  list.close();
+  ASSERT_EQ(qv::testing::runProgram(QV_TOOL_PATH, {"train", "@list.txt", "-o", "tables"}, dir.path()).status,
+            0);
+  fs::create_directory(dir.path() / "models");
+  writeFile(dir.path() / "models" / "n.pdb", chain(0.0, 15));
+  writeFile(dir.path() / "models" / "a.pdb", chain(0.8, 15));
+  writeFile(dir.path() / "models" / "b.pdb", chain(1.6, 15));
+  writeFile(dir.path() / "labels.tsv",
+            "model\ttarget\tnative\ttm_score\nn.pdb\tT\t1\t1.0\na.pdb\tT\t0\t0.7\nb.pdb\tT\t0\t0.4\n"
+            "gone.pdb\tT\t0\t0.2\n");
+  const auto run = qv::testing::runProgram(
+      QV_TOOL_PATH, {"eval", "--labels", "labels.tsv", "--models", "models", "--data", "tables"}, dir.path());
+  EXPECT_EQ(run.status, 0) << run.err;
+  // The missing model is reported and left out; the others are scored.
+  EXPECT_NE(run.err.find("gone.pdb"), std::string::npos);
+  for (const char* row : {"calQV\tT\t2\t", "calQVSCB4\tT\t2\t", "calQV\tall\t", "calQVSCB4\tall\t"})
+    EXPECT_NE(run.out.find(row), std::string::npos) << row << "\n" << run.out;
+}
+
 TEST(QvTrain, RefusesWhatItCannotCount) {
   qv::testing::TempDir dir;
   writeFile(dir.path() / "empty.pdb", "REMARK nothing here\nEND\n");
