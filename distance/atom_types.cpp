@@ -1,5 +1,7 @@
 #include "distance/atom_types.hpp"
 
+#include <array>
+#include <bit>
 #include <cstring>
 
 namespace qv {
@@ -99,6 +101,57 @@ std::int32_t atomtype(const char* resname, const char* atomname) {
   int i = residueIndex(resname);
   if (i < 0) return kNoType;
   int j = atomNameIndex(atomname);
+  if (j < 0) return kNoType;
+  return Tab5[i][j];
+}
+
+namespace {
+
+static_assert(std::endian::native == std::endian::little, "name words are read little-endian");
+
+// The eight bytes of a name up to its first NUL, the rest zero: two names
+// match (equal up to and including the terminator, at most eight characters
+// compared) exactly when their words are equal.
+std::uint64_t nameWord(const char* name) {
+  std::uint64_t word;
+  std::memcpy(&word, name, 8);
+  // The lowest byte flagged here is the first NUL (flags above it may be false).
+  const std::uint64_t zeros = (word - 0x0101010101010101ULL) & ~word & 0x8080808080808080ULL;
+  if (zeros == 0) return word;
+  const int kept = std::countr_zero(zeros) / 8;  // bytes before the NUL
+  return kept == 0 ? 0 : word & (~std::uint64_t{0} >> (64 - 8 * kept));
+}
+
+template <std::size_t N>
+std::array<std::uint64_t, N> tableWords(const char (&table)[N][8]) {
+  std::array<std::uint64_t, N> words{};
+  for (std::size_t i = 0; i < N; ++i) words[i] = nameWord(table[i]);
+  return words;
+}
+
+template <std::size_t N>
+int indexOfWord(const std::array<std::uint64_t, N>& words, std::uint64_t word) {
+  for (std::size_t i = 0; i < N; ++i)
+    if (words[i] == word) return static_cast<int>(i);
+  return -1;
+}
+
+}  // namespace
+
+int fieldResidueIndex(const char (&resname)[8]) {
+  static const auto words = tableWords(sTab3);
+  return indexOfWord(words, nameWord(resname));
+}
+
+int fieldAtomNameIndex(const char (&atomname)[8]) {
+  static const auto words = tableWords(sTab4);
+  return indexOfWord(words, nameWord(atomname));
+}
+
+std::int32_t atomtype(const PDBAtom& atom) {
+  const int i = fieldResidueIndex(atom.resname);
+  if (i < 0) return kNoType;
+  const int j = fieldAtomNameIndex(atom.atomname);
   if (j < 0) return kNoType;
   return Tab5[i][j];
 }

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "structure/pdb_atom.hpp"
+
 namespace qv {
 
 inline constexpr int kResidueNames = 20;
@@ -27,5 +29,13 @@ std::int32_t atomtype(const char* resname, const char* atomname);
 // Position of `resname` in sTab3 / `atomname` in sTab4, or -1.
 int residueIndex(const char* resname);
 int atomNameIndex(const char* atomname);
+
+// The same lookups for the eight-byte name fields of an atom record, which
+// the pair sums and the block assembly make for every atom: the field is
+// read as one word, cut at its first NUL, and compared with the table
+// entries a word at a time. The results are those of the lookups above.
+int fieldResidueIndex(const char (&resname)[8]);
+int fieldAtomNameIndex(const char (&atomname)[8]);
+std::int32_t atomtype(const PDBAtom& atom);
 
 }  // namespace qv

@@ -41,11 +41,16 @@ void checkLastBin(const DistanceState& state, const std::string& fileName) {
 void readDistanceCounts(DistanceState& state, const std::string& fileName) {
   CountLineReader lines(fileName);
   std::int32_t row[kAtomTypes];
-  for (std::size_t b = 0; b < static_cast<std::size_t>(state.BIN); ++b) {
+  // Field k of data line j of block b is countptr(k, j, b): one line spreads
+  // over the table kTypeSlots * BIN cells apart.
+  const std::size_t bins = static_cast<std::size_t>(state.BIN);
+  const std::size_t stride = kTypeSlots * bins;
+  for (std::size_t b = 0; b < bins; ++b) {
     lines.skip();  // first line of the block
     for (std::size_t j = 1; j <= kAtomTypes; ++j) {
       lines.readCounts(kAtomTypes, row);
-      for (std::size_t k = 1; k <= kAtomTypes; ++k) state.countptr(k, j, b) = row[k - 1];
+      std::int32_t* cell = &state.countptr(1, j, b);
+      for (std::size_t k = 0; k < kAtomTypes; ++k, cell += stride) *cell = row[k];
     }
     lines.skip();  // last line of the block
   }

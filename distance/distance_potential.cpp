@@ -1,58 +1,88 @@
 #include "distance/distance_potential.hpp"
 
 #include <cmath>
+#include <vector>
 
 #include "distance/atom_types.hpp"
 #include "distance/pair_sum.hpp"
 
 namespace qv {
 
+// The terms are taken for every sequence separation n in turn, each bin's sum
+// growing in increasing n as before; what depends on n alone is worked out
+// once for all bins.
 void BuildRefState(DistanceState& state) {
-  state.refstate.assign(static_cast<std::size_t>(state.BIN), 0.0);
-  for (std::int32_t b = 0; b < state.BIN; ++b) {
-    const double r = 0.5 * b + 0.25;
-    double sum = 0;
-    for (std::int32_t n = 1; n < state.Nres; ++n) {
-      const double q = 1.0 / n;
-      const double rr = r * r;
-      const double prefactor = std::sqrt(q) * q * rr;
-      const double exponent = ((r * (-1.5)) * r) / (n * kChainParameter);
-      sum = sum + std::exp(exponent) * prefactor;
+  const std::size_t bins = static_cast<std::size_t>(state.BIN);
+  state.refstate.assign(bins, 0.0);
+  std::vector<double> r(bins), rr(bins), numerator(bins);
+  for (std::size_t b = 0; b < bins; ++b) {
+    r[b] = 0.5 * static_cast<double>(b) + 0.25;
+    rr[b] = r[b] * r[b];
+    numerator[b] = (r[b] * (-1.5)) * r[b];
+  }
+  for (std::int32_t n = 1; n < state.Nres; ++n) {
+    const double q = 1.0 / n;
+    const double scale = std::sqrt(q) * q;
+    const double denominator = n * kChainParameter;
+    for (std::size_t b = 0; b < bins; ++b) {
+      const double prefactor = scale * rr[b];
+      const double exponent = numerator[b] / denominator;
+      state.refstate[b] = state.refstate[b] + std::exp(exponent) * prefactor;
     }
-    state.refstate[static_cast<std::size_t>(b)] = sum;
   }
 }
 
-// Every entry depends only on countptr and refstate, so the loops run with
-// the bin innermost, along the rows of both tables.
-void BuildKBP(DistanceState& state) { BuildKBP(state, state.countptr); }
+namespace {
 
-void BuildKBP(DistanceState& state, const IntTable3D& counts) {
+// BuildKBP's formula for one entry: c1 = counts(j, i, b), c2 = counts(i, j, b),
+// L from the last bin. Counts are summed in 64 bits: two 32-bit counts may not
+// add up within 32 bits.
+double potential(std::int32_t c1, std::int32_t c2, std::int64_t L, double refLast, double refBin) {
+  if (c1 == 0 && c2 == 0) return 10.0;
+  const std::int64_t N = std::int64_t{c1} + c2;
+  const double Q = ((static_cast<double>(N) * refLast) / static_cast<double>(L)) / refBin;
+  return -std::log(Q);
+}
+
+// kbp for the pairs of types marked in `types`. Every entry depends only on
+// the counts and refstate, so the loops run with the bin innermost, along the
+// rows of both tables.
+void buildPairs(DistanceState& state, const IntTable3D& counts, const bool (&types)[kTypeSlots]) {
   const std::size_t bins = static_cast<std::size_t>(state.BIN);
   const std::size_t last = bins - 1;
+  const double refLast = state.refstate[last];
   for (std::size_t i = 1; i <= kAtomTypes; ++i)
     for (std::size_t j = i; j <= kAtomTypes; ++j) {
+      if (!types[i] || !types[j]) continue;
       const std::int32_t* countsJI = counts.row(j, i);
       const std::int32_t* countsIJ = counts.row(i, j);
       double* potentialJI = state.kbp.row(j, i);
       double* potentialIJ = state.kbp.row(i, j);
-      // 64-bit sums: two 32-bit counts may not add up within 32 bits.
       const std::int64_t L = std::int64_t{countsJI[last]} + countsIJ[last];
       for (std::size_t b = 0; b < bins; ++b) {
-        const std::int32_t c1 = countsJI[b];
-        const std::int32_t c2 = countsIJ[b];
-        if (c1 == 0 && c2 == 0) {
-          potentialJI[b] = 10.0;
-          potentialIJ[b] = 10.0;
-          continue;
-        }
-        const std::int64_t N = std::int64_t{c1} + c2;
-        const double Q =
-            ((static_cast<double>(N) * state.refstate[last]) / static_cast<double>(L)) / state.refstate[b];
-        potentialJI[b] = -std::log(Q);
+        potentialJI[b] = potential(countsJI[b], countsIJ[b], L, refLast, state.refstate[b]);
         potentialIJ[b] = potentialJI[b];
       }
     }
+}
+
+}  // namespace
+
+void BuildKBP(DistanceState& state) { BuildKBP(state, state.countptr); }
+
+void BuildKBP(DistanceState& state, const IntTable3D& counts) {
+  bool types[kTypeSlots];
+  for (std::size_t t = 0; t < kTypeSlots; ++t) types[t] = t >= 1 && t <= kAtomTypes;
+  buildPairs(state, counts, types);
+}
+
+void BuildKBP(DistanceState& state, const AtomList& atoms) {
+  bool types[kTypeSlots] = {};
+  for (const PDBAtom& atom : atoms) {
+    const std::int32_t type = atomtype(atom);
+    if (type <= kAtomTypes) types[type] = true;
+  }
+  buildPairs(state, state.countptr, types);
 }
 
 void calKBP(DistanceState& state, const AtomList& atoms) {

@@ -16,6 +16,11 @@ void BuildKBP(DistanceState& state);
 // potentials (one per residue count).
 void BuildKBP(DistanceState& state, const IntTable3D& counts);
 
+// kbp only for the types that occur among `atoms`, both orders, every bin:
+// all the entries that a sum over these atoms reads. The others are left as
+// they are.
+void BuildKBP(DistanceState& state, const AtomList& atoms);
+
 // Adds the energy of every pair of atoms of different residues within CUT to
 // KBpotential, in list order.
 void calKBP(DistanceState& state, const AtomList& atoms);

@@ -10,19 +10,11 @@
 
 namespace qv {
 
-namespace {
-
-// Typed atoms only, in list order: untyped atoms never score, and dropping
-// them keeps the order of the remaining pairs.
-struct TypedAtoms {
-  std::vector<double> x, y, z;
-  std::vector<std::int32_t> resid, type;
-};
-
 TypedAtoms typedAtoms(const AtomList& atoms) {
   TypedAtoms typed;
   for (const PDBAtom& atom : atoms) {
-    const std::int32_t type = atomtype(atom.resname, atom.atomname);
+    if (!std::isfinite(atom.x) || !std::isfinite(atom.y) || !std::isfinite(atom.z)) continue;
+    const std::int32_t type = atomtype(atom);
     if (type > 159) continue;
     typed.x.push_back(atom.x);
     typed.y.push_back(atom.y);
@@ -33,50 +25,77 @@ TypedAtoms typedAtoms(const AtomList& atoms) {
   return typed;
 }
 
-double pairEnergy(const DistanceState& state, std::int32_t ti, std::int32_t tj, double d) {
-  const auto bin = static_cast<std::size_t>(d / DELTA);
-  return state.kbp(static_cast<std::size_t>(ti), static_cast<std::size_t>(tj), bin);
-}
+namespace {
+
+// Runs of atoms at most this wide along each axis: about two residues of a
+// chain. Narrower runs hold fewer atoms beyond the cut-off but are more to
+// test; on structures of 100 to 30,000 atoms this width costs least.
+constexpr double kRunExtent = 8.0;
 
 }  // namespace
 
-// Two shortcuts keep the quadratic loop cheap without touching its result:
-// - A run of consecutive atoms whose bounding box is beyond the cut-off from
-//   atom p holds no partner of p and is skipped whole.
-// - Within a run, squared distances are computed in a loop the compiler
-//   vectorises, with the same IEEE operations in the same order as the plain
-//   formula, and only pairs under a bound a little above CUT squared go on to
-//   the exact test.
-// Pairs are still added one by one in list order (p outer, q inner), so the
-// sum is bit for bit the plain one.
+// The pairs are found in three steps for each atom p, in list order:
+// - the runs near p's own run, from that run on, are taken in list order, and
+//   each whose box is beyond the cut-off from p is skipped whole;
+// - within a run, squared distances to p are computed in a loop the compiler
+//   vectorises, with the IEEE operations of the plain formula in its order;
+//   the atoms q > p under a bound a little above CUT squared and of another
+//   residue are gathered, in list order, without a branch;
+// - the square roots of the gathered ones are taken, again vectorised, and
+//   then each pair is tested against CUT, binned and added one by one, as
+//   the plain sum does.
+// So the terms and the order of the additions are the plain sum's.
 double sumPairPotential(const DistanceState& state, const AtomList& atoms, double start) {
   const TypedAtoms typed = typedAtoms(atoms);
   const std::size_t n = typed.type.size();
-  const double bound = (state.CUT + 1e-6) * (state.CUT + 1e-6);
   const double* xs = typed.x.data();
   const double* ys = typed.y.data();
   const double* zs = typed.z.data();
-  const RunBoxes boxes(xs, ys, zs, n);
+  const std::int32_t* resids = typed.resid.data();
+  // Where the entries of atom q's type begin in a row kbp(tp, ., .).
+  const auto bins = static_cast<std::size_t>(state.BIN);
+  std::vector<std::uint32_t> column(n);
+  for (std::size_t q = 0; q < n; ++q) column[q] = static_cast<std::uint32_t>(typed.type[q] * bins);
+  const double cut = state.CUT;
+  // Any computed squared distance whose square root is within CUT is within
+  // this bound; the exact test follows.
+  const double bound = (cut + 1e-6) * (cut + 1e-6);
+  RunBoxes boxes(xs, ys, zs, n, kRunExtent);
+  boxes.findNeighbours(bound);
 
+  std::vector<std::uint32_t> partners(boxes.mostNeighbourPoints() + 1);
+  std::vector<double> distances(boxes.mostNeighbourPoints() + 1);
   double squared[RunBoxes::kRun];
   double sum = start;
-  for (std::size_t p = 0; p < n; ++p) {
-    const double px = xs[p], py = ys[p], pz = zs[p];
-    const std::int32_t rp = typed.resid[p], tp = typed.type[p];
-    for (std::size_t r = RunBoxes::runOf(p + 1); r < boxes.runs(); ++r) {
-      if (boxes.beyond(r, px, py, pz, bound)) continue;
-      const std::size_t first = std::max(p + 1, boxes.begin(r));
-      const std::size_t last = boxes.end(r);
-      for (std::size_t q = first; q < last; ++q) {
-        const double dx = px - xs[q], dy = py - ys[q], dz = pz - zs[q];
-        squared[q - first] = dx * dx + dy * dy + dz * dz;
+  for (std::size_t own = 0; own < boxes.runs(); ++own) {
+    const std::span<const std::uint32_t> near = boxes.neighbours(own);
+    const std::uint32_t* const from = std::lower_bound(near.data(), near.data() + near.size(), own);
+    const std::uint32_t* const to = near.data() + near.size();
+    for (std::size_t p = boxes.begin(own); p < boxes.end(own); ++p) {
+      const double px = xs[p], py = ys[p], pz = zs[p];
+      const std::int32_t rp = resids[p];
+      std::size_t found = 0;
+      for (const std::uint32_t* r = from; r < to; ++r) {
+        if (boxes.beyond(*r, px, py, pz, bound)) continue;
+        const std::size_t first = std::max(p + 1, boxes.begin(*r));
+        const std::size_t last = boxes.end(*r);
+        for (std::size_t q = first; q < last; ++q) {
+          const double dx = px - xs[q], dy = py - ys[q], dz = pz - zs[q];
+          squared[q - first] = dx * dx + dy * dy + dz * dz;
+        }
+        for (std::size_t q = first; q < last; ++q) {
+          const double s = squared[q - first];
+          partners[found] = static_cast<std::uint32_t>(q);
+          distances[found] = s;
+          found += static_cast<std::size_t>((s <= bound) & (resids[q] != rp));
+        }
       }
-      for (std::size_t q = first; q < last; ++q) {
-        const double s = squared[q - first];
-        if (!(s <= bound) || typed.resid[q] == rp) continue;
-        const double d = std::sqrt(s);
-        if (!(d <= state.CUT)) continue;
-        sum = sum + pairEnergy(state, tp, typed.type[q], d);
+      for (std::size_t k = 0; k < found; ++k) distances[k] = std::sqrt(distances[k]);
+      const double* row = state.kbp.row(static_cast<std::size_t>(typed.type[p]), 0);
+      for (std::size_t k = 0; k < found; ++k) {
+        const double d = distances[k];
+        if (!(d <= cut)) continue;
+        sum = sum + row[column[partners[k]] + static_cast<std::size_t>(d / DELTA)];
       }
     }
   }
@@ -96,7 +115,8 @@ double sumPairPotentialPlain(const DistanceState& state, const AtomList& atoms, 
       const std::int32_t ti = atomtype(a.resname, a.atomname);
       const std::int32_t tj = atomtype(b.resname, b.atomname);
       if (ti > 159 || tj > 159) continue;
-      sum = sum + pairEnergy(state, ti, tj, d);
+      sum = sum + state.kbp(static_cast<std::size_t>(ti), static_cast<std::size_t>(tj),
+                            static_cast<std::size_t>(d / DELTA));
     }
   return sum;
 }

@@ -1,18 +1,31 @@
-// The sum of the distance potential over atom pairs: the quadratic hot loop
-// of a run.
+// The sum of the distance potential over atom pairs: the hot loop of a run,
+// quadratic when written plainly.
 #pragma once
+
+#include <cstdint>
+#include <vector>
 
 #include "distance/distance_state.hpp"
 #include "structure/pdb_atom.hpp"
 
 namespace qv {
 
+// The atoms that can score, in list order, with each type looked up once:
+// atoms without a type, or with a coordinate that is not finite (no distance
+// to them is within the cut-off), are left out, which keeps the order of the
+// remaining pairs.
+struct TypedAtoms {
+  std::vector<double> x, y, z;
+  std::vector<std::int32_t> resid, type;
+};
+TypedAtoms typedAtoms(const AtomList& atoms);
+
 // Adds kbp(type p, type q, bin) to `start` for every pair p < q of atoms of
 // different residues, both typed, within CUT, in list order (p outer, q
 // inner), one rounded addition per pair.
 double sumPairPotential(const DistanceState& state, const AtomList& atoms, double start);
 
-// The same sum, written as plainly as possible; the fast one is checked
+// The same sum, written as plainly as possible; the fast ones are checked
 // against it.
 double sumPairPotentialPlain(const DistanceState& state, const AtomList& atoms, double start);
 

@@ -1,59 +1,66 @@
-// Bounding boxes of runs of consecutive points. Atoms and blocks listed in
-// chain order lie close together in short runs, so a pair loop can skip every
-// run whose box is beyond its distance limit from the current point, without
-// changing which pairs it visits within reach or their order.
+// Bounding boxes of runs of consecutive points, and which runs lie near which.
+// Atoms and blocks listed in chain order lie close together in short runs. A
+// pair loop takes, for each point, the runs near its own run (found once per
+// run with a cell list over the runs, so the work grows with the number of
+// points, not its square), skips those whose box is beyond its reach from the
+// point, and within the others goes through the points in list order. Runs
+// and their neighbours are in list order too, so the pairs within reach that
+// the loop visits, and their order, are those of the plain double loop.
 #pragma once
 
-#include <algorithm>
-#include <cmath>
 #include <cstddef>
+#include <cstdint>
+#include <span>
 #include <vector>
 
 namespace qv {
 
 class RunBoxes {
  public:
+  // Most points per run.
   static constexpr std::size_t kRun = 32;
 
-  RunBoxes(const double* x, const double* y, const double* z, std::size_t n)
-      : n_(n), boxes_((n + kRun - 1) / kRun) {
-    for (std::size_t r = 0; r < boxes_.size(); ++r) {
-      Box& box = boxes_[r];
-      for (int a = 0; a < 3; ++a) box.lo[a] = HUGE_VAL, box.hi[a] = -HUGE_VAL;
-      for (std::size_t i = begin(r); i < end(r); ++i) {
-        const double c[3] = {x[i], y[i], z[i]};
-        for (int a = 0; a < 3; ++a) {
-          // A coordinate that is not a number would hide from min and max;
-          // such a box is never skipped.
-          box.lo[a] = std::isnan(c[a]) ? -HUGE_VAL : std::min(box.lo[a], c[a]);
-          box.hi[a] = std::isnan(c[a]) ? HUGE_VAL : std::max(box.hi[a], c[a]);
-        }
-      }
-    }
-  }
+  // Cuts the points into runs of at most kRun consecutive points whose box is
+  // at most `maxExtent` wide along each axis (a point that would widen it
+  // further starts the next run). Every coordinate must be finite.
+  RunBoxes(const double* x, const double* y, const double* z, std::size_t n, double maxExtent);
 
-  std::size_t runs() const { return boxes_.size(); }
-  std::size_t begin(std::size_t r) const { return r * kRun; }
-  std::size_t end(std::size_t r) const { return std::min(n_, (r + 1) * kRun); }
-  // The run holding point i.
-  static std::size_t runOf(std::size_t i) { return i / kRun; }
+  std::size_t runs() const { return begin_.size() - 1; }
+  std::size_t begin(std::size_t r) const { return begin_[r]; }
+  std::size_t end(std::size_t r) const { return begin_[r + 1]; }
 
-  // True when the squared distance from (px, py, pz) to every point of run r
-  // exceeds `bound`. Callers pass a bound with room for rounding.
+  // True when the squared distance from (px, py, pz) to every point of run r,
+  // computed as dx * dx + dy * dy + dz * dz from the differences of the
+  // coordinates, exceeds `bound`. Rounding is monotone, so this never
+  // excludes a point whose computed squared distance is within the bound.
   bool beyond(std::size_t r, double px, double py, double pz, double bound) const {
-    const Box& box = boxes_[r];
-    const double gx = std::max({0.0, box.lo[0] - px, px - box.hi[0]});
-    const double gy = std::max({0.0, box.lo[1] - py, py - box.hi[1]});
-    const double gz = std::max({0.0, box.lo[2] - pz, pz - box.hi[2]});
+    const double gx = gap(lo_[0][r], hi_[0][r], px);
+    const double gy = gap(lo_[1][r], hi_[1][r], py);
+    const double gz = gap(lo_[2][r], hi_[2][r], pz);
     return gx * gx + gy * gy + gz * gz > bound;
   }
 
+  // Finds, for every run, the runs (itself included) that may hold a point
+  // whose computed squared distance to one of its points is within `bound`;
+  // neighbours(r) then lists them in increasing order.
+  void findNeighbours(double bound);
+  std::span<const std::uint32_t> neighbours(std::size_t r) const {
+    return {neighbours_.data() + neighbourStart_[r], neighbours_.data() + neighbourStart_[r + 1]};
+  }
+  // The most points that the neighbours of one run hold together.
+  std::size_t mostNeighbourPoints() const { return mostNeighbourPoints_; }
+
  private:
-  struct Box {
-    double lo[3], hi[3];
-  };
-  std::size_t n_;
-  std::vector<Box> boxes_;
+  static double gap(double lo, double hi, double p) {
+    const double below = lo - p, above = p - hi;
+    return below > 0 ? below : above > 0 ? above : 0.0;
+  }
+
+  std::vector<std::uint32_t> begin_;  // first point of each run, then n
+  std::vector<double> lo_[3], hi_[3];
+  std::vector<std::uint32_t> neighbourStart_;
+  std::vector<std::uint32_t> neighbours_;
+  std::size_t mostNeighbourPoints_ = 0;
 };
 
 }  // namespace qv

@@ -2,6 +2,7 @@
 
 #include <sys/mman.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <new>
 #include <utility>
@@ -12,6 +13,7 @@ namespace {
 
 // Below this, calloc serves as well.
 constexpr std::size_t kMapThreshold = std::size_t{1} << 20;
+constexpr std::size_t kPage = std::size_t{4} << 10;
 constexpr std::size_t kHugePage = std::size_t{2} << 20;
 
 }  // namespace
@@ -22,9 +24,20 @@ ZeroedMemory::ZeroedMemory(std::size_t bytes) {
     if (data_ == nullptr) throw std::bad_alloc();
     return;
   }
-  const std::size_t size = (bytes + kHugePage - 1) / kHugePage * kHugePage;
-  void* map = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  // Whole small pages, starting at a huge-page boundary: the system can back
+  // every whole 2 MB stretch with a huge page (tables are read at random, and
+  // a miss in the address translation is dear) and the rest with small
+  // pages, so the table takes no more memory than its size.
+  const std::size_t size = (bytes + kPage - 1) / kPage * kPage;
+  void* map = ::mmap(nullptr, size + kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (map == MAP_FAILED) throw std::bad_alloc();
+  const auto address = reinterpret_cast<std::uintptr_t>(map);
+  const std::uintptr_t aligned = (address + kHugePage - 1) / kHugePage * kHugePage;
+  // Only address space is given back here; nothing was touched.
+  if (aligned > address) ::munmap(map, aligned - address);
+  if (aligned + size < address + size + kHugePage)
+    ::munmap(reinterpret_cast<void*>(aligned + size), address + kHugePage - aligned);
+  map = reinterpret_cast<void*>(aligned);
   data_ = map;
   mapped_ = size;
   // Both are hints: where the system declines them, pages are faulted in one

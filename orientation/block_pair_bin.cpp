@@ -57,27 +57,40 @@ struct PairCosines {
   bool phi1Negative, phi2Negative, omegaNegative;
 };
 
+Vec vec(const double (&v)[3]) { return {v[0], v[1], v[2]}; }
+
+}  // namespace
+
+BlockFrame blockFrame(const ResidueBlock& block) {
+  const Vec A0 = position(block.atom[0]);
+  const Vec a1 = position(block.atom[1]) - A0, a2 = position(block.atom[2]) - A0;
+  const Vec nA = cross(a1, a2);
+  BlockFrame frame = {{A0.x, A0.y, A0.z}, {a1.x, a1.y, a1.z}, {nA.x, nA.y, nA.z}, length(a1), length(nA), false};
+  frame.usable = usableLength(frame.sideLength) && usableLength(frame.normalLength);
+  return frame;
+}
+
+namespace {
+
 // False when the pair has no bin: outside the distance window, or degenerate.
-bool pairCosines(const ResidueBlock& A, const ResidueBlock& B, PairCosines& c) {
-  const Vec A0 = position(A.atom[0]), B0 = position(B.atom[0]);
+bool pairCosines(const BlockFrame& A, const BlockFrame& B, PairCosines& c) {
+  const Vec A0 = vec(A.origin), B0 = vec(B.origin);
   const double d = std::sqrt((A0.x - B0.x) * (A0.x - B0.x) + (A0.y - B0.y) * (A0.y - B0.y) +
                              (A0.z - B0.z) * (A0.z - B0.z));
   if (d > 10) return false;
   if (d < 3) return false;
   if (!(d >= 3)) return false;  // not a number
+  // Coincident or collinear atoms leave a plane or a direction undefined.
+  if (!A.usable || !B.usable) return false;
 
   const Vec u = B0 - A0;
   const Vec w = {-u.x, -u.y, -u.z};
-  const Vec a1 = position(A.atom[1]) - A0, a2 = position(A.atom[2]) - A0;
-  const Vec b1 = position(B.atom[1]) - B0, b2 = position(B.atom[2]) - B0;
-  const Vec nA = cross(a1, a2), nB = cross(b1, b2);
+  const Vec a1 = vec(A.side), b1 = vec(B.side);
+  const Vec nA = vec(A.normal), nB = vec(B.normal);
   const Vec mA = cross(nA, u), mB = cross(nB, w);
-  const double lnA = length(nA), lnB = length(nB), lmA = length(mA), lmB = length(mB);
-  const double la1 = length(a1), lb1 = length(b1);
-  // Coincident or collinear atoms leave a plane or a direction undefined.
-  if (!usableLength(lnA) || !usableLength(lnB) || !usableLength(lmA) || !usableLength(lmB) ||
-      !usableLength(la1) || !usableLength(lb1))
-    return false;
+  const double lnA = A.normalLength, lnB = B.normalLength, lmA = length(mA), lmB = length(mB);
+  const double la1 = A.sideLength, lb1 = B.sideLength;
+  if (!usableLength(lmA) || !usableLength(lmB)) return false;
 
   c.theta1 = dot(u, nA) / (d * lnA);
   c.theta2 = dot(w, nB) / (d * lnB);
@@ -180,16 +193,20 @@ std::int32_t binFromCosines(const PairCosines& c) {
 
 }  // namespace
 
-std::int32_t BlockPairBin(const ResidueBlock& A, const ResidueBlock& B) {
+std::int32_t BlockPairBin(const BlockFrame& A, const BlockFrame& B) {
   PairCosines cosines;
   if (!pairCosines(A, B, cosines)) return kNoBin;
   const std::int32_t bin = binFromCosines(cosines);
   return bin != kNoBin ? bin : binFromAngles(cosines);
 }
 
+std::int32_t BlockPairBin(const ResidueBlock& A, const ResidueBlock& B) {
+  return BlockPairBin(blockFrame(A), blockFrame(B));
+}
+
 std::int32_t BlockPairBinPlain(const ResidueBlock& A, const ResidueBlock& B) {
   PairCosines cosines;
-  if (!pairCosines(A, B, cosines)) return kNoBin;
+  if (!pairCosines(blockFrame(A), blockFrame(B), cosines)) return kNoBin;
   return binFromAngles(cosines);
 }
 

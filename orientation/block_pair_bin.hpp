@@ -24,4 +24,21 @@ std::int32_t BlockPairBin(const ResidueBlock& A, const ResidueBlock& B);
 // The same bin, always through the angles themselves.
 std::int32_t BlockPairBinPlain(const ResidueBlock& A, const ResidueBlock& B);
 
+// What a block brings to every pair it is in, worked out once: its reference
+// atom, the vector to its atom 1, its plane normal and their lengths.
+struct BlockFrame {
+  double origin[3];
+  double side[3];    // atom 1 - atom 0
+  double normal[3];  // side x (atom 2 - atom 0)
+  double sideLength, normalLength;
+  // False when a length is zero or not finite: such a block has no bin with
+  // any other.
+  bool usable;
+};
+BlockFrame blockFrame(const ResidueBlock& block);
+
+// BlockPairBin(A, B) from the frames of A and B: the same arithmetic on the
+// same numbers, and so the same bin.
+std::int32_t BlockPairBin(const BlockFrame& A, const BlockFrame& B);
+
 }  // namespace qv

@@ -1,7 +1,9 @@
 // The sum of a potential over ordered block pairs: the quadratic loop of the
-// orientation term.
+// orientation term, when written plainly.
 #pragma once
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
@@ -15,44 +17,66 @@ namespace qv {
 // (A, B) of `blocks` that has a bin, A outer and B inner, one rounded
 // addition per pair.
 //
-// Most pairs lie outside the 3 to 10 A window. Runs of consecutive blocks
-// whose bounding box is beyond 10 A from block i are skipped whole; within a
-// run, squared distances between reference atoms are computed in a loop the
-// compiler vectorises, and only pairs near the window go on to BlockPairBin,
-// which makes the exact test itself. The pairs that get a bin, and their
-// order, are those of the plain sum below.
+// Most pairs lie outside the 3 to 10 A window. Blocks are cut into runs of
+// consecutive blocks; for each block A, only the runs near A's own run are
+// taken (in list order), and those whose box is beyond 10 A from A are
+// skipped whole. Within a run, squared distances between reference atoms are
+// computed in a loop the compiler vectorises, the blocks near the window are
+// gathered in list order, and each goes to BlockPairBin, which makes the
+// exact test itself, from the two blocks' frames, worked out once per block.
+// A block whose reference atom has a coordinate that is not finite, or whose
+// frame is degenerate, never has a bin and is left out. The pairs that get a
+// bin, and their order, are those of the plain sum below.
 template <typename Potential>
-double sumBlockPairs(const std::vector<ResidueBlock>& blocks, const Potential& potential, double start) {
-  const std::size_t n = blocks.size();
-  std::vector<double> x(n), y(n), z(n);
-  for (std::size_t i = 0; i < n; ++i) {
-    x[i] = blocks[i].atom[0]->x;
-    y[i] = blocks[i].atom[0]->y;
-    z[i] = blocks[i].atom[0]->z;
+double sumBlockPairs(const std::vector<ResidueBlock>& blocks, Potential&& potential, double start) {
+  std::vector<BlockFrame> frames;
+  std::vector<std::int32_t> types;
+  std::vector<double> x, y, z;
+  for (const ResidueBlock& block : blocks) {
+    const BlockFrame frame = blockFrame(block);
+    const double* o = frame.origin;
+    if (!frame.usable || !std::isfinite(o[0]) || !std::isfinite(o[1]) || !std::isfinite(o[2])) continue;
+    frames.push_back(frame);
+    types.push_back(block.type);
+    x.push_back(o[0]);
+    y.push_back(o[1]);
+    z.push_back(o[2]);
   }
-  const RunBoxes boxes(x.data(), y.data(), z.data(), n);
+  // Runs of blocks at most this wide along each axis: three or four residues.
+  constexpr double kRunExtent = 10.0;
+  // Squared distances a little beyond the window's: BlockPairBin decides.
   constexpr double kNear = 9.0 - 1e-6, kFar = 100.0 + 1e-6;
+  RunBoxes boxes(x.data(), y.data(), z.data(), frames.size(), kRunExtent);
+  boxes.findNeighbours(kFar);
+
+  std::vector<std::uint32_t> partners(boxes.mostNeighbourPoints() + 1);
   double squared[RunBoxes::kRun];
   double sum = start;
-  for (std::size_t i = 0; i < n; ++i) {
-    const double xi = x[i], yi = y[i], zi = z[i];
-    for (std::size_t r = 0; r < boxes.runs(); ++r) {
-      if (boxes.beyond(r, xi, yi, zi, kFar)) continue;
-      const std::size_t first = boxes.begin(r), last = boxes.end(r);
-      for (std::size_t j = first; j < last; ++j) {
-        const double dx = xi - x[j], dy = yi - y[j], dz = zi - z[j];
-        squared[j - first] = dx * dx + dy * dy + dz * dz;
+  for (std::size_t own = 0; own < boxes.runs(); ++own)
+    for (std::size_t i = boxes.begin(own); i < boxes.end(own); ++i) {
+      const double xi = x[i], yi = y[i], zi = z[i];
+      std::size_t found = 0;
+      for (const std::uint32_t r : boxes.neighbours(own)) {
+        if (boxes.beyond(r, xi, yi, zi, kFar)) continue;
+        const std::size_t first = boxes.begin(r), last = boxes.end(r);
+        for (std::size_t j = first; j < last; ++j) {
+          const double dx = xi - x[j], dy = yi - y[j], dz = zi - z[j];
+          squared[j - first] = dx * dx + dy * dy + dz * dz;
+        }
+        for (std::size_t j = first; j < last; ++j) {
+          const double s = squared[j - first];
+          partners[found] = static_cast<std::uint32_t>(j);
+          found += static_cast<std::size_t>((s >= kNear) & (s <= kFar));
+        }
       }
-      for (std::size_t j = first; j < last; ++j) {
-        const double s = squared[j - first];
-        if (!(s >= kNear && s <= kFar)) continue;
-        const std::int32_t bin = BlockPairBin(blocks[i], blocks[j]);
+      const auto firstType = static_cast<std::size_t>(types[i]);
+      for (std::size_t k = 0; k < found; ++k) {
+        const std::size_t j = partners[k];
+        const std::int32_t bin = BlockPairBin(frames[i], frames[j]);
         if (bin == kNoBin) continue;
-        sum = sum + potential(static_cast<std::size_t>(blocks[i].type),
-                              static_cast<std::size_t>(blocks[j].type), static_cast<std::size_t>(bin));
+        sum = sum + potential(firstType, static_cast<std::size_t>(types[j]), static_cast<std::size_t>(bin));
       }
     }
-  }
   return sum;
 }
 

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <vector>
 
 #include "orientation/block_pair_bin.hpp"
 #include "orientation/block_pair_sum.hpp"
@@ -57,10 +58,41 @@ void calSCB(OrientationState& state, const AtomList& atoms) {
   state.SCBP = sumOrientation(state, atoms, state.SCBP);
 }
 
+namespace {
+
+// The entries of SCB that one structure reads, kept as they are worked out.
+// A structure reads few distinct entries, most of them many times (main-chain
+// blocks in the orientations of its helices and strands), and each costs a
+// logarithm and a read far into numcount. A slot holds the last entry whose
+// key hashes to it.
+class RecentPotentials {
+ public:
+  explicit RecentPotentials(const OrientationState& state)
+      : state_(state), keys_(kSlots, kEmpty), values_(kSlots) {}
+
+  double operator()(std::size_t a, std::size_t b, std::size_t x) {
+    const auto key = static_cast<std::uint32_t>((a * kBlockTypes + b) * kOrientationBins + x);
+    const std::size_t slot = (key * 0x9E3779B1u) >> (32 - kSlotBits);
+    if (keys_[slot] != key) {
+      keys_[slot] = key;
+      values_[slot] = SCB(state_, a, b, x);
+    }
+    return values_[slot];
+  }
+
+ private:
+  static constexpr unsigned kSlotBits = 15;
+  static constexpr std::size_t kSlots = std::size_t{1} << kSlotBits;
+  static constexpr std::uint32_t kEmpty = 0xFFFFFFFFu;  // no entry has this key
+  const OrientationState& state_;
+  std::vector<std::uint32_t> keys_;
+  std::vector<double> values_;
+};
+
+}  // namespace
+
 double sumOrientation(const OrientationState& state, const AtomList& atoms, double start) {
-  const auto potential = [&state](std::size_t a, std::size_t b, std::size_t x) {
-    return SCB(state, a, b, x);
-  };
+  RecentPotentials potential(state);
   return sumBlockPairs(AssembleBlocks(atoms), potential, start);
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "distance/atom_types.hpp"
 #include "orientation/block_table.hpp"
 
 namespace qv {
@@ -14,9 +15,18 @@ constexpr std::int32_t kC = 0, kCA = 1, kCB = 2, kN = 17, kO = 26;
 // Found-flags: side-chain slots 0..2, then C, CA, O, CB, N.
 enum Flag { kSide0, kSide1, kSide2, kFlagC, kFlagCA, kFlagO, kFlagCB, kFlagN, kFlags };
 
+// SidechainBlockType of each residue of sTab3, looked up once.
+struct SidechainBlockTypes {
+  std::int32_t ofResidue[kResidueNames];
+  SidechainBlockTypes() {
+    for (int residue = 0; residue < kResidueNames; ++residue) ofResidue[residue] = SidechainBlockType(sTab3[residue]);
+  }
+};
+
 }  // namespace
 
 std::vector<ResidueBlock> AssembleBlocks(const AtomList& atoms) {
+  static const SidechainBlockTypes sidechain;
   std::vector<ResidueBlock> blocks;
   const PDBAtom *c = nullptr, *ca = nullptr, *o = nullptr, *cb = nullptr, *n = nullptr;
   const PDBAtom* side[3] = {nullptr, nullptr, nullptr};
@@ -25,9 +35,13 @@ std::vector<ResidueBlock> AssembleBlocks(const AtomList& atoms) {
   // Flags are cleared only when a set completes, never at a residue
   // boundary: a residue missing an atom leaves its slots pending for the next.
   for (const PDBAtom& atom : atoms) {
-    const std::int32_t s = SidechainBlockType(atom.resname);
+    // SidechainBlockType(atom.resname) and AtomType(atom.atomname), by the
+    // word lookups of the name fields.
+    const int residue = fieldResidueIndex(atom.resname);
+    const std::int32_t s = residue < 0 ? kNotFound : sidechain.ofResidue[residue];
     if (s > kMainChainBlockCCaO) continue;
-    const std::int32_t t = AtomType(atom.atomname);
+    const int name = fieldAtomNameIndex(atom.atomname);
+    const std::int32_t t = name < 0 ? kNotFound : name;
     for (int k = 0; k < 3; ++k)
       if (t == Tab6[s][k + 1]) {
         side[k] = &atom;

@@ -10,7 +10,10 @@ int main(int argc, char** argv) {
     if (!atoms) return 1;
     qv::BuildRefState(state);
     qv::readDistanceCounts(state, "data.dat");
-    qv::BuildKBP(state);
+    // kbp for the atom types of the structure: all that calKBP reads.
+    qv::BuildKBP(state, *atoms);
+    // Nothing reads the counts again: their memory goes before the sums need theirs.
+    state.countptr = qv::IntTable3D();
     state.KBpotential = 0.0;
     qv::calKBP(state, *atoms);
     return qv::report(state.KBpotential);

@@ -18,7 +18,10 @@ int main(int argc, char** argv) {
     // The distance file is read and closed before the orientation file is opened.
     qv::readDistanceCounts(distance, "qv.dat");
     qv::readOrientationCounts(orientation, "scb.dat");
-    qv::BuildKBP(distance);
+    // kbp for the atom types of the structure: all that calKBP reads.
+    qv::BuildKBP(distance, *atoms);
+    // Nothing reads the counts again: their memory goes before the sums need theirs.
+    distance.countptr = qv::IntTable3D();
     distance.KBpotential = 0.0;
     qv::calKBP(distance, *atoms);
     qv::BuildSCB(orientation);

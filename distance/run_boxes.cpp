@@ -1,0 +1,82 @@
+#include "distance/run_boxes.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include "distance/neighbour_grid.hpp"
+
+namespace qv {
+
+RunBoxes::RunBoxes(const double* x, const double* y, const double* z, std::size_t n, double maxExtent) {
+  const double* c[3] = {x, y, z};
+  begin_.push_back(0);
+  std::size_t i = 0;
+  while (i < n) {
+    double lo[3], hi[3];
+    for (int a = 0; a < 3; ++a) lo[a] = hi[a] = c[a][i];
+    std::size_t j = i + 1;
+    for (; j < n && j - i < kRun; ++j) {
+      double newLo[3], newHi[3];
+      bool fits = true;
+      for (int a = 0; a < 3; ++a) {
+        newLo[a] = std::min(lo[a], c[a][j]);
+        newHi[a] = std::max(hi[a], c[a][j]);
+        fits = fits && newHi[a] - newLo[a] <= maxExtent;
+      }
+      if (!fits) break;
+      for (int a = 0; a < 3; ++a) lo[a] = newLo[a], hi[a] = newHi[a];
+    }
+    for (int a = 0; a < 3; ++a) lo_[a].push_back(lo[a]), hi_[a].push_back(hi[a]);
+    begin_.push_back(static_cast<std::uint32_t>(j));
+    i = j;
+  }
+}
+
+void RunBoxes::findNeighbours(double bound) {
+  const std::size_t count = runs();
+  neighbourStart_.assign(1, 0);
+  neighbours_.clear();
+  mostNeighbourPoints_ = 0;
+  if (count == 0) return;
+
+  // Two boxes whose gap is within reach have centres no farther apart than
+  // the reach and their two half diagonals.
+  std::vector<double> centre[3];
+  double halfDiagonal = 0;
+  for (std::size_t r = 0; r < count; ++r) {
+    double squared = 0;
+    for (int a = 0; a < 3; ++a) {
+      centre[a].push_back(lo_[a][r] * 0.5 + hi_[a][r] * 0.5);
+      const double extent = hi_[a][r] - lo_[a][r];
+      squared += extent * extent;
+    }
+    halfDiagonal = std::max(halfDiagonal, 0.5 * std::sqrt(squared));
+  }
+  const double reach = (std::sqrt(bound) + 2 * halfDiagonal) * (1 + 1e-6) + 1e-6;
+  const NeighbourGrid grid(centre[0].data(), centre[1].data(), centre[2].data(), count, reach);
+
+  std::vector<std::uint32_t> candidates;
+  for (std::size_t r = 0; r < count; ++r) {
+    grid.candidates(r, candidates);
+    candidates.insert(std::lower_bound(candidates.begin(), candidates.end(), static_cast<std::uint32_t>(r)),
+                      static_cast<std::uint32_t>(r));
+    std::size_t points = 0;
+    for (const std::uint32_t s : candidates) {
+      double squared = 0;
+      for (int a = 0; a < 3; ++a) {
+        // The gap between the boxes never exceeds the difference of any two
+        // of their coordinates, rounding included.
+        const double below = lo_[a][s] - hi_[a][r], above = lo_[a][r] - hi_[a][s];
+        const double g = below > 0 ? below : above > 0 ? above : 0.0;
+        squared = squared + g * g;
+      }
+      if (squared > bound) continue;
+      neighbours_.push_back(s);
+      points += end(s) - begin(s);
+    }
+    neighbourStart_.push_back(static_cast<std::uint32_t>(neighbours_.size()));
+    mostNeighbourPoints_ = std::max(mostNeighbourPoints_, points);
+  }
+}
+
+}  // namespace qv
