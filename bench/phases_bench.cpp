@@ -1,110 +1,120 @@
-// Time of each phase of a scoring run, on the count tables and structure in
-// the working directory (qv.dat, scb.dat) and the structure named by
-// QV_BENCH_STRUCTURE.
+// Time of each phase of a calQVSCB4 run, on the count tables in the working
+// directory (qv.dat, scb.dat) and the structures named on the command line:
+//   phases_bench [--benchmark_... flags] a.pdb b.pdb ...
+// The count files are read once per phase; every other phase once per
+// structure, named after the structure's file.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
-#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
 
 #include "distance/distance_counts.hpp"
 #include "distance/distance_potential.hpp"
-#include "distance/pair_sum.hpp"
 #include "orientation/orientation_counts.hpp"
 #include "orientation/orientation_potential.hpp"
 #include "structure/structure_reader.hpp"
 
 namespace {
 
-const char* structurePath() {
-  const char* path = std::getenv("QV_BENCH_STRUCTURE");
-  return path ? path : "structure.pdb";
-}
+constexpr double kMinSeconds = 0.2;
 
-qv::AtomList readAtoms(qv::RecordFilter filter, std::int32_t& Nres) {
-  std::FILE* file = std::fopen(structurePath(), "r");
+qv::AtomList readAtoms(const std::string& path, std::int32_t& Nres) {
+  std::FILE* file = std::fopen(path.c_str(), "r");
   if (!file) return {};
   std::int32_t count = 0;
-  qv::AtomList atoms = qv::ReadPDB(file, count, filter, Nres);
+  qv::AtomList atoms = qv::ReadPDB(file, count, qv::RecordFilter::AtomOnly, Nres);
   std::fclose(file);
   return atoms;
 }
 
+// One structure with the tables of a run, made up to the phase being timed.
 struct Loaded {
   qv::DistanceState distance;
   qv::OrientationState orientation;
   qv::AtomList atoms;
-  Loaded() {
+  explicit Loaded(const std::string& path) {
     qv::setupDistanceTables(distance);
-    atoms = readAtoms(qv::RecordFilter::AtomOnly, distance.Nres);
+    atoms = readAtoms(path, distance.Nres);
     qv::AllocateMemory(orientation);
     qv::BuildRefState(distance);
     qv::readDistanceCounts(distance, "qv.dat");
     qv::readOrientationCounts(orientation, "scb.dat");
-    qv::BuildKBP(distance);
+    qv::BuildKBP(distance, atoms);
     qv::BuildSCB(orientation);
   }
 };
 
-Loaded& loaded() {
-  static Loaded instance;
-  return instance;
+void registerTables() {
+  benchmark::RegisterBenchmark("read qv.dat (tables set up)", [](benchmark::State& state) {
+    for (auto _ : state) {
+      qv::DistanceState distance;
+      qv::setupDistanceTables(distance);
+      qv::readDistanceCounts(distance, "qv.dat");
+    }
+  })->Unit(benchmark::kMillisecond)->MinTime(kMinSeconds);
+  benchmark::RegisterBenchmark("read scb.dat (tables set up)", [](benchmark::State& state) {
+    for (auto _ : state) {
+      qv::OrientationState orientation;
+      qv::AllocateMemory(orientation);
+      qv::readOrientationCounts(orientation, "scb.dat");
+    }
+  })->Unit(benchmark::kMillisecond)->MinTime(kMinSeconds);
 }
 
-void ReadStructure(benchmark::State& state) {
-  for (auto _ : state) {
-    std::int32_t Nres = 0;
-    benchmark::DoNotOptimize(readAtoms(qv::RecordFilter::AtomOnly, Nres));
-  }
-}
-
-void ReadDistanceCounts(benchmark::State& state) {
-  qv::DistanceState distance;
-  for (auto _ : state) {
-    qv::setupDistanceTables(distance);
-    qv::readDistanceCounts(distance, "qv.dat");
-  }
-}
-
-void ReadOrientationCounts(benchmark::State& state) {
-  qv::OrientationState orientation;
-  for (auto _ : state) {
-    qv::AllocateMemory(orientation);
-    qv::readOrientationCounts(orientation, "scb.dat");
-  }
-}
-
-void BuildKbp(benchmark::State& state) {
-  for (auto _ : state) qv::BuildKBP(loaded().distance);
-}
-
-void BuildScb(benchmark::State& state) {
-  for (auto _ : state) qv::BuildSCB(loaded().orientation);
-}
-
-void PairSum(benchmark::State& state) {
-  for (auto _ : state) benchmark::DoNotOptimize(qv::sumPairPotential(loaded().distance, loaded().atoms, 0.0));
-}
-
-void PairSumPlain(benchmark::State& state) {
-  for (auto _ : state)
-    benchmark::DoNotOptimize(qv::sumPairPotentialPlain(loaded().distance, loaded().atoms, 0.0));
-}
-
-void OrientationSum(benchmark::State& state) {
-  for (auto _ : state) {
-    loaded().orientation.SCBP = 0.0;
-    qv::calSCB(loaded().orientation, loaded().atoms);
-  }
+void registerStructure(const std::string& path, std::vector<std::shared_ptr<Loaded>>& keep) {
+  const std::string name = std::filesystem::path(path).stem().string();
+  auto loaded = std::make_shared<Loaded>(path);
+  keep.push_back(loaded);
+  const auto add = [&](const std::string& phase, auto body) {
+    benchmark::RegisterBenchmark((phase + "/" + name).c_str(), body)
+        ->Unit(benchmark::kMillisecond)
+        ->MinTime(kMinSeconds);
+  };
+  add("ReadPDB", [path](benchmark::State& state) {
+    for (auto _ : state) {
+      std::int32_t Nres = 0;
+      benchmark::DoNotOptimize(readAtoms(path, Nres));
+    }
+  });
+  add("BuildRefState", [loaded](benchmark::State& state) {
+    for (auto _ : state) qv::BuildRefState(loaded->distance);
+  });
+  add("BuildKBP", [loaded](benchmark::State& state) {
+    for (auto _ : state) qv::BuildKBP(loaded->distance, loaded->atoms);
+  });
+  add("calKBP", [loaded](benchmark::State& state) {
+    for (auto _ : state) {
+      loaded->distance.KBpotential = 0.0;
+      qv::calKBP(loaded->distance, loaded->atoms);
+    }
+  });
+  add("BuildSCB", [loaded](benchmark::State& state) {
+    for (auto _ : state) qv::BuildSCB(loaded->orientation);
+  });
+  add("calSCB", [loaded](benchmark::State& state) {
+    for (auto _ : state) {
+      loaded->orientation.SCBP = 0.0;
+      qv::calSCB(loaded->orientation, loaded->atoms);
+    }
+  });
 }
 
 }  // namespace
 
-BENCHMARK(ReadStructure)->Unit(benchmark::kMillisecond);
-BENCHMARK(ReadDistanceCounts)->Unit(benchmark::kMillisecond);
-BENCHMARK(ReadOrientationCounts)->Unit(benchmark::kMillisecond);
-BENCHMARK(BuildKbp)->Unit(benchmark::kMillisecond);
-BENCHMARK(BuildScb)->Unit(benchmark::kMillisecond);
-BENCHMARK(PairSum)->Unit(benchmark::kMillisecond);
-BENCHMARK(PairSumPlain)->Unit(benchmark::kMillisecond);
-BENCHMARK(OrientationSum)->Unit(benchmark::kMillisecond);
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  std::vector<std::shared_ptr<Loaded>> keep;
+  try {
+    registerTables();
+    for (int i = 1; i < argc; ++i) registerStructure(argv[i], keep);
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "%s\n", error.what());
+    return 1;
+  }
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

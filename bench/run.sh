@@ -1,36 +1,53 @@
 #!/usr/bin/env bash
-# End-to-end speed of both scorers beside the floor of merely reading their
-# input (cat of the structure and the count tables), on synthetic count tables
-# and the golden structures. Prints mean wall time per run in milliseconds.
+# The speed benchmark, in one run: the floor of reading the count files, the
+# whole-run time and peak memory of both scorers on structures of about 100,
+# 300 and 1,000 residues and on a 30,000-atom assembly, each against the
+# floor, then the time of each phase (bench/phases_bench.cpp) on the same
+# structures.
+#
+# Count tables: the project's data/*.dat when all three are there, otherwise
+# synthetic ones (../shared/golden/gen_counts.py --seed 11). Structures come
+# from ../shared/data/train/, decompressed into a temporary folder that is
+# removed at the end; nothing is written into the project.
+#
 # Usage: bench/run.sh [BUILD_DIR] [RUNS]
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "${1:-$here/build}" && pwd)
-runs=${2:-20}
+runs=${2:-15}
 shared="$here/../shared"
-[ -f "$shared/golden/gen_counts.py" ] || { echo "needs ../shared/golden"; exit 1; }
+train="$shared/data/train"
+[ -d "$train" ] || { echo "needs $train"; exit 1; }
+for program in calQV calQVSCB4; do
+  [ -x "$build/$program" ] || { echo "needs $build/$program: build first"; exit 1; }
+done
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-python3 "$shared/golden/gen_counts.py" --seed 11 --out "$work" >/dev/null
 
-mean_ms() {  # command...: mean wall time of $runs runs, in ms
-  local start end
-  start=$(date +%s%N)
-  for ((i = 0; i < runs; i++)); do "$@" >/dev/null 2>&1 || true; done
-  end=$(date +%s%N)
-  echo $(((end - start) / runs / 1000000))
-}
+if [ -f "$here/data/qv.dat" ] && [ -f "$here/data/scb.dat" ] && [ -f "$here/data/data.dat" ]; then
+  cp "$here/data/qv.dat" "$here/data/scb.dat" "$here/data/data.dat" "$work/"
+  echo "count tables: the project's data/"
+else
+  [ -f "$shared/golden/gen_counts.py" ] || { echo "needs data/*.dat or ../shared/golden/gen_counts.py"; exit 1; }
+  python3 "$shared/golden/gen_counts.py" --seed 11 --out "$work" >/dev/null
+  echo "count tables: synthetic (gen_counts.py --seed 11)"
+fi
 
-cd "$work"
-printf '%-24s %8s %8s %12s %12s\n' structure atoms floor calQV calQVSCB4
-for name in 1ctf.pdb T0860D1.pdb T0889D1.pdb T0912D1.pdb; do
-  pdb="$shared/golden/structures/$name"
-  atoms=$(grep -c '^ATOM' "$pdb" || true)
-  floor_qv=$(mean_ms sh -c "cat '$pdb' data.dat >/dev/null")
-  floor_scb=$(mean_ms sh -c "cat '$pdb' qv.dat scb.dat >/dev/null")
-  qv=$(mean_ms "$build/calQV" "$pdb")
-  scb=$(mean_ms "$build/calQVSCB4" "$pdb")
-  printf '%-24s %8s %8s %12s %12s\n' "$name" "$atoms" "$floor_qv/$floor_scb" "$qv" "$scb"
+# About 100, 300 and 1,000 residues: single entries of the training set, all
+# atoms at full occupancy. The assembly: 13 copies of a 289-residue chain.
+for id in 2nml 3nrh 5vip; do
+  gzip -dc "$train/$id.pdb.gz" >"$work/$id.pdb"
 done
-echo "floor: cat of structure + data.dat / structure + qv.dat + scb.dat (ms)"
-echo "phases: QV_BENCH_STRUCTURE=<pdb> $build/phases_bench, run in $work's tables"
+python3 "$here/bench/make_assembly.py" "$train/4asz.pdb.gz" "$work/assembly30k.pdb" 30000
+
+echo "machine: $(nproc) cores, load average $(cut -d' ' -f1-3 /proc/loadavg)"
+cd "$work"
+python3 "$here/bench/time_runs.py" "$build" "$runs" 2nml.pdb 3nrh.pdb 5vip.pdb assembly30k.pdb
+
+echo
+if [ -x "$build/phases_bench" ]; then
+  echo "phases of a calQVSCB4 run (bench/phases_bench.cpp; qv.dat, scb.dat):"
+  "$build/phases_bench" 2nml.pdb 3nrh.pdb 5vip.pdb assembly30k.pdb 2>&1 | grep -v '^\*\*\*WARNING'
+else
+  echo "phases: not built (needs Google Benchmark, libbenchmark-dev)"
+fi

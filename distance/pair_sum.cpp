@@ -1,6 +1,7 @@
 #include "distance/pair_sum.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <vector>
@@ -38,12 +39,13 @@ constexpr double kRunExtent = 8.0;
 // - the runs near p's own run, from that run on, are taken in list order, and
 //   each whose box is beyond the cut-off from p is skipped whole;
 // - within a run, squared distances to p are computed in a loop the compiler
-//   vectorises, with the IEEE operations of the plain formula in its order;
-//   the atoms q > p under a bound a little above CUT squared and of another
-//   residue are gathered, in list order, without a branch;
-// - the square roots of the gathered ones are taken, again vectorised, and
-//   then each pair is tested against CUT, binned and added one by one, as
-//   the plain sum does.
+//   vectorises, with the IEEE operations of the plain formula in its order,
+//   and compared, a vector at a time, with a bound a little above CUT squared
+//   and the residue key of p: one bit for each atom q > p near p and of
+//   another residue;
+// - the atoms of the set bits, in list order, are then tested and added one
+//   by one as the plain sum does: distance, cut-off, bin, one rounded
+//   addition.
 // So the terms and the order of the additions are the plain sum's.
 double sumPairPotential(const DistanceState& state, const AtomList& atoms, double start) {
   const TypedAtoms typed = typedAtoms(atoms);
@@ -63,8 +65,6 @@ double sumPairPotential(const DistanceState& state, const AtomList& atoms, doubl
   RunBoxes boxes(xs, ys, zs, n, kRunExtent);
   boxes.findNeighbours(bound);
 
-  std::vector<std::uint32_t> partners(boxes.mostNeighbourPoints() + 1);
-  std::vector<double> distances(boxes.mostNeighbourPoints() + 1);
   double squared[RunBoxes::kRun];
   double sum = start;
   for (std::size_t own = 0; own < boxes.runs(); ++own) {
@@ -74,28 +74,23 @@ double sumPairPotential(const DistanceState& state, const AtomList& atoms, doubl
     for (std::size_t p = boxes.begin(own); p < boxes.end(own); ++p) {
       const double px = xs[p], py = ys[p], pz = zs[p];
       const std::int32_t rp = resids[p];
-      std::size_t found = 0;
+      const double* row = state.kbp.row(static_cast<std::size_t>(typed.type[p]), 0);
       for (const std::uint32_t* r = from; r < to; ++r) {
         if (boxes.beyond(*r, px, py, pz, bound)) continue;
         const std::size_t first = std::max(p + 1, boxes.begin(*r));
-        const std::size_t last = boxes.end(*r);
-        for (std::size_t q = first; q < last; ++q) {
+        const std::size_t count = boxes.end(*r) - first;
+        for (std::size_t k = 0; k < count; ++k) {
+          const std::size_t q = first + k;
           const double dx = px - xs[q], dy = py - ys[q], dz = pz - zs[q];
-          squared[q - first] = dx * dx + dy * dy + dz * dz;
+          squared[k] = dx * dx + dy * dy + dz * dz;
         }
-        for (std::size_t q = first; q < last; ++q) {
-          const double s = squared[q - first];
-          partners[found] = static_cast<std::uint32_t>(q);
-          distances[found] = s;
-          found += static_cast<std::size_t>((s <= bound) & (resids[q] != rp));
+        std::uint32_t pairs = withinMask(squared, count, bound) & ~equalMask(resids + first, count, rp);
+        for (; pairs != 0; pairs &= pairs - 1) {
+          const auto k = static_cast<std::size_t>(std::countr_zero(pairs));
+          const double d = std::sqrt(squared[k]);
+          if (!(d <= cut)) continue;
+          sum = sum + row[column[first + k] + static_cast<std::size_t>(d / DELTA)];
         }
-      }
-      for (std::size_t k = 0; k < found; ++k) distances[k] = std::sqrt(distances[k]);
-      const double* row = state.kbp.row(static_cast<std::size_t>(typed.type[p]), 0);
-      for (std::size_t k = 0; k < found; ++k) {
-        const double d = distances[k];
-        if (!(d <= cut)) continue;
-        sum = sum + row[column[partners[k]] + static_cast<std::size_t>(d / DELTA)];
       }
     }
   }

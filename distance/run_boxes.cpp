@@ -36,7 +36,6 @@ void RunBoxes::findNeighbours(double bound) {
   const std::size_t count = runs();
   neighbourStart_.assign(1, 0);
   neighbours_.clear();
-  mostNeighbourPoints_ = 0;
   if (count == 0) return;
 
   // Two boxes whose gap is within reach have centres no farther apart than
@@ -60,7 +59,6 @@ void RunBoxes::findNeighbours(double bound) {
     grid.candidates(r, candidates);
     candidates.insert(std::lower_bound(candidates.begin(), candidates.end(), static_cast<std::uint32_t>(r)),
                       static_cast<std::uint32_t>(r));
-    std::size_t points = 0;
     for (const std::uint32_t s : candidates) {
       double squared = 0;
       for (int a = 0; a < 3; ++a) {
@@ -72,10 +70,8 @@ void RunBoxes::findNeighbours(double bound) {
       }
       if (squared > bound) continue;
       neighbours_.push_back(s);
-      points += end(s) - begin(s);
     }
     neighbourStart_.push_back(static_cast<std::uint32_t>(neighbours_.size()));
-    mostNeighbourPoints_ = std::max(mostNeighbourPoints_, points);
   }
 }
 

@@ -13,6 +13,10 @@
 #include <span>
 #include <vector>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace qv {
 
 class RunBoxes {
@@ -47,8 +51,6 @@ class RunBoxes {
   std::span<const std::uint32_t> neighbours(std::size_t r) const {
     return {neighbours_.data() + neighbourStart_[r], neighbours_.data() + neighbourStart_[r + 1]};
   }
-  // The most points that the neighbours of one run hold together.
-  std::size_t mostNeighbourPoints() const { return mostNeighbourPoints_; }
 
  private:
   static double gap(double lo, double hi, double p) {
@@ -60,7 +62,48 @@ class RunBoxes {
   std::vector<double> lo_[3], hi_[3];
   std::vector<std::uint32_t> neighbourStart_;
   std::vector<std::uint32_t> neighbours_;
-  std::size_t mostNeighbourPoints_ = 0;
 };
+
+// Bit k set when squared[k] <= bound, for k < count (at most RunBoxes::kRun).
+// A value that is not a number is never within the bound.
+inline std::uint32_t withinMask(const double* squared, std::size_t count, double bound) {
+  std::uint32_t mask = 0;
+  std::size_t k = 0;
+#ifdef __SSE2__
+  const __m128d limit = _mm_set1_pd(bound);
+  for (; k + 2 <= count; k += 2)
+    mask |= static_cast<std::uint32_t>(_mm_movemask_pd(_mm_cmple_pd(_mm_loadu_pd(squared + k), limit))) << k;
+#endif
+  for (; k < count; ++k) mask |= static_cast<std::uint32_t>(squared[k] <= bound) << k;
+  return mask;
+}
+
+// Bit k set when squared[k] >= low, for k < count (at most RunBoxes::kRun).
+inline std::uint32_t atLeastMask(const double* squared, std::size_t count, double low) {
+  std::uint32_t mask = 0;
+  std::size_t k = 0;
+#ifdef __SSE2__
+  const __m128d limit = _mm_set1_pd(low);
+  for (; k + 2 <= count; k += 2)
+    mask |= static_cast<std::uint32_t>(_mm_movemask_pd(_mm_cmpge_pd(_mm_loadu_pd(squared + k), limit))) << k;
+#endif
+  for (; k < count; ++k) mask |= static_cast<std::uint32_t>(squared[k] >= low) << k;
+  return mask;
+}
+
+// Bit k set when values[k] == value, for k < count (at most RunBoxes::kRun).
+inline std::uint32_t equalMask(const std::int32_t* values, std::size_t count, std::int32_t value) {
+  std::uint32_t mask = 0;
+  std::size_t k = 0;
+#ifdef __SSE2__
+  const __m128i wanted = _mm_set1_epi32(value);
+  for (; k + 4 <= count; k += 4) {
+    const __m128i equal = _mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(values + k)), wanted);
+    mask |= static_cast<std::uint32_t>(_mm_movemask_ps(_mm_castsi128_ps(equal))) << k;
+  }
+#endif
+  for (; k < count; ++k) mask |= static_cast<std::uint32_t>(values[k] == value) << k;
+  return mask;
+}
 
 }  // namespace qv

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <vector>
@@ -21,10 +22,10 @@ namespace qv {
 // consecutive blocks; for each block A, only the runs near A's own run are
 // taken (in list order), and those whose box is beyond 10 A from A are
 // skipped whole. Within a run, squared distances between reference atoms are
-// computed in a loop the compiler vectorises, the blocks near the window are
-// gathered in list order, and each goes to BlockPairBin, which makes the
-// exact test itself, from the two blocks' frames, worked out once per block.
-// A block whose reference atom has a coordinate that is not finite, or whose
+// computed in a loop the compiler vectorises and compared with the window a
+// vector at a time, and each block near the window, in list order, goes to
+// BlockPairBin, which makes the exact test itself, from the two blocks'
+// frames, worked out once per block. A block whose reference atom has a coordinate that is not finite, or whose
 // frame is degenerate, never has a bin and is left out. The pairs that get a
 // bin, and their order, are those of the plain sum below.
 template <typename Potential>
@@ -49,32 +50,27 @@ double sumBlockPairs(const std::vector<ResidueBlock>& blocks, Potential&& potent
   RunBoxes boxes(x.data(), y.data(), z.data(), frames.size(), kRunExtent);
   boxes.findNeighbours(kFar);
 
-  std::vector<std::uint32_t> partners(boxes.mostNeighbourPoints() + 1);
   double squared[RunBoxes::kRun];
   double sum = start;
   for (std::size_t own = 0; own < boxes.runs(); ++own)
     for (std::size_t i = boxes.begin(own); i < boxes.end(own); ++i) {
       const double xi = x[i], yi = y[i], zi = z[i];
-      std::size_t found = 0;
+      const auto firstType = static_cast<std::size_t>(types[i]);
       for (const std::uint32_t r : boxes.neighbours(own)) {
         if (boxes.beyond(r, xi, yi, zi, kFar)) continue;
-        const std::size_t first = boxes.begin(r), last = boxes.end(r);
-        for (std::size_t j = first; j < last; ++j) {
+        const std::size_t first = boxes.begin(r), count = boxes.end(r) - first;
+        for (std::size_t k = 0; k < count; ++k) {
+          const std::size_t j = first + k;
           const double dx = xi - x[j], dy = yi - y[j], dz = zi - z[j];
-          squared[j - first] = dx * dx + dy * dy + dz * dz;
+          squared[k] = dx * dx + dy * dy + dz * dz;
         }
-        for (std::size_t j = first; j < last; ++j) {
-          const double s = squared[j - first];
-          partners[found] = static_cast<std::uint32_t>(j);
-          found += static_cast<std::size_t>((s >= kNear) & (s <= kFar));
+        std::uint32_t pairs = withinMask(squared, count, kFar) & atLeastMask(squared, count, kNear);
+        for (; pairs != 0; pairs &= pairs - 1) {
+          const std::size_t j = first + static_cast<std::size_t>(std::countr_zero(pairs));
+          const std::int32_t bin = BlockPairBin(frames[i], frames[j]);
+          if (bin == kNoBin) continue;
+          sum = sum + potential(firstType, static_cast<std::size_t>(types[j]), static_cast<std::size_t>(bin));
         }
-      }
-      const auto firstType = static_cast<std::size_t>(types[i]);
-      for (std::size_t k = 0; k < found; ++k) {
-        const std::size_t j = partners[k];
-        const std::int32_t bin = BlockPairBin(frames[i], frames[j]);
-        if (bin == kNoBin) continue;
-        sum = sum + potential(firstType, static_cast<std::size_t>(types[j]), static_cast<std::size_t>(bin));
       }
     }
   return sum;
