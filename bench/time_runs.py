@@ -15,7 +15,6 @@ import os
 import statistics
 import subprocess
 import sys
-import time
 
 # Bytes of the tables each program holds: countptr (160 x 160 x 31 int32) and
 # kbp (doubles) for both; numcount (20 x 20 x 2704 int32) for calQVSCB4, whose
@@ -25,18 +24,16 @@ ORIENTATION_COUNTS = 20 * 20 * 2704 * 4
 TABLES = {"calQV": DISTANCE_TABLES, "calQVSCB4": DISTANCE_TABLES + ORIENTATION_COUNTS}
 
 
-def run_once(argv):
-    """Wall seconds, CPU seconds and peak memory (bytes) of one run."""
-    start = time.perf_counter()
-    child = subprocess.Popen(argv, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
-    _, status, usage = os.wait4(child.pid, 0)
-    wall = time.perf_counter() - start
-    error = child.stderr.read().decode(errors="replace").strip()
-    child.stderr.close()
-    child.returncode = os.waitstatus_to_exitcode(status)
-    if child.returncode != 0:
-        sys.exit(f"{' '.join(argv)} failed with status {child.returncode}: {error}")
-    return wall, usage.ru_utime + usage.ru_stime, usage.ru_maxrss * 1024
+def run_once(launcher, argv):
+    """Wall seconds, CPU seconds and peak memory (bytes) of one run, measured
+    by the small launcher (a child forked from this Python process would
+    count the interpreter's memory as its own)."""
+    result = subprocess.run([launcher] + argv, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+    lines = result.stdout.decode().splitlines()
+    if result.returncode != 0 or not lines:
+        sys.exit(f"{' '.join(argv)} failed with status {result.returncode}: {result.stderr.decode().strip()}")
+    wall, cpu, peak = lines[-1].split()
+    return float(wall), float(cpu), int(peak) * 1024
 
 
 def describe(path):
@@ -57,17 +54,19 @@ def describe(path):
 
 def main():
     build, runs, structures = sys.argv[1], int(sys.argv[2]), sys.argv[3:]
-    floor_cmd = ["cat", "qv.dat", "scb.dat", "data.dat"]
+    launcher = os.path.join(build, "run_timed")
+    # The launcher prints its figures last; the command's own output goes to /dev/null.
+    floor_cmd = ["sh", "-c", "cat qv.dat scb.dat data.dat >/dev/null"]
     commands = [("floor", None, floor_cmd)]
     for path in structures:
         for program in ("calQV", "calQVSCB4"):
-            commands.append((program, path, [os.path.join(build, program), path]))
+            commands.append((program, path, ["sh", "-c", f"exec {os.path.join(build, program)} {path} >/dev/null"]))
     samples = {i: [] for i in range(len(commands))}
     for i, (_, _, argv) in enumerate(commands):  # warm the page cache and the binaries
-        run_once(argv)
+        run_once(launcher, argv)
     for _ in range(runs):
         for i, (_, _, argv) in enumerate(commands):
-            samples[i].append(run_once(argv))
+            samples[i].append(run_once(launcher, argv))
 
     def summary(i):
         walls = [s[0] for s in samples[i]]
@@ -76,7 +75,7 @@ def main():
                 max(s[2] for s in samples[i]))
 
     floor_median, floor_best, floor_cpu, _ = summary(0)
-    size = sum(os.path.getsize(f) for f in floor_cmd[1:]) / 1e6
+    size = sum(os.path.getsize(f) for f in ("qv.dat", "scb.dat", "data.dat")) / 1e6
     print(f"floor: cat qv.dat scb.dat data.dat > /dev/null ({size:.1f} MB), {runs} runs: "
           f"median {floor_median:.1f} ms, best {floor_best:.1f} ms, CPU {floor_cpu:.1f} ms")
     print()

@@ -23,6 +23,12 @@ TypedAtoms typedAtoms(const AtomList& atoms) {
     typed.resid.push_back(atom.resid);
     typed.type.push_back(type);
   }
+  for (std::size_t k = 0; k < kRunPadding; ++k) {
+    typed.x.push_back(0);
+    typed.y.push_back(0);
+    typed.z.push_back(0);
+    typed.resid.push_back(0);
+  }
   return typed;
 }
 
@@ -38,11 +44,10 @@ constexpr double kRunExtent = 8.0;
 // The pairs are found in three steps for each atom p, in list order:
 // - the runs near p's own run, from that run on, are taken in list order, and
 //   each whose box is beyond the cut-off from p is skipped whole;
-// - within a run, squared distances to p are computed in a loop the compiler
-//   vectorises, with the IEEE operations of the plain formula in its order,
-//   and compared, a vector at a time, with a bound a little above CUT squared
-//   and the residue key of p: one bit for each atom q > p near p and of
-//   another residue;
+// - within a run, squared distances to p are computed a vector at a time,
+//   with the IEEE operations of the plain formula in its order, and compared
+//   with a bound a little above CUT squared, and residue keys with p's: one
+//   bit for each atom q > p near p and of another residue;
 // - the atoms of the set bits, in list order, are then tested and added one
 //   by one as the plain sum does: distance, cut-off, bin, one rounded
 //   addition.
@@ -79,17 +84,14 @@ double sumPairPotential(const DistanceState& state, const AtomList& atoms, doubl
         if (boxes.beyond(*r, px, py, pz, bound)) continue;
         const std::size_t first = std::max(p + 1, boxes.begin(*r));
         const std::size_t count = boxes.end(*r) - first;
-        for (std::size_t k = 0; k < count; ++k) {
-          const std::size_t q = first + k;
-          const double dx = px - xs[q], dy = py - ys[q], dz = pz - zs[q];
-          squared[k] = dx * dx + dy * dy + dz * dz;
-        }
-        std::uint32_t pairs = withinMask(squared, count, bound) & ~equalMask(resids + first, count, rp);
+        std::uint32_t pairs = squaredDistances(xs, ys, zs, first, count, px, py, pz, 0.0, bound, squared) &
+                              ~equalMask(resids + first, count, rp);
         for (; pairs != 0; pairs &= pairs - 1) {
           const auto k = static_cast<std::size_t>(std::countr_zero(pairs));
           const double d = std::sqrt(squared[k]);
           if (!(d <= cut)) continue;
-          sum = sum + row[column[first + k] + static_cast<std::size_t>(d / DELTA)];
+          // d / DELTA lies in [0, 31): its integer part is the same in any integer type.
+          sum = sum + row[column[first + k] + static_cast<std::uint32_t>(static_cast<std::int32_t>(d / DELTA))];
         }
       }
     }

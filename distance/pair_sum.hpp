@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "distance/distance_state.hpp"
+#include "distance/run_boxes.hpp"
 #include "structure/pdb_atom.hpp"
 
 namespace qv {
@@ -13,7 +14,8 @@ namespace qv {
 // The atoms that can score, in list order, with each type looked up once:
 // atoms without a type, or with a coordinate that is not finite (no distance
 // to them is within the cut-off), are left out, which keeps the order of the
-// remaining pairs.
+// remaining pairs. x, y, z and resid carry kRunPadding entries more, after
+// the atoms, for the run-wise helpers of distance/run_boxes.hpp.
 struct TypedAtoms {
   std::vector<double> x, y, z;
   std::vector<std::int32_t> resid, type;

@@ -56,9 +56,9 @@ void RunBoxes::findNeighbours(double bound) {
 
   std::vector<std::uint32_t> candidates;
   for (std::size_t r = 0; r < count; ++r) {
-    grid.candidates(r, candidates);
-    candidates.insert(std::lower_bound(candidates.begin(), candidates.end(), static_cast<std::uint32_t>(r)),
-                      static_cast<std::uint32_t>(r));
+    grid.candidates(r, candidates, NeighbourGrid::Order::Any);
+    candidates.push_back(static_cast<std::uint32_t>(r));
+    const std::size_t from = neighbours_.size();
     for (const std::uint32_t s : candidates) {
       double squared = 0;
       for (int a = 0; a < 3; ++a) {
@@ -71,6 +71,7 @@ void RunBoxes::findNeighbours(double bound) {
       if (squared > bound) continue;
       neighbours_.push_back(s);
     }
+    std::sort(neighbours_.begin() + static_cast<std::ptrdiff_t>(from), neighbours_.end());
     neighbourStart_.push_back(static_cast<std::uint32_t>(neighbours_.size()));
   }
 }

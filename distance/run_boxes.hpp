@@ -64,46 +64,55 @@ class RunBoxes {
   std::vector<std::uint32_t> neighbours_;
 };
 
-// Bit k set when squared[k] <= bound, for k < count (at most RunBoxes::kRun).
-// A value that is not a number is never within the bound.
-inline std::uint32_t withinMask(const double* squared, std::size_t count, double bound) {
-  std::uint32_t mask = 0;
-  std::size_t k = 0;
-#ifdef __SSE2__
-  const __m128d limit = _mm_set1_pd(bound);
-  for (; k + 2 <= count; k += 2)
-    mask |= static_cast<std::uint32_t>(_mm_movemask_pd(_mm_cmple_pd(_mm_loadu_pd(squared + k), limit))) << k;
-#endif
-  for (; k < count; ++k) mask |= static_cast<std::uint32_t>(squared[k] <= bound) << k;
-  return mask;
-}
+// The run-wise helpers below read their arrays a vector at a time, up to
+// this many entries past the end of a run: the arrays carry that many padding
+// entries after their last point. Bits of padding entries are always clear.
+inline constexpr std::size_t kRunPadding = 3;
 
-// Bit k set when squared[k] >= low, for k < count (at most RunBoxes::kRun).
-inline std::uint32_t atLeastMask(const double* squared, std::size_t count, double low) {
+// Squared distances from (px, py, pz) to the points first .. first + count - 1
+// (count at most RunBoxes::kRun) into squared[0 .. count), each computed as
+// dx * dx + dy * dy + dz * dz from the differences p - point, as the plain
+// formulas compute them; returns a mask whose bit k is set when squared[k]
+// lies within [low, high] (a value that is not a number never does).
+inline std::uint32_t squaredDistances(const double* x, const double* y, const double* z, std::size_t first,
+                                      std::size_t count, double px, double py, double pz, double low,
+                                      double high, double* squared) {
   std::uint32_t mask = 0;
-  std::size_t k = 0;
 #ifdef __SSE2__
-  const __m128d limit = _mm_set1_pd(low);
-  for (; k + 2 <= count; k += 2)
-    mask |= static_cast<std::uint32_t>(_mm_movemask_pd(_mm_cmpge_pd(_mm_loadu_pd(squared + k), limit))) << k;
+  const __m128d PX = _mm_set1_pd(px), PY = _mm_set1_pd(py), PZ = _mm_set1_pd(pz);
+  const __m128d low2 = _mm_set1_pd(low), high2 = _mm_set1_pd(high);
+  for (std::size_t k = 0; k < count; k += 2) {
+    const __m128d dx = _mm_sub_pd(PX, _mm_loadu_pd(x + first + k));
+    const __m128d dy = _mm_sub_pd(PY, _mm_loadu_pd(y + first + k));
+    const __m128d dz = _mm_sub_pd(PZ, _mm_loadu_pd(z + first + k));
+    const __m128d s = _mm_add_pd(_mm_add_pd(_mm_mul_pd(dx, dx), _mm_mul_pd(dy, dy)), _mm_mul_pd(dz, dz));
+    _mm_storeu_pd(squared + k, s);
+    const __m128d within = _mm_and_pd(_mm_cmpge_pd(s, low2), _mm_cmple_pd(s, high2));
+    mask |= static_cast<std::uint32_t>(_mm_movemask_pd(within)) << k;
+  }
+#else
+  for (std::size_t k = 0; k < count; ++k) {
+    const double dx = px - x[first + k], dy = py - y[first + k], dz = pz - z[first + k];
+    squared[k] = dx * dx + dy * dy + dz * dz;
+    mask |= static_cast<std::uint32_t>(squared[k] >= low && squared[k] <= high) << k;
+  }
 #endif
-  for (; k < count; ++k) mask |= static_cast<std::uint32_t>(squared[k] >= low) << k;
-  return mask;
+  return count >= 32 ? mask : mask & ((std::uint32_t{1} << count) - 1);
 }
 
 // Bit k set when values[k] == value, for k < count (at most RunBoxes::kRun).
 inline std::uint32_t equalMask(const std::int32_t* values, std::size_t count, std::int32_t value) {
   std::uint32_t mask = 0;
-  std::size_t k = 0;
 #ifdef __SSE2__
   const __m128i wanted = _mm_set1_epi32(value);
-  for (; k + 4 <= count; k += 4) {
+  for (std::size_t k = 0; k < count; k += 4) {
     const __m128i equal = _mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(values + k)), wanted);
     mask |= static_cast<std::uint32_t>(_mm_movemask_ps(_mm_castsi128_ps(equal))) << k;
   }
+#else
+  for (std::size_t k = 0; k < count; ++k) mask |= static_cast<std::uint32_t>(values[k] == value) << k;
 #endif
-  for (; k < count; ++k) mask |= static_cast<std::uint32_t>(values[k] == value) << k;
-  return mask;
+  return count >= 32 ? mask : mask & ((std::uint32_t{1} << count) - 1);
 }
 
 }  // namespace qv

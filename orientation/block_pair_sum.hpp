@@ -22,8 +22,8 @@ namespace qv {
 // consecutive blocks; for each block A, only the runs near A's own run are
 // taken (in list order), and those whose box is beyond 10 A from A are
 // skipped whole. Within a run, squared distances between reference atoms are
-// computed in a loop the compiler vectorises and compared with the window a
-// vector at a time, and each block near the window, in list order, goes to
+// computed and compared with the window a vector at a time, and each block
+// near the window, in list order, goes to
 // BlockPairBin, which makes the exact test itself, from the two blocks'
 // frames, worked out once per block. A block whose reference atom has a coordinate that is not finite, or whose
 // frame is degenerate, never has a bin and is left out. The pairs that get a
@@ -43,11 +43,15 @@ double sumBlockPairs(const std::vector<ResidueBlock>& blocks, Potential&& potent
     y.push_back(o[1]);
     z.push_back(o[2]);
   }
+  const std::size_t n = frames.size();
+  x.resize(n + kRunPadding, 0.0);
+  y.resize(n + kRunPadding, 0.0);
+  z.resize(n + kRunPadding, 0.0);
   // Runs of blocks at most this wide along each axis: three or four residues.
   constexpr double kRunExtent = 10.0;
   // Squared distances a little beyond the window's: BlockPairBin decides.
   constexpr double kNear = 9.0 - 1e-6, kFar = 100.0 + 1e-6;
-  RunBoxes boxes(x.data(), y.data(), z.data(), frames.size(), kRunExtent);
+  RunBoxes boxes(x.data(), y.data(), z.data(), n, kRunExtent);
   boxes.findNeighbours(kFar);
 
   double squared[RunBoxes::kRun];
@@ -59,12 +63,8 @@ double sumBlockPairs(const std::vector<ResidueBlock>& blocks, Potential&& potent
       for (const std::uint32_t r : boxes.neighbours(own)) {
         if (boxes.beyond(r, xi, yi, zi, kFar)) continue;
         const std::size_t first = boxes.begin(r), count = boxes.end(r) - first;
-        for (std::size_t k = 0; k < count; ++k) {
-          const std::size_t j = first + k;
-          const double dx = xi - x[j], dy = yi - y[j], dz = zi - z[j];
-          squared[k] = dx * dx + dy * dy + dz * dz;
-        }
-        std::uint32_t pairs = withinMask(squared, count, kFar) & atLeastMask(squared, count, kNear);
+        std::uint32_t pairs =
+            squaredDistances(x.data(), y.data(), z.data(), first, count, xi, yi, zi, kNear, kFar, squared);
         for (; pairs != 0; pairs &= pairs - 1) {
           const std::size_t j = first + static_cast<std::size_t>(std::countr_zero(pairs));
           const std::int32_t bin = BlockPairBin(frames[i], frames[j]);
