@@ -1,0 +1,184 @@
+// The count-file reader (a streamed buffer, whole lines parsed sixteen bytes
+// a field, the plain scan wherever a field is not a plain right-aligned
+// integer) against a straightforward reading of the whole file: lines cut as
+// a 2000-byte fgets buffer cuts them, every field scanned on its own at its
+// offset with the meaning of "%10d". On files spoilt at random with fields
+// that need the plain scan, both must read the same values, or both refuse.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <limits>
+#include <optional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "distance/count_lines.hpp"
+#include "distance/distance_counts.hpp"
+#include "distance/distance_state.hpp"
+#include "support/count_files.hpp"
+
+namespace {
+
+bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
+
+// fgets(buffer, 2000, file) over a text: the next line (at most 1999
+// characters, up to and including a newline), cut at its first NUL as a C
+// string is; nothing when the text is used up.
+std::optional<std::string> nextLine(const std::string& text, std::size_t& position) {
+  if (position >= text.size()) return std::nullopt;
+  std::size_t end = position;
+  while (end < text.size() && end - position < 1999 && text[end] != '\n') ++end;
+  if (end < text.size() && end - position < 1999) ++end;  // the newline
+  std::string line = text.substr(position, end - position);
+  position = end;
+  return line.substr(0, line.find('\0'));
+}
+
+// "%10d" at `offset`: white space skipped, then a sign and digits, ten
+// characters at most; the reader's choices for what the specification leaves
+// open (no integer, a negative count, beyond 32 bits) are refusals.
+std::optional<std::int32_t> scanField(const std::string& line, std::size_t offset) {
+  if (offset >= line.size()) return std::nullopt;
+  std::size_t p = offset;
+  while (p < line.size() && isSpace(line[p])) ++p;
+  const std::size_t start = p;
+  bool negative = false;
+  if (p < line.size() && (line[p] == '+' || line[p] == '-')) negative = line[p++] == '-';
+  std::int64_t value = 0;
+  std::size_t digits = 0;
+  while (p < line.size() && p - start < 10 && line[p] >= '0' && line[p] <= '9') {
+    value = value * 10 + (line[p++] - '0');
+    ++digits;
+  }
+  if (digits == 0 || (negative && value != 0) || value > std::numeric_limits<std::int32_t>::max())
+    return std::nullopt;
+  return static_cast<std::int32_t>(value);
+}
+
+// The distance count file read plainly into counts[(k * 160 + j) * 31 + b];
+// nothing when it is refused.
+std::optional<std::vector<std::int32_t>> readPlainly(const std::string& text) {
+  std::vector<std::int32_t> counts(160 * 160 * 31, 0);
+  std::size_t position = 0;
+  for (int b = 0; b < 31; ++b) {
+    nextLine(text, position);  // first line, whatever it holds
+    for (int j = 1; j <= 158; ++j) {
+      const std::optional<std::string> line = nextLine(text, position);
+      if (!line) return std::nullopt;
+      for (int k = 1; k <= 158; ++k) {
+        const std::optional<std::int32_t> value = scanField(*line, 10 * (k - 1));
+        if (!value) return std::nullopt;
+        counts[(k * 160 + j) * 31 + b] = *value;
+      }
+    }
+    nextLine(text, position);  // last line
+  }
+  // A type pair with counts but none in the last bin is refused too.
+  const auto at = [&counts](int k, int j, int b) { return std::int64_t{counts[(k * 160 + j) * 31 + b]}; };
+  for (int i = 1; i <= 158; ++i)
+    for (int j = i; j <= 158; ++j) {
+      if (at(j, i, 30) + at(i, j, 30) != 0) continue;
+      for (int b = 0; b < 30; ++b)
+        if (at(j, i, b) != 0 || at(i, j, b) != 0) return std::nullopt;
+    }
+  return counts;
+}
+
+// Spellings of a field that the plain scan reads, most of them declined by
+// the sixteen-byte path. Each replaces the ten characters at `at`, and
+// perhaps some of the next field's.
+void spoil(std::string& text, std::size_t at, int how, std::mt19937& random) {
+  std::uniform_int_distribution<int> small(0, 99999);
+  const std::string number = std::to_string(small(random) + 1);
+  const auto put = [&](const std::string& field) {
+    for (std::size_t i = 0; i < field.size(); ++i) text[at + i] = field[i];
+  };
+  const std::string blanks(10 - number.size(), ' '), zeros(10 - number.size(), '0');
+  switch (how) {
+    case 0: put(blanks.substr(1) + "+" + number); break;           // sign
+    case 1: put("\t" + blanks.substr(1) + number); break;          // tab
+    case 2: put(number + blanks); break;                           // left-aligned
+    case 3: put(zeros + number); break;                            // leading zeros
+    case 4: put(" 123456789"); break;                              // nine digits, one blank
+    case 5: put("2147483647"); break;                              // ten digits, the largest count
+    case 6: put("        -0"); break;                              // minus zero
+    case 7: put("          "); break;                              // blank: the next number is taken
+    case 8: put("  123456789        5"); break;                    // runs into the next field
+    case 9: put("      12x4"); break;                             // stops at a letter
+    // Refused by both:
+    case 10: put("       -17"); break;                             // a negative count
+    case 11: put("9999999999"); break;                             // beyond 32 bits
+    case 12: put("       abc"); break;                             // no integer
+    default: break;
+  }
+}
+
+TEST(CountFileReader, ReadsWhatAPlainReadingOfTheWholeFileReads) {
+  const std::string good =
+      qv::testing::distanceCountText([](int k, int j, int b) { return (k * 31 + j * 7 + b * 3) % 1000 + 1; });
+  qv::testing::TempDir dir;
+  std::mt19937 random(31);
+  int read = 0, refused = 0;
+  // Where each line of the good text starts; spoiling keeps every length.
+  std::vector<std::size_t> lineStarts = {0};
+  for (std::size_t p = good.find('\n'); p != std::string::npos && p + 1 < good.size(); p = good.find('\n', p + 1))
+    lineStarts.push_back(p + 1);
+  for (int trial = 0; trial < 14; ++trial) {
+    std::string text = good;
+    // Data lines are 1581 characters long. Spoil fields of data lines away
+    // from each line's end, so that the spoilt text stays within the line;
+    // the last field always holds a number.
+    const bool mustRefuse = trial >= 10;
+    std::uniform_int_distribution<int> how(0, 9), line(0, 157), field(0, 155), block(0, 30);
+    std::vector<std::size_t> nuls;
+    for (int n = 0; n < 40; ++n) {
+      const std::size_t start = lineStarts[static_cast<std::size_t>(block(random) * 160 + 1 + line(random))];
+      if (n % 10 == 9) {
+        nuls.push_back(start + 1580);  // a NUL after the last field
+        continue;
+      }
+      const int kind = mustRefuse && n == 38 ? 10 + trial % 3 : how(random);
+      // A field that begins with a digit continues the number of a
+      // right-aligned field before it (and makes it too large): those go
+      // first on their line.
+      const std::size_t at = kind == 3 || kind == 5 ? 0 : static_cast<std::size_t>(field(random));
+      spoil(text, start + 10 * at, kind, random);
+    }
+    std::sort(nuls.rbegin(), nuls.rend());
+    for (const std::size_t at : nuls) text.insert(at, 1, '\0');
+    if (trial == 5) {  // CR-LF line ends
+      std::string crlf;
+      for (char c : text) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+      text = crlf;
+    }
+    if (trial == 6) text.insert(0, std::string(2500, '#'));  // an over-long first line counts as two
+    if (trial == 7) text.resize(text.size() - 2000);          // ends early
+    const std::optional<std::vector<std::int32_t>> plain = readPlainly(text);
+    qv::testing::writeFile(dir.path() / "data.dat", text);
+    qv::DistanceState state;
+    qv::setupDistanceTables(state);
+    bool fastRefused = false;
+    try {
+      qv::readDistanceCounts(state, (dir.path() / "data.dat").string());
+    } catch (const qv::CountFileError&) {
+      fastRefused = true;
+    }
+    ASSERT_EQ(fastRefused, !plain.has_value()) << "trial " << trial;
+    if (!plain) {
+      ++refused;
+      continue;
+    }
+    ++read;
+    for (int k = 1; k <= 158; ++k)
+      for (int j = 1; j <= 158; ++j)
+        for (int b = 0; b < 31; ++b)
+          ASSERT_EQ(state.countptr(k, j, b), (*plain)[(k * 160 + j) * 31 + b])
+              << "trial " << trial << ": field " << k << " of line " << j << " of block " << b;
+  }
+  EXPECT_GE(read, 6);
+  EXPECT_GE(refused, 5);
+}
+
+}  // namespace
