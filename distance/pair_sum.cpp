@@ -6,6 +6,10 @@
 #include <cstdint>
 #include <vector>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 #include "distance/atom_types.hpp"
 #include "distance/run_boxes.hpp"
 
@@ -39,18 +43,55 @@ namespace {
 // test; on structures of 100 to 30,000 atoms this width costs least.
 constexpr double kRunExtent = 8.0;
 
+// The atoms first .. first + count - 1 of a run (count at most RunBoxes::kRun)
+// against atom p, two at a time: each distance is computed exactly as the
+// plain sum computes it, d = sqrt(dx * dx + dy * dy + dz * dz) with the
+// differences p - q; where d <= cut the atom's bit is set in the result and
+// entry[k] is where its term lies in p's row of kbp: the column of its type
+// plus its bin, the integer part of d / DELTA. The arrays carry kRunPadding
+// entries after the last atom.
+std::uint32_t scoredPartners(const double* x, const double* y, const double* z, const std::uint32_t* column,
+                             std::size_t first, std::size_t count, double px, double py, double pz, double cut,
+                             std::uint32_t* entry) {
+  std::uint32_t mask = 0;
+#ifdef __SSE2__
+  const __m128d PX = _mm_set1_pd(px), PY = _mm_set1_pd(py), PZ = _mm_set1_pd(pz);
+  const __m128d limit = _mm_set1_pd(cut), delta = _mm_set1_pd(DELTA);
+  for (std::size_t k = 0; k < count; k += 2) {
+    const __m128d dx = _mm_sub_pd(PX, _mm_loadu_pd(x + first + k));
+    const __m128d dy = _mm_sub_pd(PY, _mm_loadu_pd(y + first + k));
+    const __m128d dz = _mm_sub_pd(PZ, _mm_loadu_pd(z + first + k));
+    const __m128d d =
+        _mm_sqrt_pd(_mm_add_pd(_mm_add_pd(_mm_mul_pd(dx, dx), _mm_mul_pd(dy, dy)), _mm_mul_pd(dz, dz)));
+    mask |= static_cast<std::uint32_t>(_mm_movemask_pd(_mm_cmple_pd(d, limit))) << k;
+    // The bins of atoms beyond the cut-off are never used, whatever they hold.
+    const __m128i bin = _mm_cvttpd_epi32(_mm_div_pd(d, delta));
+    const __m128i columns = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(column + first + k));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(entry + k), _mm_add_epi32(columns, bin));
+  }
+#else
+  for (std::size_t k = 0; k < count; ++k) {
+    const double dx = px - x[first + k], dy = py - y[first + k], dz = pz - z[first + k];
+    const double d = std::sqrt(dx * dx + dy * dy + dz * dz);
+    if (!(d <= cut)) continue;
+    mask |= std::uint32_t{1} << k;
+    entry[k] = column[first + k] + static_cast<std::uint32_t>(static_cast<std::int32_t>(d / DELTA));
+  }
+#endif
+  return count >= 32 ? mask : mask & ((std::uint32_t{1} << count) - 1);
+}
+
 }  // namespace
 
 // The pairs are found in three steps for each atom p, in list order:
 // - the runs near p's own run, from that run on, are taken in list order, and
 //   each whose box is beyond the cut-off from p is skipped whole;
-// - within a run, squared distances to p are computed a vector at a time,
-//   with the IEEE operations of the plain formula in its order, and compared
-//   with a bound a little above CUT squared, and residue keys with p's: one
-//   bit for each atom q > p near p and of another residue;
-// - the atoms of the set bits, in list order, are then tested and added one
-//   by one as the plain sum does: distance, cut-off, bin, one rounded
-//   addition.
+// - within a run, the distances to p are computed a vector at a time, with
+//   the IEEE operations of the plain formula in its order, and compared with
+//   CUT, and residue keys with p's: one bit for each atom q > p within CUT and
+//   of another residue, with its entry of kbp;
+// - the terms of the set bits are added in list order, one rounded addition
+//   each, as the plain sum adds them.
 // So the terms and the order of the additions are the plain sum's.
 double sumPairPotential(const DistanceState& state, const AtomList& atoms, double start) {
   const TypedAtoms typed = typedAtoms(atoms);
@@ -61,16 +102,16 @@ double sumPairPotential(const DistanceState& state, const AtomList& atoms, doubl
   const std::int32_t* resids = typed.resid.data();
   // Where the entries of atom q's type begin in a row kbp(tp, ., .).
   const auto bins = static_cast<std::size_t>(state.BIN);
-  std::vector<std::uint32_t> column(n);
+  std::vector<std::uint32_t> column(n + kRunPadding, 0);
   for (std::size_t q = 0; q < n; ++q) column[q] = static_cast<std::uint32_t>(typed.type[q] * bins);
   const double cut = state.CUT;
-  // Any computed squared distance whose square root is within CUT is within
-  // this bound; the exact test follows.
+  // Every computed squared distance whose square root is within CUT lies
+  // within this bound, which skips runs and finds near runs.
   const double bound = (cut + 1e-6) * (cut + 1e-6);
   RunBoxes boxes(xs, ys, zs, n, kRunExtent);
   boxes.findNeighbours(bound);
 
-  double squared[RunBoxes::kRun];
+  std::uint32_t entry[RunBoxes::kRun];
   double sum = start;
   for (std::size_t own = 0; own < boxes.runs(); ++own) {
     const std::span<const std::uint32_t> near = boxes.neighbours(own);
@@ -84,15 +125,9 @@ double sumPairPotential(const DistanceState& state, const AtomList& atoms, doubl
         if (boxes.beyond(*r, px, py, pz, bound)) continue;
         const std::size_t first = std::max(p + 1, boxes.begin(*r));
         const std::size_t count = boxes.end(*r) - first;
-        std::uint32_t pairs = squaredDistances(xs, ys, zs, first, count, px, py, pz, 0.0, bound, squared) &
+        std::uint32_t pairs = scoredPartners(xs, ys, zs, column.data(), first, count, px, py, pz, cut, entry) &
                               ~equalMask(resids + first, count, rp);
-        for (; pairs != 0; pairs &= pairs - 1) {
-          const auto k = static_cast<std::size_t>(std::countr_zero(pairs));
-          const double d = std::sqrt(squared[k]);
-          if (!(d <= cut)) continue;
-          // d / DELTA lies in [0, 31): its integer part is the same in any integer type.
-          sum = sum + row[column[first + k] + static_cast<std::uint32_t>(static_cast<std::int32_t>(d / DELTA))];
-        }
+        for (; pairs != 0; pairs &= pairs - 1) sum = sum + row[entry[std::countr_zero(pairs)]];
       }
     }
   }
