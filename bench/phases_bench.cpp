@@ -48,20 +48,26 @@ struct Loaded {
 };
 
 void registerTables() {
-  benchmark::RegisterBenchmark("read qv.dat (tables set up)", [](benchmark::State& state) {
-    for (auto _ : state) {
-      qv::DistanceState distance;
-      qv::setupDistanceTables(distance);
-      qv::readDistanceCounts(distance, "qv.dat");
-    }
-  })->Unit(benchmark::kMillisecond)->MinTime(kMinSeconds);
-  benchmark::RegisterBenchmark("read scb.dat (tables set up)", [](benchmark::State& state) {
-    for (auto _ : state) {
-      qv::OrientationState orientation;
-      qv::AllocateMemory(orientation);
-      qv::readOrientationCounts(orientation, "scb.dat");
-    }
-  })->Unit(benchmark::kMillisecond)->MinTime(kMinSeconds);
+  benchmark::RegisterBenchmark("read qv.dat (tables set up)",
+                               [](benchmark::State& state) {
+                                 for (auto _ : state) {
+                                   qv::DistanceState distance;
+                                   qv::setupDistanceTables(distance);
+                                   qv::readDistanceCounts(distance, "qv.dat");
+                                 }
+                               })
+      ->Unit(benchmark::kMillisecond)
+      ->MinTime(kMinSeconds);
+  benchmark::RegisterBenchmark("read scb.dat (tables set up)",
+                               [](benchmark::State& state) {
+                                 for (auto _ : state) {
+                                   qv::OrientationState orientation;
+                                   qv::AllocateMemory(orientation);
+                                   qv::readOrientationCounts(orientation, "scb.dat");
+                                 }
+                               })
+      ->Unit(benchmark::kMillisecond)
+      ->MinTime(kMinSeconds);
 }
 
 void registerStructure(const std::string& path, std::vector<std::shared_ptr<Loaded>>& keep) {

@@ -51,8 +51,8 @@ constexpr double kRunExtent = 8.0;
 // plus its bin, the integer part of d / DELTA. The arrays carry kRunPadding
 // entries after the last atom.
 std::uint32_t scoredPartners(const double* x, const double* y, const double* z, const std::uint32_t* column,
-                             std::size_t first, std::size_t count, double px, double py, double pz, double cut,
-                             std::uint32_t* entry) {
+                             std::size_t first, std::size_t count, double px, double py, double pz,
+                             double cut, std::uint32_t* entry) {
   std::uint32_t mask = 0;
 #ifdef __SSE2__
   const __m128d PX = _mm_set1_pd(px), PY = _mm_set1_pd(py), PZ = _mm_set1_pd(pz);
@@ -109,13 +109,14 @@ double sumPairPotential(const DistanceState& state, const AtomList& atoms, doubl
   // within this bound, which skips runs and finds near runs.
   const double bound = (cut + 1e-6) * (cut + 1e-6);
   RunBoxes boxes(xs, ys, zs, n, kRunExtent);
-  boxes.findNeighbours(bound);
+  boxes.findNeighbours(bound, true);
 
   std::uint32_t entry[RunBoxes::kRun];
   double sum = start;
   for (std::size_t own = 0; own < boxes.runs(); ++own) {
+    // The runs near p's own run, from that run on.
     const std::span<const std::uint32_t> near = boxes.neighbours(own);
-    const std::uint32_t* const from = std::lower_bound(near.data(), near.data() + near.size(), own);
+    const std::uint32_t* const from = near.data();
     const std::uint32_t* const to = near.data() + near.size();
     for (std::size_t p = boxes.begin(own); p < boxes.end(own); ++p) {
       const double px = xs[p], py = ys[p], pz = zs[p];
@@ -125,8 +126,9 @@ double sumPairPotential(const DistanceState& state, const AtomList& atoms, doubl
         if (boxes.beyond(*r, px, py, pz, bound)) continue;
         const std::size_t first = std::max(p + 1, boxes.begin(*r));
         const std::size_t count = boxes.end(*r) - first;
-        std::uint32_t pairs = scoredPartners(xs, ys, zs, column.data(), first, count, px, py, pz, cut, entry) &
-                              ~equalMask(resids + first, count, rp);
+        std::uint32_t pairs =
+            scoredPartners(xs, ys, zs, column.data(), first, count, px, py, pz, cut, entry) &
+            ~equalMask(resids + first, count, rp);
         for (; pairs != 0; pairs &= pairs - 1) sum = sum + row[entry[std::countr_zero(pairs)]];
       }
     }

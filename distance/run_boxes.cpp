@@ -32,7 +32,7 @@ RunBoxes::RunBoxes(const double* x, const double* y, const double* z, std::size_
   }
 }
 
-void RunBoxes::findNeighbours(double bound) {
+void RunBoxes::findNeighbours(double bound, bool laterOnly) {
   const std::size_t count = runs();
   neighbourStart_.assign(1, 0);
   neighbours_.clear();
@@ -56,7 +56,10 @@ void RunBoxes::findNeighbours(double bound) {
 
   std::vector<std::uint32_t> candidates;
   for (std::size_t r = 0; r < count; ++r) {
-    grid.candidates(r, candidates, NeighbourGrid::Order::Any);
+    if (laterOnly)
+      grid.candidatesAfter(r, candidates, NeighbourGrid::Order::Any);
+    else
+      grid.candidates(r, candidates, NeighbourGrid::Order::Any);
     candidates.push_back(static_cast<std::uint32_t>(r));
     const std::size_t from = neighbours_.size();
     for (const std::uint32_t s : candidates) {

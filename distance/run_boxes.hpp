@@ -46,8 +46,9 @@ class RunBoxes {
 
   // Finds, for every run, the runs (itself included) that may hold a point
   // whose computed squared distance to one of its points is within `bound`;
-  // neighbours(r) then lists them in increasing order.
-  void findNeighbours(double bound);
+  // neighbours(r) then lists them in increasing order. With `laterOnly`,
+  // only the runs from r on are listed.
+  void findNeighbours(double bound, bool laterOnly = false);
   std::span<const std::uint32_t> neighbours(std::size_t r) const {
     return {neighbours_.data() + neighbourStart_[r], neighbours_.data() + neighbourStart_[r + 1]};
   }
@@ -106,7 +107,8 @@ inline std::uint32_t equalMask(const std::int32_t* values, std::size_t count, st
 #ifdef __SSE2__
   const __m128i wanted = _mm_set1_epi32(value);
   for (std::size_t k = 0; k < count; k += 4) {
-    const __m128i equal = _mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(values + k)), wanted);
+    const __m128i equal =
+        _mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(values + k)), wanted);
     mask |= static_cast<std::uint32_t>(_mm_movemask_ps(_mm_castsi128_ps(equal))) << k;
   }
 #else

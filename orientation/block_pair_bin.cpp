@@ -65,7 +65,8 @@ BlockFrame blockFrame(const ResidueBlock& block) {
   const Vec A0 = position(block.atom[0]);
   const Vec a1 = position(block.atom[1]) - A0, a2 = position(block.atom[2]) - A0;
   const Vec nA = cross(a1, a2);
-  BlockFrame frame = {{A0.x, A0.y, A0.z}, {a1.x, a1.y, a1.z}, {nA.x, nA.y, nA.z}, length(a1), length(nA), false};
+  BlockFrame frame = {{A0.x, A0.y, A0.z}, {a1.x, a1.y, a1.z}, {nA.x, nA.y, nA.z},
+                      length(a1),         length(nA),         false};
   frame.usable = usableLength(frame.sideLength) && usableLength(frame.normalLength);
   return frame;
 }

@@ -25,9 +25,9 @@ namespace qv {
 // computed and compared with the window a vector at a time, and each block
 // near the window, in list order, goes to
 // BlockPairBin, which makes the exact test itself, from the two blocks'
-// frames, worked out once per block. A block whose reference atom has a coordinate that is not finite, or whose
-// frame is degenerate, never has a bin and is left out. The pairs that get a
-// bin, and their order, are those of the plain sum below.
+// frames, worked out once per block. A block whose reference atom has a coordinate that is not finite, or
+// whose frame is degenerate, never has a bin and is left out. The pairs that get a bin, and their order, are
+// those of the plain sum below.
 template <typename Potential>
 double sumBlockPairs(const std::vector<ResidueBlock>& blocks, Potential&& potential, double start) {
   std::vector<BlockFrame> frames;

@@ -19,7 +19,8 @@ enum Flag { kSide0, kSide1, kSide2, kFlagC, kFlagCA, kFlagO, kFlagCB, kFlagN, kF
 struct SidechainBlockTypes {
   std::int32_t ofResidue[kResidueNames];
   SidechainBlockTypes() {
-    for (int residue = 0; residue < kResidueNames; ++residue) ofResidue[residue] = SidechainBlockType(sTab3[residue]);
+    for (int residue = 0; residue < kResidueNames; ++residue)
+      ofResidue[residue] = SidechainBlockType(sTab3[residue]);
   }
 };
 

@@ -96,23 +96,27 @@ void spoil(std::string& text, std::size_t at, int how, std::mt19937& random) {
     for (std::size_t i = 0; i < field.size(); ++i) text[at + i] = field[i];
   };
   const std::string blanks(10 - number.size(), ' '), zeros(10 - number.size(), '0');
+  // clang-format off
+  std::string field;
   switch (how) {
-    case 0: put(blanks.substr(1) + "+" + number); break;           // sign
-    case 1: put("\t" + blanks.substr(1) + number); break;          // tab
-    case 2: put(number + blanks); break;                           // left-aligned
-    case 3: put(zeros + number); break;                            // leading zeros
-    case 4: put(" 123456789"); break;                              // nine digits, one blank
-    case 5: put("2147483647"); break;                              // ten digits, the largest count
-    case 6: put("        -0"); break;                              // minus zero
-    case 7: put("          "); break;                              // blank: the next number is taken
-    case 8: put("  123456789        5"); break;                    // runs into the next field
-    case 9: put("      12x4"); break;                             // stops at a letter
+    case 0: field = blanks.substr(1) + "+" + number; break;  // sign
+    case 1: field = blanks + number, field[0] = '\t'; break;  // tab
+    case 2: field = number + blanks; break;  // left-aligned
+    case 3: field = zeros + number; break;  // leading zeros
+    case 4: field = " 123456789"; break;  // nine digits, one blank
+    case 5: field = "2147483647"; break;  // ten digits, the largest count
+    case 6: field = "        -0"; break;  // minus zero
+    case 7: field = "          "; break;  // blank: the next number is taken
+    case 8: field = "  123456789        5"; break;  // runs into the next field
+    case 9: field = "      12x4"; break;  // stops at a letter
     // Refused by both:
-    case 10: put("       -17"); break;                             // a negative count
-    case 11: put("9999999999"); break;                             // beyond 32 bits
-    case 12: put("       abc"); break;                             // no integer
+    case 10: field = "       -17"; break;  // a negative count
+    case 11: field = "9999999999"; break;  // beyond 32 bits
+    case 12: field = "       abc"; break;  // no integer
     default: break;
   }
+  put(field);
+  // clang-format on
 }
 
 TEST(CountFileReader, ReadsWhatAPlainReadingOfTheWholeFileReads) {
@@ -123,7 +127,8 @@ TEST(CountFileReader, ReadsWhatAPlainReadingOfTheWholeFileReads) {
   int read = 0, refused = 0;
   // Where each line of the good text starts; spoiling keeps every length.
   std::vector<std::size_t> lineStarts = {0};
-  for (std::size_t p = good.find('\n'); p != std::string::npos && p + 1 < good.size(); p = good.find('\n', p + 1))
+  for (std::size_t p = good.find('\n'); p != std::string::npos && p + 1 < good.size();
+       p = good.find('\n', p + 1))
     lineStarts.push_back(p + 1);
   for (int trial = 0; trial < 14; ++trial) {
     std::string text = good;
@@ -154,7 +159,7 @@ TEST(CountFileReader, ReadsWhatAPlainReadingOfTheWholeFileReads) {
       text = crlf;
     }
     if (trial == 6) text.insert(0, std::string(2500, '#'));  // an over-long first line counts as two
-    if (trial == 7) text.resize(text.size() - 2000);          // ends early
+    if (trial == 7) text.resize(text.size() - 2000);         // ends early
     const std::optional<std::vector<std::int32_t>> plain = readPlainly(text);
     qv::testing::writeFile(dir.path() / "data.dat", text);
     qv::DistanceState state;

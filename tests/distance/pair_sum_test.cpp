@@ -23,7 +23,8 @@
 
 namespace {
 
-qv::PDBAtom atom(const char* resname, const char* atomname, std::int32_t resid, double x, double y, double z) {
+qv::PDBAtom atom(const char* resname, const char* atomname, std::int32_t resid, double x, double y,
+                 double z) {
   qv::PDBAtom a;
   std::strncpy(a.resname, resname, 7);
   std::strncpy(a.atomname, atomname, 7);
@@ -142,7 +143,8 @@ TEST(PairSumByRuns, EqualsThePlainSumOnStructuresOfEveryShape) {
   {
     qv::AtomList odd;
     addChain(odd, random, 40, 0, 0, 0, 1, 6.0);
-    const double nan = std::numeric_limits<double>::quiet_NaN(), inf = std::numeric_limits<double>::infinity();
+    const double nan = std::numeric_limits<double>::quiet_NaN(),
+                 inf = std::numeric_limits<double>::infinity();
     odd[3].x = nan;
     odd[10].y = inf;
     odd[11].z = -inf;
@@ -174,28 +176,33 @@ TEST(RunBoxes, NeighboursHoldEveryRunWithinReach) {
       x.push_back(cx), y.push_back(cy), z.push_back(cz);
     }
     const double bound = 15.5 * 15.5;
-    qv::RunBoxes boxes(x.data(), y.data(), z.data(), x.size(), 8.0);
-    boxes.findNeighbours(bound);
-    std::size_t points = 0;
-    for (std::size_t r = 0; r < boxes.runs(); ++r) {
-      points += boxes.end(r) - boxes.begin(r);
-      const auto listed = boxes.neighbours(r);
-      EXPECT_TRUE(std::is_sorted(listed.begin(), listed.end()));
-      for (std::size_t s = 0; s < boxes.runs(); ++s) {
-        // Brute force: the least squared distance between a point of r and one of s.
-        double least = HUGE_VAL;
-        for (std::size_t i = boxes.begin(r); i < boxes.end(r); ++i)
-          for (std::size_t j = boxes.begin(s); j < boxes.end(s); ++j) {
-            const double dx = x[i] - x[j], dy = y[i] - y[j], dz = z[i] - z[j];
-            least = std::min(least, dx * dx + dy * dy + dz * dz);
+    for (const bool laterOnly : {false, true}) {
+      qv::RunBoxes boxes(x.data(), y.data(), z.data(), x.size(), 8.0);
+      boxes.findNeighbours(bound, laterOnly);
+      std::size_t points = 0;
+      for (std::size_t r = 0; r < boxes.runs(); ++r) {
+        points += boxes.end(r) - boxes.begin(r);
+        const auto listed = boxes.neighbours(r);
+        EXPECT_TRUE(std::is_sorted(listed.begin(), listed.end()));
+        if (laterOnly && !listed.empty()) {
+          EXPECT_GE(listed.front(), r);
+        }
+        for (std::size_t s = laterOnly ? r : 0; s < boxes.runs(); ++s) {
+          // Brute force: the least squared distance between a point of r and one of s.
+          double least = HUGE_VAL;
+          for (std::size_t i = boxes.begin(r); i < boxes.end(r); ++i)
+            for (std::size_t j = boxes.begin(s); j < boxes.end(s); ++j) {
+              const double dx = x[i] - x[j], dy = y[i] - y[j], dz = z[i] - z[j];
+              least = std::min(least, dx * dx + dy * dy + dz * dz);
+            }
+          if (least <= bound) {
+            EXPECT_TRUE(std::binary_search(listed.begin(), listed.end(), static_cast<std::uint32_t>(s)))
+                << "spread " << spread << ": run " << s << " missing from the neighbours of run " << r;
           }
-        if (least <= bound) {
-          EXPECT_TRUE(std::binary_search(listed.begin(), listed.end(), static_cast<std::uint32_t>(s)))
-              << "spread " << spread << ": run " << s << " missing from the neighbours of run " << r;
         }
       }
+      EXPECT_EQ(points, x.size());
     }
-    EXPECT_EQ(points, x.size());
   }
 }
 
@@ -232,7 +239,8 @@ TEST(KbpForTheStructuresTypes, EqualsTheFullTableWhereTheSumReads) {
     qv::BuildRefState(*state);
     for (int k = 1; k <= 158; ++k)
       for (int j = 1; j <= 158; ++j)
-        for (int b = 0; b < 31; ++b) state->countptr(k, j, b) = (k * 7 + j * 13 + b * 5) % 11 == 0 ? 0 : k + j + b;
+        for (int b = 0; b < 31; ++b)
+          state->countptr(k, j, b) = (k * 7 + j * 13 + b * 5) % 11 == 0 ? 0 : k + j + b;
   }
   qv::BuildKBP(full);
   std::mt19937_64 random(8);
@@ -247,7 +255,8 @@ TEST(KbpForTheStructuresTypes, EqualsTheFullTableWhereTheSumReads) {
     for (int j = 1; j <= 158; ++j)
       for (int b = 0; b < 31; ++b) {
         if (present[i] && present[j]) {
-          ASSERT_EQ(std::bit_cast<std::uint64_t>(own.kbp(i, j, b)), std::bit_cast<std::uint64_t>(full.kbp(i, j, b)))
+          ASSERT_EQ(std::bit_cast<std::uint64_t>(own.kbp(i, j, b)),
+                    std::bit_cast<std::uint64_t>(full.kbp(i, j, b)))
               << i << " " << j << " " << b;
           ++compared;
         } else {

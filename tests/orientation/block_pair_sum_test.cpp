@@ -3,6 +3,8 @@
 // apart, far from the origin, at exactly the window's limits, degenerate or
 // with coordinates that are not finite; and the orientation sum with its kept
 // potentials against the plain loop over SCB itself.
+#include "orientation/block_pair_sum.hpp"
+
 #include <gtest/gtest.h>
 
 #include <bit>
@@ -15,7 +17,6 @@
 #include <vector>
 
 #include "orientation/block_pair_bin.hpp"
-#include "orientation/block_pair_sum.hpp"
 #include "orientation/orientation_potential.hpp"
 #include "orientation/residue_blocks.hpp"
 
@@ -91,19 +92,22 @@ TEST(BlockPairSumByRuns, EqualsThePlainSumOnBlocksOfEveryShape) {
     BlockSet set;
     for (const double d : {0.0, 3.0, std::nextafter(3.0, 0.0), 10.0, std::nextafter(10.0, 11.0), 6.0, 13.0})
       set.add(d, 0, 0, random, type(random));
-    for (const double d : {3.0, 10.0}) set.add(0, d / std::sqrt(2.0), d / std::sqrt(2.0), random, type(random));
+    for (const double d : {3.0, 10.0})
+      set.add(0, d / std::sqrt(2.0), d / std::sqrt(2.0), random, type(random));
     expectSameSums(set.blocks, "window limits");
   }
 
   // Degenerate blocks and coordinates that are not finite.
   {
     BlockSet set;
-    for (int i = 0; i < 200; ++i) set.add(5 * unit(random), 5 * unit(random), 5 * unit(random), random, type(random));
-    const double nan = std::numeric_limits<double>::quiet_NaN(), inf = std::numeric_limits<double>::infinity();
+    for (int i = 0; i < 200; ++i)
+      set.add(5 * unit(random), 5 * unit(random), 5 * unit(random), random, type(random));
+    const double nan = std::numeric_limits<double>::quiet_NaN(),
+                 inf = std::numeric_limits<double>::infinity();
     set.atomOf(3, 0).x = nan;
     set.atomOf(7, 1).y = inf;
     set.atomOf(9, 2).z = nan;
-    set.atomOf(12, 1) = set.atomOf(12, 0);  // coincident atoms
+    set.atomOf(12, 1) = set.atomOf(12, 0);                                           // coincident atoms
     PDBAtom &a = set.atomOf(15, 0), &b = set.atomOf(15, 1), &c = set.atomOf(15, 2);  // collinear
     c.x = 2 * b.x - a.x, c.y = 2 * b.y - a.y, c.z = 2 * b.z - a.z;
     set.atomOf(20, 0).z = 1e300;
@@ -159,7 +163,8 @@ TEST(OrientationSumKeptPotentials, EqualsThePlainSumOverScb) {
   const double plain = sumBlockPairsPlain(AssembleBlocks(atoms), scb, 0.5);
   const double kept = sumOrientation(state, atoms, 0.5);
   EXPECT_NE(plain, 0.5);
-  EXPECT_EQ(std::bit_cast<std::uint64_t>(kept), std::bit_cast<std::uint64_t>(plain)) << kept << " vs " << plain;
+  EXPECT_EQ(std::bit_cast<std::uint64_t>(kept), std::bit_cast<std::uint64_t>(plain))
+      << kept << " vs " << plain;
 }
 
 }  // namespace
