@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <vector>
 
-#ifdef __SSE2__
-#include <emmintrin.h>
+#if defined(__x86_64__) || defined(__SSE2__)
+#include <immintrin.h>
 #endif
 
 #include "distance/atom_types.hpp"
@@ -81,6 +81,81 @@ std::uint32_t scoredPartners(const double* x, const double* y, const double* z, 
   return count >= 32 ? mask : mask & ((std::uint32_t{1} << count) - 1);
 }
 
+#ifdef __x86_64__
+// scoredPartners four at a time, for processors with AVX2: the same IEEE
+// operations on the same numbers (no fused multiply-add), so the same bits.
+[[gnu::target("avx2")]] std::uint32_t scoredPartners4(const double* x, const double* y, const double* z,
+                                                      const std::uint32_t* column, std::size_t first,
+                                                      std::size_t count, double px, double py, double pz,
+                                                      double cut, std::uint32_t* entry) {
+  std::uint32_t mask = 0;
+  const __m256d PX = _mm256_set1_pd(px), PY = _mm256_set1_pd(py), PZ = _mm256_set1_pd(pz);
+  const __m256d limit = _mm256_set1_pd(cut), delta = _mm256_set1_pd(DELTA);
+  for (std::size_t k = 0; k < count; k += 4) {
+    const __m256d dx = _mm256_sub_pd(PX, _mm256_loadu_pd(x + first + k));
+    const __m256d dy = _mm256_sub_pd(PY, _mm256_loadu_pd(y + first + k));
+    const __m256d dz = _mm256_sub_pd(PZ, _mm256_loadu_pd(z + first + k));
+    const __m256d d = _mm256_sqrt_pd(
+        _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(dx, dx), _mm256_mul_pd(dy, dy)), _mm256_mul_pd(dz, dz)));
+    mask |= static_cast<std::uint32_t>(_mm256_movemask_pd(_mm256_cmp_pd(d, limit, _CMP_LE_OQ))) << k;
+    const __m128i bin = _mm256_cvttpd_epi32(_mm256_div_pd(d, delta));
+    const __m128i columns = _mm_loadu_si128(reinterpret_cast<const __m128i*>(column + first + k));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(entry + k), _mm_add_epi32(columns, bin));
+  }
+  return count >= 32 ? mask : mask & ((std::uint32_t{1} << count) - 1);
+}
+#endif
+
+// What every atom's pairs need, set up once.
+struct PairData {
+  const double *xs, *ys, *zs;
+  const std::int32_t *resids, *types;
+  const std::uint32_t* column;
+  const RunBoxes* boxes;
+  const RealTable3D* kbp;
+  double cut, bound;
+};
+
+// The sum over the pairs, with `partners` the function that takes one run.
+template <typename Partners>
+[[gnu::always_inline]] inline double sumRuns(const PairData& data, Partners partners, double start) {
+  const RunBoxes& boxes = *data.boxes;
+  std::uint32_t entry[RunBoxes::kRun];
+  double sum = start;
+  for (std::size_t own = 0; own < boxes.runs(); ++own) {
+    // The runs near p's own run, from that run on.
+    const std::span<const std::uint32_t> near = boxes.neighbours(own);
+    for (std::size_t p = boxes.begin(own); p < boxes.end(own); ++p) {
+      const double px = data.xs[p], py = data.ys[p], pz = data.zs[p];
+      const std::int32_t rp = data.resids[p];
+      const double* row = data.kbp->row(static_cast<std::size_t>(data.types[p]), 0);
+      for (const std::uint32_t r : near) {
+        if (boxes.beyond(r, px, py, pz, data.bound)) continue;
+        const std::size_t first = std::max(p + 1, boxes.begin(r));
+        const std::size_t count = boxes.end(r) - first;
+        std::uint32_t pairs =
+            partners(data.xs, data.ys, data.zs, data.column, first, count, px, py, pz, data.cut, entry) &
+            ~equalMask(data.resids + first, count, rp);
+        for (; pairs != 0; pairs &= pairs - 1) sum = sum + row[entry[std::countr_zero(pairs)]];
+      }
+    }
+  }
+  return sum;
+}
+
+double sumRunsBaseline(const PairData& data, double start) { return sumRuns(data, scoredPartners, start); }
+
+#ifdef __x86_64__
+[[gnu::target("avx2")]] double sumRunsAvx2(const PairData& data, double start) {
+  return sumRuns(data, scoredPartners4, start);
+}
+
+bool hasAvx2() {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx2");
+}
+#endif
+
 }  // namespace
 
 // The pairs are found in three steps for each atom p, in list order:
@@ -93,47 +168,28 @@ std::uint32_t scoredPartners(const double* x, const double* y, const double* z, 
 // - the terms of the set bits are added in list order, one rounded addition
 //   each, as the plain sum adds them.
 // So the terms and the order of the additions are the plain sum's.
-double sumPairPotential(const DistanceState& state, const AtomList& atoms, double start) {
+double sumPairPotential(const DistanceState& state, const AtomList& atoms, double start, VectorWidth width) {
   const TypedAtoms typed = typedAtoms(atoms);
   const std::size_t n = typed.type.size();
-  const double* xs = typed.x.data();
-  const double* ys = typed.y.data();
-  const double* zs = typed.z.data();
-  const std::int32_t* resids = typed.resid.data();
   // Where the entries of atom q's type begin in a row kbp(tp, ., .).
   const auto bins = static_cast<std::size_t>(state.BIN);
   std::vector<std::uint32_t> column(n + kRunPadding, 0);
   for (std::size_t q = 0; q < n; ++q) column[q] = static_cast<std::uint32_t>(typed.type[q] * bins);
-  const double cut = state.CUT;
   // Every computed squared distance whose square root is within CUT lies
   // within this bound, which skips runs and finds near runs.
-  const double bound = (cut + 1e-6) * (cut + 1e-6);
-  RunBoxes boxes(xs, ys, zs, n, kRunExtent);
+  const double bound = (state.CUT + 1e-6) * (state.CUT + 1e-6);
+  RunBoxes boxes(typed.x.data(), typed.y.data(), typed.z.data(), n, kRunExtent);
   boxes.findNeighbours(bound, true);
-
-  std::uint32_t entry[RunBoxes::kRun];
-  double sum = start;
-  for (std::size_t own = 0; own < boxes.runs(); ++own) {
-    // The runs near p's own run, from that run on.
-    const std::span<const std::uint32_t> near = boxes.neighbours(own);
-    const std::uint32_t* const from = near.data();
-    const std::uint32_t* const to = near.data() + near.size();
-    for (std::size_t p = boxes.begin(own); p < boxes.end(own); ++p) {
-      const double px = xs[p], py = ys[p], pz = zs[p];
-      const std::int32_t rp = resids[p];
-      const double* row = state.kbp.row(static_cast<std::size_t>(typed.type[p]), 0);
-      for (const std::uint32_t* r = from; r < to; ++r) {
-        if (boxes.beyond(*r, px, py, pz, bound)) continue;
-        const std::size_t first = std::max(p + 1, boxes.begin(*r));
-        const std::size_t count = boxes.end(*r) - first;
-        std::uint32_t pairs =
-            scoredPartners(xs, ys, zs, column.data(), first, count, px, py, pz, cut, entry) &
-            ~equalMask(resids + first, count, rp);
-        for (; pairs != 0; pairs &= pairs - 1) sum = sum + row[entry[std::countr_zero(pairs)]];
-      }
-    }
-  }
-  return sum;
+  const PairData data = {typed.x.data(),    typed.y.data(), typed.z.data(), typed.resid.data(),
+                         typed.type.data(), column.data(),  &boxes,         &state.kbp,
+                         state.CUT,         bound};
+#ifdef __x86_64__
+  static const bool avx2 = hasAvx2();
+  if (avx2 && width == VectorWidth::Widest) return sumRunsAvx2(data, start);
+#else
+  (void)width;
+#endif
+  return sumRunsBaseline(data, start);
 }
 
 double sumPairPotentialPlain(const DistanceState& state, const AtomList& atoms, double start) {

@@ -22,10 +22,16 @@ struct TypedAtoms {
 };
 TypedAtoms typedAtoms(const AtomList& atoms);
 
+// Which vector instructions the pair sum uses: the widest that the processor
+// offers (AVX2 where there is), or the baseline of the architecture. Both give
+// the same bits; tests compare them.
+enum class VectorWidth { Widest, Baseline };
+
 // Adds kbp(type p, type q, bin) to `start` for every pair p < q of atoms of
 // different residues, both typed, within CUT, in list order (p outer, q
 // inner), one rounded addition per pair.
-double sumPairPotential(const DistanceState& state, const AtomList& atoms, double start);
+double sumPairPotential(const DistanceState& state, const AtomList& atoms, double start,
+                        VectorWidth width = VectorWidth::Widest);
 
 // The same sum, written as plainly as possible; the fast ones are checked
 // against it.

@@ -74,10 +74,13 @@ void addChain(qv::AtomList& atoms, std::mt19937_64& random, int residues, double
 
 void expectSameSums(const qv::DistanceState& state, const qv::AtomList& atoms, const char* what) {
   for (const double start : {0.0, 0.125}) {
-    const double fast = qv::sumPairPotential(state, atoms, start);
     const double plain = qv::sumPairPotentialPlain(state, atoms, start);
-    EXPECT_EQ(std::bit_cast<std::uint64_t>(fast), std::bit_cast<std::uint64_t>(plain))
-        << what << ": " << fast << " vs " << plain;
+    for (const qv::VectorWidth width : {qv::VectorWidth::Widest, qv::VectorWidth::Baseline}) {
+      const double fast = qv::sumPairPotential(state, atoms, start, width);
+      EXPECT_EQ(std::bit_cast<std::uint64_t>(fast), std::bit_cast<std::uint64_t>(plain))
+          << what << (width == qv::VectorWidth::Widest ? ", widest vectors: " : ", baseline: ") << fast
+          << " vs " << plain;
+    }
   }
 }
 
