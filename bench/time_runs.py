@@ -7,9 +7,11 @@ Run in a folder holding qv.dat, scb.dat and data.dat:
 Each round runs the floor (cat qv.dat scb.dat data.dat > /dev/null) and then
 every program on every structure once, so that all of them meet the same
 load on the machine. Prints, per command, the median and the best wall time
-of its runs, the median CPU time (user + system), each wall time as a ratio
-to the floor's, and the peak resident memory of the runs beside the size of
-the tables the program holds.
+of its runs, the median CPU time (user + system), its ratio to the floor (the
+median over the rounds of the run's wall time over the floor's of the same
+round, which a machine whose load comes and goes disturbs least), and the
+peak resident memory of the runs beside the size of the tables the program
+holds.
 """
 import os
 import statistics
@@ -80,15 +82,15 @@ def main():
           f"median {floor_median:.1f} ms, best {floor_best:.1f} ms, CPU {floor_cpu:.1f} ms")
     print()
     header = ("structure", "residues", "atoms", "program", "median ms", "best ms", "CPU ms",
-              "median/floor", "best/floor", "peak MB", "peak/tables")
+              "x floor", "peak MB", "peak/tables")
     rows = []
     for i in range(1, len(commands)):
         program, path, _ = commands[i]
         residues, atoms = describe(path)
         median, best, cpu, peak = summary(i)
+        ratio = statistics.median(run[0] / floor[0] for run, floor in zip(samples[i], samples[0]))
         rows.append((os.path.basename(path), str(residues), str(atoms), program, f"{median:.1f}", f"{best:.1f}",
-                     f"{cpu:.1f}", f"{median / floor_median:.2f}", f"{best / floor_best:.2f}",
-                     f"{peak / 1e6:.1f}", f"{peak / TABLES[program]:.2f}"))
+                     f"{cpu:.1f}", f"{ratio:.2f}", f"{peak / 1e6:.1f}", f"{peak / TABLES[program]:.2f}"))
     widths = [max(len(r[k]) for r in rows + [header]) for k in range(len(header))]
     for r in [header] + rows:
         print("  ".join(v.rjust(w) if k else v.ljust(w) for k, (v, w) in enumerate(zip(r, widths))))

@@ -1,6 +1,7 @@
 #include "distance/distance_counts.hpp"
 
 #include <string>
+#include <vector>
 
 #include "distance/atom_types.hpp"
 #include "distance/count_lines.hpp"
@@ -40,19 +41,20 @@ void checkLastBin(const DistanceState& state, const std::string& fileName) {
 
 void readDistanceCounts(DistanceState& state, const std::string& fileName) {
   CountLineReader lines(fileName);
-  std::int32_t row[kAtomTypes];
-  // Field k of data line j of block b is countptr(k, j, b): one line spreads
-  // over the table kTypeSlots * BIN cells apart.
+  // Field k of data line j of block b is countptr(k, j, b). Written as read,
+  // one line would spread over the whole table, a cell in every page; so a
+  // block is read whole and then stored column by column, walking the table
+  // in order.
   const std::size_t bins = static_cast<std::size_t>(state.BIN);
-  const std::size_t stride = kTypeSlots * bins;
+  std::vector<std::int32_t> block(std::size_t{kAtomTypes} * kAtomTypes);
   for (std::size_t b = 0; b < bins; ++b) {
     lines.skip();  // first line of the block
-    for (std::size_t j = 1; j <= kAtomTypes; ++j) {
-      lines.readCounts(kAtomTypes, row);
-      std::int32_t* cell = &state.countptr(1, j, b);
-      for (std::size_t k = 0; k < kAtomTypes; ++k, cell += stride) *cell = row[k];
-    }
+    for (std::size_t j = 0; j < kAtomTypes; ++j) lines.readCounts(kAtomTypes, block.data() + j * kAtomTypes);
     lines.skip();  // last line of the block
+    for (std::size_t k = 1; k <= kAtomTypes; ++k) {
+      std::int32_t* cell = &state.countptr(k, 1, b);
+      for (std::size_t j = 0; j < kAtomTypes; ++j, cell += bins) *cell = block[j * kAtomTypes + (k - 1)];
+    }
   }
   checkLastBin(state, fileName);
 }

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include "distance/count_lines.hpp"
 #include "orientation/block_pair_bin.hpp"
@@ -25,24 +26,32 @@ void checkTotals(const std::int64_t (&totals)[kBlockTypes][kBlockTypes], const s
 
 void readOrientationCounts(OrientationState& state, const std::string& fileName) {
   CountLineReader lines(fileName);
-  std::int32_t row[kBlockTypes];
-  // Field k of row j of section x is numcount(k, j, x): one row spreads over
-  // the table kBlockTypes * kOrientationBins cells apart. Each type pair's
-  // total is kept on the way, in 64 bits.
+  // Field k of row j of section x is numcount(k, j, x). Written as read, one
+  // section would put a cell in each of 400 places far apart; so sections are
+  // read a batch at a time, and each type pair's cells of the batch then
+  // stored together. Each type pair's total is kept on the way, in 64 bits.
+  constexpr std::size_t kPairs = std::size_t{kBlockTypes} * kBlockTypes;
+  constexpr std::size_t kBatch = 52;  // sections; 2704 = 52 * 52
+  static_assert(kOrientationBins % kBatch == 0);
+  std::vector<std::int32_t> batch(kBatch * kPairs);  // [section][row j][field k]
   std::int64_t totals[kBlockTypes][kBlockTypes] = {};
-  std::int32_t* const cells = &state.numcount(0, 0, 0);
-  constexpr std::size_t kStride = std::size_t{kBlockTypes} * kOrientationBins;
-  for (std::size_t x = 0; x < kOrientationBins; ++x) {
-    lines.skip();  // first line of the section
-    for (std::size_t j = 0; j < kBlockTypes; ++j) {
-      lines.readCounts(kBlockTypes, row);
-      std::int32_t* cell = cells + j * kOrientationBins + x;
-      for (std::size_t k = 0; k < kBlockTypes; ++k, cell += kStride) {
-        *cell = row[k];
-        totals[k][j] += row[k];
-      }
+  for (std::size_t x0 = 0; x0 < kOrientationBins; x0 += kBatch) {
+    for (std::size_t x = 0; x < kBatch; ++x) {
+      lines.skip();  // first line of the section
+      for (std::size_t j = 0; j < kBlockTypes; ++j)
+        lines.readCounts(kBlockTypes, batch.data() + x * kPairs + j * kBlockTypes);
+      lines.skip();  // last line of the section
     }
-    lines.skip();  // last line of the section
+    for (std::size_t k = 0; k < kBlockTypes; ++k)
+      for (std::size_t j = 0; j < kBlockTypes; ++j) {
+        std::int32_t* cell = &state.numcount(k, j, x0);
+        std::int64_t total = 0;
+        for (std::size_t x = 0; x < kBatch; ++x) {
+          cell[x] = batch[x * kPairs + j * kBlockTypes + k];
+          total += cell[x];
+        }
+        totals[k][j] += total;
+      }
   }
   checkTotals(totals, fileName);
 }
