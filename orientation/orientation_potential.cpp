@@ -67,12 +67,16 @@ namespace {
 // key hashes to it.
 class RecentPotentials {
  public:
-  explicit RecentPotentials(const OrientationState& state)
-      : state_(state), keys_(kSlots, kEmpty), values_(kSlots) {}
+  // Room in proportion to the blocks, up to a fixed most.
+  RecentPotentials(const OrientationState& state, std::size_t blocks)
+      : state_(state),
+        slotBits_(slotBits(blocks)),
+        keys_(std::size_t{1} << slotBits_, kEmpty),
+        values_(std::size_t{1} << slotBits_) {}
 
   double operator()(std::size_t a, std::size_t b, std::size_t x) {
     const auto key = static_cast<std::uint32_t>((a * kBlockTypes + b) * kOrientationBins + x);
-    const std::size_t slot = (key * 0x9E3779B1u) >> (32 - kSlotBits);
+    const std::size_t slot = (key * 0x9E3779B1u) >> (32 - slotBits_);
     if (keys_[slot] != key) {
       keys_[slot] = key;
       values_[slot] = SCB(state_, a, b, x);
@@ -81,10 +85,14 @@ class RecentPotentials {
   }
 
  private:
-  static constexpr unsigned kSlotBits = 15;
-  static constexpr std::size_t kSlots = std::size_t{1} << kSlotBits;
+  static unsigned slotBits(std::size_t blocks) {
+    unsigned bits = 10;
+    while (bits < 15 && (std::size_t{1} << bits) < 16 * blocks) ++bits;
+    return bits;
+  }
   static constexpr std::uint32_t kEmpty = 0xFFFFFFFFu;  // no entry has this key
   const OrientationState& state_;
+  unsigned slotBits_;
   std::vector<std::uint32_t> keys_;
   std::vector<double> values_;
 };
@@ -92,8 +100,9 @@ class RecentPotentials {
 }  // namespace
 
 double sumOrientation(const OrientationState& state, const AtomList& atoms, double start) {
-  RecentPotentials potential(state);
-  return sumBlockPairs(AssembleBlocks(atoms), potential, start);
+  const std::vector<ResidueBlock> blocks = AssembleBlocks(atoms);
+  RecentPotentials potential(state, blocks.size());
+  return sumBlockPairs(blocks, potential, start);
 }
 
 }  // namespace qv
