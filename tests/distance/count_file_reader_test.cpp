@@ -37,8 +37,8 @@ std::optional<std::string> nextLine(const std::string& text, std::size_t& positi
 }
 
 // "%10d" at `offset`: white space skipped, then a sign and digits, ten
-// characters at most; the reader's choices for what the specification leaves
-// open (no integer, a negative count, beyond 32 bits) are refusals.
+// characters at most; what the reader refuses (no integer, a negative count,
+// beyond 32 bits) is a refusal here too.
 std::optional<std::int32_t> scanField(const std::string& line, std::size_t offset) {
   if (offset >= line.size()) return std::nullopt;
   std::size_t p = offset;
