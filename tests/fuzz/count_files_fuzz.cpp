@@ -1,0 +1,164 @@
+// Fuzzes the count-file readers: the line reader's fast field path against a
+// plain reading of the same bytes, placed where the reader's buffer refills,
+// and both whole-file readers on short files.
+#include <fuzzer/FuzzedDataProvider.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <limits>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "distance/count_lines.hpp"
+#include "distance/distance_counts.hpp"
+#include "orientation/orientation_counts.hpp"
+
+namespace {
+
+// The readers take a file name; one in-memory file serves every input.
+class MemoryFile {
+ public:
+  MemoryFile() : fd_(memfd_create("counts", 0)), path_("/proc/self/fd/" + std::to_string(fd_)) {
+    if (fd_ < 0) std::abort();
+  }
+  const std::string& write(const std::string& text) {
+    if (ftruncate(fd_, 0) != 0 ||
+        pwrite(fd_, text.data(), text.size(), 0) != static_cast<ssize_t>(text.size()))
+      std::abort();
+    return path_;
+  }
+
+ private:
+  int fd_;
+  std::string path_;
+};
+
+// The lines as a 2000-byte fgets takes them, each cut at its first NUL as
+// the reader cuts it.
+std::vector<std::string_view> plainLines(std::string_view text) {
+  std::vector<std::string_view> lines;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    std::size_t length = std::min<std::size_t>(1999, text.size() - at);
+    const std::size_t newline = text.find('\n', at);
+    if (newline != std::string_view::npos && newline - at < length) length = newline - at + 1;
+    const std::string_view line = text.substr(at, length);
+    lines.push_back(line.substr(0, line.find('\0')));
+    at += length;
+  }
+  return lines;
+}
+
+bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
+
+// A "%10d" scan at `offset`, refused where the reader refuses it.
+std::optional<std::int32_t> plainField(std::string_view text, std::size_t offset) {
+  if (offset >= text.size()) return std::nullopt;
+  std::size_t p = offset;
+  while (p < text.size() && isSpace(text[p])) ++p;
+  const std::size_t start = p;
+  bool negative = false;
+  if (p < text.size() && (text[p] == '+' || text[p] == '-')) negative = text[p++] == '-';
+  std::int64_t value = 0;
+  const std::size_t digits = p;
+  while (p < text.size() && p - start < 10 && text[p] >= '0' && text[p] <= '9')
+    value = value * 10 + (text[p++] - '0');
+  if (p == digits || (negative && value != 0) || value > std::numeric_limits<std::int32_t>::max())
+    return std::nullopt;
+  return static_cast<std::int32_t>(value);
+}
+
+// A well-formed count line of `fields` fields.
+std::string countLine(std::size_t fields, std::uint32_t seed) {
+  std::string line;
+  for (std::size_t k = 0; k < fields; ++k) {
+    std::string number = std::to_string((seed + k * 7919) % 100000);
+    line += std::string(10 - number.size(), ' ') + number;
+  }
+  return line + '\n';
+}
+
+// Reads `text` as a sequence of count lines of `fields` fields (every
+// `period`-th line skipped) through CountLineReader and through the plain
+// reading above; both must agree on every value and on where reading stops.
+void compareLineReaders(MemoryFile& file, const std::string& text, std::size_t fields, std::size_t period) {
+  const std::vector<std::string_view> lines = plainLines(text);
+  qv::CountLineReader reader(file.write(text));
+  std::vector<std::int32_t> values(fields);
+  for (std::size_t n = 0;; ++n) {
+    const bool skipped = n % period == 0;
+    std::optional<std::vector<std::int32_t>> expected;
+    if (n < lines.size() && !skipped) {
+      expected.emplace();
+      for (std::size_t k = 0; k < fields && expected; ++k) {
+        const std::optional<std::int32_t> value = plainField(lines[n], 10 * k);
+        if (value)
+          expected->push_back(*value);
+        else
+          expected.reset();
+      }
+    }
+    try {
+      if (skipped) {
+        reader.skip();
+        if (n >= lines.size()) return;
+        continue;
+      }
+      reader.readCounts(fields, values.data());
+    } catch (const qv::CountFileError&) {
+      if (expected) std::abort();
+      return;
+    }
+    if (!expected || *expected != values) std::abort();
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  static MemoryFile file;
+  FuzzedDataProvider input(data, size);
+  const int mode = input.ConsumeIntegralInRange(0, 3);
+  if (mode <= 1) {
+    // The fuzzed bytes among well-formed lines, at or near a buffer refill.
+    const std::size_t fields = mode == 0 ? 20 : 158;
+    const std::size_t period = mode == 0 ? 22 : 160;
+    const std::size_t lineBytes = 10 * fields + 1;
+    std::size_t before = input.ConsumeIntegralInRange<std::size_t>(0, 4 * lineBytes);
+    if (input.ConsumeIntegralInRange(0, 3) == 0) before += (1 << 16) - 2 * lineBytes;
+    const std::size_t after = input.ConsumeIntegralInRange<std::size_t>(0, 4 * lineBytes);
+    const std::string middle = input.ConsumeRemainingBytesAsString();
+    static std::string wellFormed[2];
+    std::string& lines = wellFormed[mode];
+    if (lines.empty())
+      for (std::uint32_t n = 0; lines.size() < (1 << 16) + 8 * lineBytes; ++n)
+        lines += n % period == 0 ? "header\n" : countLine(fields, n);
+    std::string text = lines.substr(0, before) + middle + lines.substr(7, after);
+    compareLineReaders(file, text, fields, period);
+    return 0;
+  }
+  // Whole files: the fuzzed bytes repeated a little, each reader must refuse
+  // them with a message (no short file holds a full table).
+  const std::string text = input.ConsumeRemainingBytesAsString();
+  std::string repeated;
+  for (int n = 0; n < 4; ++n) repeated += text;
+  static qv::DistanceState distance;
+  static qv::OrientationState orientation;
+  if (orientation.allocated == 0) {
+    qv::setupDistanceTables(distance);
+    qv::AllocateMemory(orientation);
+  }
+  try {
+    if (mode == 2)
+      qv::readDistanceCounts(distance, file.write(repeated));
+    else
+      qv::readOrientationCounts(orientation, file.write(repeated));
+  } catch (const qv::CountFileError&) {
+    return 0;
+  }
+  std::abort();
+}

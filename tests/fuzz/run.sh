@@ -1,0 +1,62 @@
+#!/usr/bin/env bash
+# Builds the fuzz harnesses (clang, ASan, UBSan) and runs each for SECONDS on
+# a scratch copy of its seed corpus; fails on any crash, leak, sanitizer
+# report or slow input. Prints the executions of every harness.
+# Usage: tests/fuzz/run.sh [SECONDS] [HARNESS...]
+# QV_FUZZ_LOG=file appends "harness executions" lines to that file;
+# QV_FUZZ_KEEP=dir keeps the grown corpora there between sessions.
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+root=$(cd "$here/../.." && pwd)
+seconds=${1:-60}
+shift || true
+build="$root/build-fuzz"
+CXX=${QV_FUZZ_CXX:-clang++-14} cmake -S "$root" -B "$build" -DQV_FUZZ=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build "$build" -j2 >/dev/null
+
+# Longest input per harness: a structure file or count-line region of a few
+# kilobytes reaches every path; longer ones only run slower.
+max_len() {
+  case "$1" in
+    field_scanner) echo 512 ;;
+    *) echo 4096 ;;
+  esac
+}
+
+harnesses=("$@")
+if [ ${#harnesses[@]} -eq 0 ]; then
+  for source in "$here"/*_fuzz.cpp; do
+    name=$(basename "$source" .cpp)
+    harnesses+=("${name%_fuzz}")
+  done
+fi
+
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+failed=0
+for name in "${harnesses[@]}"; do
+  corpus="$scratch/$name"
+  mkdir -p "$corpus" "$scratch/artifacts-$name"
+  cp "$here/corpus/$name"/* "$corpus"/
+  if [ -n "${QV_FUZZ_KEEP:-}" ] && [ -d "$QV_FUZZ_KEEP/$name" ]; then cp -n "$QV_FUZZ_KEEP/$name"/* "$corpus"/ 2>/dev/null || true; fi
+  log="$scratch/$name.log"
+  status=0
+  "$build/tests/fuzz/${name}_fuzz" "$corpus" -max_total_time="$seconds" -max_len="$(max_len "$name")" \
+    -timeout=25 -rss_limit_mb=2560 -print_final_stats=1 \
+    -artifact_prefix="$scratch/artifacts-$name/" >"$log" 2>&1 || status=$?
+  runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)
+  echo "$name: ${runs:-?} executions, exit status $status"
+  [ -n "${QV_FUZZ_LOG:-}" ] && echo "$name ${runs:-0} $(date -u +%FT%TZ) status=$status" >>"$QV_FUZZ_LOG"
+  if [ -n "${QV_FUZZ_KEEP:-}" ]; then mkdir -p "$QV_FUZZ_KEEP/$name" && cp -n "$corpus"/* "$QV_FUZZ_KEEP/$name"/ 2>/dev/null || true; fi
+  if [ "$status" -ne 0 ]; then
+    failed=1
+    grep -E "ERROR|SUMMARY|runtime error|Test unit written" "$log" | head -20 || true
+    for artifact in "$scratch/artifacts-$name"/*; do
+      [ -e "$artifact" ] || continue
+      echo "--- $(basename "$artifact") (base64):"
+      base64 -w 0 "$artifact" | head -c 20000
+      echo
+    done
+  fi
+done
+exit "$failed"
