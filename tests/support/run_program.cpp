@@ -1,6 +1,7 @@
 #include "support/run_program.hpp"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -9,7 +10,8 @@
 namespace qv::testing {
 
 ProgramRun runProgram(const std::string& program, const std::vector<std::string>& args,
-                      const std::filesystem::path& cwd, const std::string& stdoutPath) {
+                      const std::filesystem::path& cwd, const std::string& stdoutPath,
+                      std::chrono::seconds timeout) {
   TempDir capture;
   const std::string outPath = stdoutPath.empty() ? (capture.path() / "out").string() : stdoutPath;
   const std::string errPath = (capture.path() / "err").string();
@@ -29,7 +31,20 @@ ProgramRun runProgram(const std::string& program, const std::vector<std::string>
   }
   ProgramRun run;
   int status = 0;
-  if (child < 0 || waitpid(child, &status, 0) != child) return run;
+  if (child < 0) return run;
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  for (;;) {
+    const pid_t done = waitpid(child, &status, WNOHANG);
+    if (done == child) break;
+    if (done < 0) return run;
+    if (std::chrono::steady_clock::now() > deadline) {
+      kill(child, SIGKILL);
+      waitpid(child, &status, 0);
+      run.timedOut = true;
+      break;
+    }
+    usleep(2000);
+  }
   run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   if (stdoutPath.empty()) run.out = readFile(outPath);
   run.err = readFile(errPath);

@@ -1,6 +1,7 @@
 // Runs a built program as a process, the way a user would.
 #pragma once
 
+#include <chrono>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -8,14 +9,17 @@
 namespace qv::testing {
 
 struct ProgramRun {
-  int status = -1;  // exit status, or 128 + signal
+  int status = -1;        // exit status, or 128 + signal
+  bool timedOut = false;  // killed after the time allowed
   std::string out, err;
 };
 
 // Runs `program` with `args` in the working folder `cwd`, capturing its
 // standard output and error; with `stdoutPath`, standard output goes there
-// instead and is not captured.
+// instead and is not captured. A run that outlasts `timeout` is killed, so a
+// hang fails its test instead of stalling the suite.
 ProgramRun runProgram(const std::string& program, const std::vector<std::string>& args,
-                      const std::filesystem::path& cwd, const std::string& stdoutPath = "");
+                      const std::filesystem::path& cwd, const std::string& stdoutPath = "",
+                      std::chrono::seconds timeout = std::chrono::seconds(900));
 
 }  // namespace qv::testing
