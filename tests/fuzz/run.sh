@@ -14,12 +14,14 @@ build="$root/build-fuzz"
 CXX=${QV_FUZZ_CXX:-clang++-14} cmake -S "$root" -B "$build" -DQV_FUZZ=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$build" -j2 >/dev/null
 
-# Longest input per harness: a structure file or count-line region of a few
-# kilobytes reaches every path; longer ones only run slower.
+# Longest input per harness: a line, a structure file or count-line region
+# of a couple of kilobytes, or some tens of atoms (two runs of the pruned
+# sums and more) reach every path; longer inputs only run slower.
 max_len() {
   case "$1" in
     field_scanner) echo 512 ;;
-    *) echo 4096 ;;
+    pair_sum | block_pairs) echo 1024 ;;
+    *) echo 2048 ;;
   esac
 }
 
