@@ -172,6 +172,20 @@ class HostileInputs : public ::testing::Test {
     expectHonest(run(QV_CALQVSCB4_PATH, structure, tables_->path()), extended, "calQVSCB4: " + label);
   }
 
+  // The tool counting the same structure: a table written, or a message.
+  static void expectToolHonest(const fs::path& structure, const fs::path& work, const std::string& label) {
+    SCOPED_TRACE("qv train: " + label);
+    const ProgramRun run = qv::testing::runProgram(
+        QV_TOOL_PATH, {"train", structure.string(), "-o", (work / "tables").string(), "-j", "1"}, work, "",
+        kTimeout);
+    ASSERT_FALSE(run.timedOut);
+    ASSERT_TRUE(run.status == 0 || run.status == 1) << "status " << run.status << "\n" << run.err;
+    if (run.status == 0)
+      EXPECT_TRUE(fs::exists(work / "tables" / "scb.dat"));
+    else
+      EXPECT_FALSE(run.err.empty());
+  }
+
   static std::string* distance_;
   static std::string* orientation_;
   static TempDir* tables_;
@@ -235,6 +249,7 @@ TEST_F(HostileInputs, StructureFiles) {
     const fs::path path = work_.path() / "structure.pdb";
     writeFile(path, c.text);
     expectBoth(path, c.basic, c.extended, c.name);
+    expectToolHonest(path, work_.path(), c.name);
   }
 }
 
