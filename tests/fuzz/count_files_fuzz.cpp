@@ -26,8 +26,9 @@ class MemoryFile {
     if (fd_ < 0) std::abort();
   }
   const std::string& write(const std::string& text) {
-    if (ftruncate(fd_, 0) != 0 ||
-        pwrite(fd_, text.data(), text.size(), 0) != static_cast<ssize_t>(text.size()))
+    // Written over the old content and then cut, so the file keeps its pages.
+    if (pwrite(fd_, text.data(), text.size(), 0) != static_cast<ssize_t>(text.size()) ||
+        ftruncate(fd_, static_cast<off_t>(text.size())) != 0)
       std::abort();
     return path_;
   }
@@ -39,6 +40,9 @@ class MemoryFile {
 
 // The lines as a 2000-byte fgets takes them, each cut at its first NUL as
 // the reader cuts it.
+// The reference readings (plain*) are not what is being explored:
+// coverage_ignorelist.txt keeps coverage feedback out of them, which would
+// also slow every input down.
 std::vector<std::string_view> plainLines(std::string_view text) {
   std::vector<std::string_view> lines;
   std::size_t at = 0;
@@ -89,18 +93,14 @@ void compareLineReaders(MemoryFile& file, const std::string& text, std::size_t f
   const std::vector<std::string_view> lines = plainLines(text);
   qv::CountLineReader reader(file.write(text));
   std::vector<std::int32_t> values(fields);
+  std::vector<std::int32_t> expected(fields);
   for (std::size_t n = 0;; ++n) {
     const bool skipped = n % period == 0;
-    std::optional<std::vector<std::int32_t>> expected;
-    if (n < lines.size() && !skipped) {
-      expected.emplace();
-      for (std::size_t k = 0; k < fields && expected; ++k) {
-        const std::optional<std::int32_t> value = plainField(lines[n], 10 * k);
-        if (value)
-          expected->push_back(*value);
-        else
-          expected.reset();
-      }
+    bool readable = n < lines.size() && !skipped;
+    for (std::size_t k = 0; k < fields && readable; ++k) {
+      const std::optional<std::int32_t> value = plainField(lines[n], 10 * k);
+      readable = value.has_value();
+      if (readable) expected[k] = *value;
     }
     try {
       if (skipped) {
@@ -110,10 +110,10 @@ void compareLineReaders(MemoryFile& file, const std::string& text, std::size_t f
       }
       reader.readCounts(fields, values.data());
     } catch (const qv::CountFileError&) {
-      if (expected) std::abort();
+      if (readable) std::abort();
       return;
     }
-    if (!expected || *expected != values) std::abort();
+    if (!readable || expected != values) std::abort();
   }
 }
 
@@ -137,7 +137,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (lines.empty())
       for (std::uint32_t n = 0; lines.size() < (1 << 16) + 8 * lineBytes; ++n)
         lines += n % period == 0 ? "header\n" : countLine(fields, n);
-    std::string text = lines.substr(0, before) + middle + lines.substr(7, after);
+    static std::string text;  // reused: fresh memory at every input is slow under the sanitizers
+    text.assign(lines, 0, before);
+    text += middle;
+    text.append(lines, 7, after);
     compareLineReaders(file, text, fields, period);
     return 0;
   }

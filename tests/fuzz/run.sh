@@ -33,6 +33,10 @@ if [ ${#harnesses[@]} -eq 0 ]; then
   done
 fi
 
+# Each input is run alone, so a small quarantine still catches a use after
+# free within it, and fresh memory at every input no longer dominates.
+export ASAN_OPTIONS=${ASAN_OPTIONS:-quarantine_size_mb=16}
+
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 failed=0
