@@ -12,7 +12,6 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -34,6 +33,24 @@ constexpr int kEither = -1;
 // Large structures under the sanitizers take a while; a hang takes forever.
 constexpr std::chrono::seconds kTimeout(600);
 
+// "QV potential = " and a number printed "%15.6f": blanks, a sign, digits,
+// a point and six digits, then " kcal/mol" and the newline.
+bool isResultLine(const std::string& out) {
+  const std::string head = "QV potential = ", tail = " kcal/mol\n";
+  if (out.size() < head.size() + 15 + tail.size() || out.compare(0, head.size(), head) != 0 ||
+      out.compare(out.size() - tail.size(), tail.size(), tail) != 0)
+    return false;
+  const std::string number = out.substr(head.size(), out.size() - head.size() - tail.size());
+  std::size_t i = number.find_first_not_of(' ');
+  if (i != std::string::npos && number[i] == '-') ++i;
+  const std::size_t point = number.find('.', i);
+  const auto digits = [&](std::size_t from, std::size_t to) {
+    return to > from && number.find_first_not_of("0123456789", from) >= to;
+  };
+  return point != std::string::npos && digits(i, point) && number.size() - point == 7 &&
+         digits(point + 1, number.size());
+}
+
 void expectHonest(const ProgramRun& run, int expected, const std::string& label) {
   SCOPED_TRACE(label);
   ASSERT_FALSE(run.timedOut) << "no result within " << kTimeout.count() << " s";
@@ -46,8 +63,7 @@ void expectHonest(const ProgramRun& run, int expected, const std::string& label)
   EXPECT_EQ(lower.find("nan"), std::string::npos) << run.out;
   EXPECT_EQ(lower.find("inf"), std::string::npos) << run.out;
   if (run.status == 0) {
-    static const std::regex result(R"(QV potential = +-?[0-9]+\.[0-9]{6} kcal/mol\n)");
-    EXPECT_TRUE(std::regex_match(run.out, result)) << run.out;
+    EXPECT_TRUE(isResultLine(run.out)) << run.out;
     EXPECT_EQ(run.err, "");
   } else {
     EXPECT_EQ(run.out, "");
