@@ -10,31 +10,13 @@
 #include <cstring>
 
 #include "distance/atom_types.hpp"
+#include "fuzz_coordinates.hpp"
 #include "orientation/block_pair_bin.hpp"
 #include "orientation/block_pair_sum.hpp"
 #include "orientation/block_table.hpp"
 #include "orientation/residue_blocks.hpp"
 
 namespace {
-
-// Close to a lattice, so that distances land on the 3 and 10 A edges and
-// atoms coincide or line up; or any double at all.
-double coordinate(FuzzedDataProvider& input) {
-  switch (input.ConsumeIntegralInRange(0, 3)) {
-    case 0:
-      return input.ConsumeIntegralInRange(-24, 24) * 0.5;
-    case 1:
-      return input.ConsumeIntegralInRange(-12000, 12000) * 0.001;
-    case 2:
-      return input.ConsumeFloatingPointInRange(-15.0, 15.0);
-    default: {
-      double any = 0;
-      const std::uint64_t bits = input.ConsumeIntegral<std::uint64_t>();
-      std::memcpy(&any, &bits, sizeof any);
-      return any;
-    }
-  }
-}
 
 double potential(std::size_t a, std::size_t b, std::size_t x) {
   return 1.0 / static_cast<double>(3 + a * 17 + b * 331 + x * 7) - 0.01;
@@ -60,9 +42,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                          : input.ConsumeIntegralInRange(0, qv::kAtomNames - 1);
     std::memcpy(atom.resname, qv::sTab3[residue], 5);
     std::memcpy(atom.atomname, qv::sTab4[name], 5);
-    atom.x = coordinate(input);
-    atom.y = coordinate(input);
-    atom.z = coordinate(input);
+    atom.x = qv::fuzz::coordinate(input, 0.5, 24, 12.0);
+    atom.y = qv::fuzz::coordinate(input, 0.5, 24, 12.0);
+    atom.z = qv::fuzz::coordinate(input, 0.5, 24, 12.0);
   }
   const std::vector<qv::ResidueBlock> blocks = qv::AssembleBlocks(atoms);
   if (blocks.size() % 3 != 0) std::abort();

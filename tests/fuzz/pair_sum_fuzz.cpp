@@ -9,6 +9,7 @@
 #include "distance/atom_types.hpp"
 #include "distance/distance_state.hpp"
 #include "distance/pair_sum.hpp"
+#include "fuzz_coordinates.hpp"
 
 namespace {
 
@@ -27,25 +28,6 @@ const qv::DistanceState& state() {
   return *built;
 }
 
-// A coordinate near others (so that pairs fall within the cut-off, some on
-// its very edge), or any double at all.
-double coordinate(FuzzedDataProvider& input) {
-  switch (input.ConsumeIntegralInRange(0, 3)) {
-    case 0:
-      return input.ConsumeIntegralInRange(-200, 200) * 0.125;
-    case 1:
-      return input.ConsumeIntegralInRange(-20000, 20000) * 0.001;
-    case 2:
-      return input.ConsumeFloatingPointInRange(-40.0, 40.0);
-    default: {
-      double any = 0;
-      const std::uint64_t bits = input.ConsumeIntegral<std::uint64_t>();
-      std::memcpy(&any, &bits, sizeof any);
-      return any;
-    }
-  }
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -53,9 +35,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   qv::AtomList atoms;
   while (input.remaining_bytes() > 0 && atoms.size() < 128) {
     qv::PDBAtom& atom = atoms.emplace_back();
-    atom.x = coordinate(input);
-    atom.y = coordinate(input);
-    atom.z = coordinate(input);
+    atom.x = qv::fuzz::coordinate(input, 0.125, 200, 20.0);
+    atom.y = qv::fuzz::coordinate(input, 0.125, 200, 20.0);
+    atom.z = qv::fuzz::coordinate(input, 0.125, 200, 20.0);
     atom.resid = input.ConsumeIntegralInRange(0, 12);
     // Mostly typed atoms; some names that no table knows.
     const int residue = input.ConsumeIntegralInRange(0, qv::kResidueNames);
