@@ -54,7 +54,7 @@ measure() {  # program structure: "peak_MB seconds"
   echo "$((kb / 1024)) $seconds"
 }
 
-printf '%-10s %14s %10s %18s %10s\n' atoms "calQV peak MB" seconds "calQVSCB4 peak MB" seconds
+printf '%-10s %14s %10s %18s %10s %16s\n' atoms "calQV peak MB" seconds "calQVSCB4 peak MB" seconds "bytes per atom"
 empty=$(mktemp -p "$work" XXXX.pdb)
 structure 2 >"$empty"
 read -r base_qv _ < <(measure calQV "$empty")
@@ -64,6 +64,7 @@ for n in "${sizes[@]}"; do
   structure "$n" >pro.pdb
   read -r qv_mb qv_s < <(measure calQV pro.pdb)
   read -r scb_mb scb_s < <(measure calQVSCB4 pro.pdb)
-  printf '%-10s %14s %10s %18s %10s\n' "$n" "$qv_mb" "$qv_s" "$scb_mb" "$scb_s"
+  per_atom=$(((scb_mb - base_scb) * 1048576 / n))
+  printf '%-10s %14s %10s %18s %10s %16s\n' "$n" "$qv_mb" "$qv_s" "$scb_mb" "$scb_s" "$per_atom"
 done
-echo "peak MB beyond the 2-atom run, per million atoms, is the structure's share; it should stay level as n grows"
+echo "bytes per atom: calQVSCB4's peak beyond its 2-atom run, over the atoms; level as n grows means linear"
