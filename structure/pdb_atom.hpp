@@ -12,7 +12,8 @@ struct PDBAtom {
   double x = 0, y = 0, z = 0;
   double occupancy = 0, bfactor = 0;
   std::int32_t serial = 0;
-  std::int32_t resid = 0;  // residue key: running index or residue number, by filter
+  std::int32_t resid = 0;   // residue key: running index or residue number, by filter
+  std::int32_t resSeq = 0;  // residue sequence number as read, for reports
   char record[8] = {};
   char atomname[8] = {};
   char resname[8] = {};

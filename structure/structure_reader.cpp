@@ -18,9 +18,7 @@ const ScanFormat& recordFormat() {
   return format;
 }
 
-// Each read takes at most this many characters; the rest of a longer line
-// comes back as a line of its own.
-constexpr int kLineChars = 158;
+constexpr int kLineChars = kReaderLineChars;
 
 void copyName(char (&field)[8], const char* text, std::size_t maxChars) {
   std::memset(field, 0, sizeof field);
@@ -125,6 +123,7 @@ AtomList doReadPDB(std::FILE* file, std::int32_t& count, RecordFilter filter, bo
       atom.bfactor = bfactor;
       atom.serial = serial;
       atom.resid = filter == RecordFilter::AtomOnly ? runningIndex : resSeq;
+      atom.resSeq = resSeq;
       copyName(atom.record, record, 7);
       copyName(atom.atomname, name, 4);
       copyName(atom.resname, resname, 7);

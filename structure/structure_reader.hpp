@@ -9,6 +9,10 @@
 
 namespace qv {
 
+// Each read of a line takes at most this many characters; the rest of a
+// longer line comes back as a line of its own.
+inline constexpr int kReaderLineChars = 158;
+
 enum class RecordFilter {
   AtomOnly,      // "ATOM  " with residue number > 0; resid is a running index from 1
   AtomOrHetatm,  // "ATOM  " and "HETATM"; resid is the residue number as read

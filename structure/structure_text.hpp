@@ -21,8 +21,13 @@ class StructureFileError : public std::runtime_error {
 // The text of `path`, decompressed when it is gzip. Throws StructureFileError.
 std::string readStructureText(const std::string& path);
 
-// ReadPDB on a text in memory: the first model, partial occupancy dropped,
-// `Nres` raised once per residue.
-AtomList readAtomsFromText(std::string_view text, RecordFilter filter, std::int32_t& Nres);
+// ReadPDB on a text in memory: model `model` (1, the first, is what the
+// scorers read), partial occupancy dropped, `Nres` raised once per residue.
+AtomList readAtomsFromText(std::string_view text, RecordFilter filter, std::int32_t& Nres,
+                           std::int32_t model = 1);
+
+// The models the reader can be asked for in a text: one per ENDMDL line, and
+// one more when atom records follow the last (at least one).
+std::int32_t pdbModelCount(std::string_view text);
 
 }  // namespace qv

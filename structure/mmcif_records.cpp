@@ -1,0 +1,121 @@
+#include "structure/mmcif_records.hpp"
+
+#include <cctype>
+#include <cstdio>
+#include <gemmi/cif.hpp>
+#include <gemmi/mmcif.hpp>
+#include <gemmi/resinfo.hpp>
+
+#include "structure/structure_text.hpp"
+
+namespace qv {
+
+namespace {
+
+// The record name a PDB writer gives a residue: the file's own ATOM/HETATM
+// flag when it has one, else HETATM for anything but a standard polymer unit.
+const char* recordName(const gemmi::Residue& residue) {
+  if (residue.het_flag == 'H') return "HETATM";
+  if (residue.het_flag == 'A') return "ATOM  ";
+  if (residue.entity_type == gemmi::EntityType::NonPolymer ||
+      residue.entity_type == gemmi::EntityType::Water || residue.entity_type == gemmi::EntityType::Branched)
+    return "HETATM";
+  return gemmi::find_tabulated_residue(residue.name).is_standard() ? "ATOM  " : "HETATM";
+}
+
+// Columns 18-21: a name of up to three characters right-aligned in 18-20 and
+// a blank in 21; a longer one cut to four, so it can never pass for a name
+// of the tables, which all end in a blank.
+void residueField(char (&field)[5], const std::string& name) {
+  if (name.size() <= 3)
+    std::snprintf(field, sizeof field, "%3s ", name.c_str());
+  else
+    std::snprintf(field, sizeof field, "%.4s", name.c_str());
+}
+
+// A number in a fixed number of columns, as a PDB writer prints it; one that
+// does not fit is refused rather than shifting the columns after it.
+void fixedField(std::string& line, const char* format, double value, int width, const char* what,
+                const std::string& where) {
+  char field[64];
+  const int written = std::snprintf(field, sizeof field, format, value);
+  if (written != width)
+    throw StructureFileError(std::string(what) + " of " + where + " does not fit the " +
+                             std::to_string(width) + " columns of a PDB record");
+  line.append(field, static_cast<std::size_t>(width));
+}
+
+void appendRecord(std::string& out, const gemmi::Chain& chain, const gemmi::Residue& residue,
+                  const gemmi::Atom& atom, const std::string& name) {
+  const std::string where = name + " atom " + std::to_string(atom.serial);
+  char head[32];
+  char resname[5];
+  residueField(resname, residue.name);
+  const char altloc = atom.altloc == '\0' ? ' ' : atom.altloc;
+  const char chainId = chain.name.empty() ? ' ' : chain.name[0];
+  // Serial numbers are read and never used; five digits keep the columns.
+  std::snprintf(head, sizeof head, "%-6s%5d %-4.4s%c%s%c", recordName(residue), atom.serial % 100000,
+                atom.padded_name().c_str(), altloc, resname, chainId);
+  std::string line(head);
+  if (residue.seqid.num.has_value()) {
+    const int number = *residue.seqid.num;
+    if (number < -999 || number > 9999)
+      throw StructureFileError("residue number " + std::to_string(number) + " of " + where +
+                               " does not fit the 4 columns of a PDB record");
+    char field[8];
+    std::snprintf(field, sizeof field, "%4d", number);
+    line += field;
+  } else {
+    line += "    ";
+  }
+  line += residue.seqid.icode == '\0' ? ' ' : residue.seqid.icode;
+  line += "   ";
+  fixedField(line, "%8.3f", atom.pos.x, 8, "x", where);
+  fixedField(line, "%8.3f", atom.pos.y, 8, "y", where);
+  fixedField(line, "%8.3f", atom.pos.z, 8, "z", where);
+  fixedField(line, "%6.2f", atom.occ, 6, "occupancy", where);
+  // The temperature factor is read and never used; writers clamp it.
+  fixedField(line, "%6.2f", std::max(-99.99, std::min(static_cast<double>(atom.b_iso), 999.99)), 6,
+             "temperature factor", where);
+  out += line;
+  out += '\n';
+}
+
+}  // namespace
+
+bool isMmcifText(std::string_view text) {
+  std::size_t at = 0;
+  for (;;) {
+    at = text.find_first_not_of(" \t\r\n", at);
+    if (at == std::string_view::npos) return false;
+    if (text[at] != '#') break;
+    at = text.find('\n', at);
+    if (at == std::string_view::npos) return false;
+  }
+  static constexpr std::string_view kData = "data_";
+  if (text.size() - at < kData.size()) return false;
+  for (std::size_t i = 0; i < kData.size(); ++i)
+    if (std::tolower(static_cast<unsigned char>(text[at + i])) != kData[i]) return false;
+  return true;
+}
+
+std::string mmcifAsPdbRecords(std::string_view text, const std::string& name, bool allModels) {
+  gemmi::Structure structure;
+  try {
+    structure = gemmi::make_structure(gemmi::cif::read_memory(text.data(), text.size(), name.c_str()));
+  } catch (const std::exception& error) {
+    throw StructureFileError("Unable to read mmCIF file: " + name + " (" + error.what() + ")");
+  }
+  std::string out;
+  const std::size_t models =
+      allModels ? structure.models.size() : std::min<std::size_t>(1, structure.models.size());
+  for (std::size_t m = 0; m < models; ++m) {
+    for (const gemmi::Chain& chain : structure.models[m].chains)
+      for (const gemmi::Residue& residue : chain.residues)
+        for (const gemmi::Atom& atom : residue.atoms) appendRecord(out, chain, residue, atom, name);
+    out += "ENDMDL\n";
+  }
+  return out;
+}
+
+}  // namespace qv

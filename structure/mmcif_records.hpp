@@ -1,0 +1,21 @@
+// mmCIF files turned into the fixed-column atom records of a PDB file written
+// from the same structure, so that the structure reader takes from them
+// exactly what it takes from that PDB file.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace qv {
+
+// Whether a text is mmCIF: its first word, after blank lines and # comments,
+// opens a data block ("data_...").
+bool isMmcifText(std::string_view text);
+
+// The atom records of the first model of an mmCIF text (every model with
+// `allModels`), each model ended by an ENDMDL line. `name` names the text in
+// messages. Throws StructureFileError for a text gemmi cannot read and for a
+// value the record columns cannot hold.
+std::string mmcifAsPdbRecords(std::string_view text, const std::string& name, bool allModels);
+
+}  // namespace qv

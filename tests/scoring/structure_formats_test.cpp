@@ -1,0 +1,241 @@
+// One structure as PDB, mmCIF and gzip: the same atoms, the same rows.
+// The writer, with the C library's snprintf instead of a bundled one.
+#define GEMMI_WRITE_IMPLEMENTATION
+#define USE_STD_SNPRINTF
+#include <gemmi/mmread.hpp>
+#include <gemmi/pdb.hpp>
+#include <gemmi/polyheur.hpp>
+#include <gemmi/to_cif.hpp>
+#include <gemmi/to_mmcif.hpp>
+#undef GEMMI_WRITE_IMPLEMENTATION
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <cstring>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "scoring/file_scores.hpp"
+#include "structure/mmcif_records.hpp"
+#include "structure/structure_file.hpp"
+#include "structure/structure_text.hpp"
+#include "support/count_files.hpp"
+#include "support/table_folder.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using qv::testing::readFile;
+using qv::testing::TempDir;
+using qv::testing::writeFile;
+
+// The mmCIF gemmi writes for a PDB text; without group_PDB the reader must
+// tell ATOM from HETATM by the residues themselves.
+std::string mmcifFromPdb(const std::string& pdb, bool groupPdb, int renumberFirstResidue = 0) {
+  gemmi::Structure structure = gemmi::read_pdb_string(pdb, "fixture");
+  gemmi::setup_entities(structure);
+  if (renumberFirstResidue != 0)
+    structure.models.at(0).chains.at(0).residues.at(0).seqid.num = renumberFirstResidue;
+  gemmi::MmcifOutputGroups groups(true);
+  groups.group_pdb = groupPdb;
+  std::ostringstream out;
+  gemmi::cif::write_cif_to_stream(out, gemmi::make_mmcif_document(structure, groups));
+  return out.str();
+}
+
+void writeGzip(const fs::path& path, const std::string& text) {
+  gzFile file = gzopen(path.c_str(), "wb");
+  ASSERT_NE(file, nullptr);
+  ASSERT_EQ(gzwrite(file, text.data(), static_cast<unsigned>(text.size())), static_cast<int>(text.size()));
+  ASSERT_EQ(gzclose(file), Z_OK);
+}
+
+struct Fixture {
+  const char* name;
+  std::string pdb;
+};
+
+std::vector<Fixture> fixtures() {
+  std::vector<Fixture> list = {{"awkward", qv::testing::awkwardPdbText(false)},
+                               {"awkward, second chain reusing numbers", qv::testing::awkwardPdbText(true)}};
+  if (!qv::testing::ubiquitinPath().empty()) list.push_back({"1ubq", readFile(qv::testing::ubiquitinPath())});
+  return list;
+}
+
+void expectSameAtoms(const qv::AtomList& expected, const qv::AtomList& actual) {
+  ASSERT_EQ(expected.size(), actual.size());
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    const qv::PDBAtom& a = expected[i];
+    const qv::PDBAtom& b = actual[i];
+    SCOPED_TRACE("atom " + std::to_string(i) + " " + a.atomname + " " + a.resname);
+    EXPECT_EQ(a.x, b.x);
+    EXPECT_EQ(a.y, b.y);
+    EXPECT_EQ(a.z, b.z);
+    EXPECT_EQ(a.occupancy, b.occupancy);
+    EXPECT_EQ(a.resid, b.resid);
+    EXPECT_EQ(a.resSeq, b.resSeq);
+    EXPECT_STREQ(a.record, b.record);
+    EXPECT_EQ(std::memcmp(a.atomname, b.atomname, 8), 0) << "'" << a.atomname << "' '" << b.atomname << "'";
+    EXPECT_STREQ(a.resname, b.resname);
+    EXPECT_STREQ(a.chain, b.chain);
+    EXPECT_STREQ(a.icode, b.icode);
+  }
+}
+
+void expectSameResult(const std::optional<qv::ProgramResult>& a, const std::optional<qv::ProgramResult>& b) {
+  ASSERT_EQ(a.has_value(), b.has_value());
+  if (!a) return;
+  EXPECT_EQ(a->scored, b->scored);
+  EXPECT_EQ(a->error, b->error);
+  EXPECT_EQ(a->Nres, b->Nres);
+  EXPECT_EQ(a->atoms, b->atoms);
+  // Bit for bit: the same additions in the same order.
+  EXPECT_EQ(std::memcmp(&a->distance, &b->distance, sizeof(double)), 0) << a->distance << " " << b->distance;
+  EXPECT_EQ(std::memcmp(&a->orientation, &b->orientation, sizeof(double)), 0);
+  EXPECT_EQ(std::memcmp(&a->total, &b->total, sizeof(double)), 0);
+}
+
+void expectSameRows(const std::vector<qv::ModelScores>& a, const std::vector<qv::ModelScores>& b) {
+  ASSERT_EQ(a.size(), b.size());
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    SCOPED_TRACE("model row " + std::to_string(i));
+    EXPECT_EQ(a[i].model, b[i].model);
+    EXPECT_EQ(a[i].fileError, b[i].fileError);
+    expectSameResult(a[i].basic, b[i].basic);
+    expectSameResult(a[i].extended, b[i].extended);
+  }
+}
+
+TEST(MmcifRecords, GiveTheAtomsOfThePdbFileTheyWereWrittenFrom) {
+  for (const Fixture& fixture : fixtures())
+    for (const bool groupPdb : {true, false})
+      for (const qv::RecordFilter filter : {qv::RecordFilter::AtomOnly, qv::RecordFilter::AtomOrHetatm}) {
+        SCOPED_TRACE(std::string(fixture.name) + (groupPdb ? ", group_PDB" : ", no group_PDB") +
+                     (filter == qv::RecordFilter::AtomOnly ? ", ATOM" : ", ATOM and HETATM"));
+        std::int32_t pdbNres = 0, cifNres = 0;
+        const qv::AtomList fromPdb = qv::readAtomsFromText(fixture.pdb, filter, pdbNres);
+        const std::string records =
+            qv::mmcifAsPdbRecords(mmcifFromPdb(fixture.pdb, groupPdb), "fixture", false);
+        const qv::AtomList fromCif = qv::readAtomsFromText(records, filter, cifNres);
+        EXPECT_EQ(pdbNres, cifNres);
+        expectSameAtoms(fromPdb, fromCif);
+      }
+}
+
+TEST(StructureFormats, PdbMmcifAndGzipGiveTheSameRow) {
+  qv::StructureScorer scorer(qv::testing::loadedTables());
+  for (const Fixture& fixture : fixtures()) {
+    SCOPED_TRACE(fixture.name);
+    TempDir dir;
+    const std::string cif = mmcifFromPdb(fixture.pdb, true);
+    writeFile(dir.path() / "pro.pdb", fixture.pdb);
+    writeFile(dir.path() / "pro.cif", cif);
+    writeGzip(dir.path() / "pro.pdb.gz", fixture.pdb);
+    writeGzip(dir.path() / "pro.cif.gz", cif);
+    const auto reference = qv::scoreStructureFile((dir.path() / "pro.pdb").string(), scorer, {});
+    ASSERT_EQ(reference.size(), 1u);
+    EXPECT_TRUE(reference[0].ok()) << reference[0].error();
+    for (const char* name : {"pro.cif", "pro.pdb.gz", "pro.cif.gz"}) {
+      SCOPED_TRACE(name);
+      expectSameRows(reference, qv::scoreStructureFile((dir.path() / name).string(), scorer, {}));
+    }
+  }
+}
+
+// The fixture again, moved, as a second model.
+std::string twoModels(const std::string& pdb) {
+  std::string second;
+  std::istringstream lines(pdb);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.rfind("ATOM", 0) == 0 || line.rfind("HETATM", 0) == 0) {
+      char x[16];
+      std::snprintf(x, sizeof x, "%8.3f", std::stod(line.substr(30, 8)) * 1.05);
+      line.replace(30, 8, x);
+    }
+    if (line != "END") second += line + '\n';
+  }
+  std::string first = pdb.substr(0, pdb.rfind("END"));
+  return "MODEL        1\n" + first + "ENDMDL\nMODEL        2\n" + second + "ENDMDL\nEND\n";
+}
+
+TEST(StructureFormats, AllModelsScoresEachModelAlikeInPdbAndMmcif) {
+  qv::StructureScorer scorer(qv::testing::loadedTables());
+  TempDir dir;
+  const std::string pdb = twoModels(qv::testing::awkwardPdbText(false));
+  writeFile(dir.path() / "models.pdb", pdb);
+  writeFile(dir.path() / "models.cif", mmcifFromPdb(pdb, true));
+  // The second model alone, as the scorers would read it from its own file.
+  writeFile(dir.path() / "second.pdb", pdb.substr(pdb.find("MODEL        2")));
+
+  qv::ScoreOptions all;
+  all.allModels = true;
+  const auto rows = qv::scoreStructureFile((dir.path() / "models.pdb").string(), scorer, all);
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[0].model, 1);
+  EXPECT_EQ(rows[1].model, 2);
+  EXPECT_NE(rows[0].extended->total, rows[1].extended->total);
+  expectSameRows(rows, qv::scoreStructureFile((dir.path() / "models.cif").string(), scorer, all));
+
+  auto second = qv::scoreStructureFile((dir.path() / "second.pdb").string(), scorer, {});
+  second[0].model = 2;
+  expectSameRows({rows[1]}, second);
+  // By default only the first model, as the scorers read.
+  for (const char* name : {"models.pdb", "models.cif"})
+    expectSameRows({rows[0]}, qv::scoreStructureFile((dir.path() / name).string(), scorer, {}));
+}
+
+TEST(StructureFormats, ValueBeyondTheRecordColumnsFailsTheFileWithItsReason) {
+  qv::StructureScorer scorer(qv::testing::loadedTables());
+  TempDir dir;
+  writeFile(dir.path() / "wide.cif", mmcifFromPdb(qv::testing::awkwardPdbText(false), true, 12345));
+  const auto rows = qv::scoreStructureFile((dir.path() / "wide.cif").string(), scorer, {});
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_FALSE(rows[0].ok());
+  EXPECT_NE(rows[0].error().find("residue number 12345"), std::string::npos) << rows[0].error();
+}
+
+TEST(StructureFormats, UnreadableFilesFailWithTheScorersMessage) {
+  qv::StructureScorer scorer(qv::testing::loadedTables());
+  TempDir dir;
+  writeFile(dir.path() / "broken.cif", "data_broken\nloop_\n_atom_site.id\n'unterminated\n");
+  const struct {
+    std::string path;
+    const char* message;
+  } cases[] = {{(dir.path() / "absent.pdb").string(), "Unable to open input file: "},
+               {(dir.path() / "broken.cif").string(), "Unable to read mmCIF file: "}};
+  for (const auto& c : cases) {
+    const auto rows = qv::scoreStructureFile(c.path, scorer, {});
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].model, 0);
+    EXPECT_FALSE(rows[0].basic.has_value());
+    EXPECT_EQ(rows[0].error().rfind(c.message + c.path, 0), 0u) << rows[0].error();
+  }
+}
+
+TEST(StructureText, RecognisesMmcifByItsFirstWord) {
+  const struct {
+    const char* text;
+    bool mmcif;
+  } cases[] = {{"data_1ubq\n", true},
+               {"# written by hand\n\n  DATA_x\n", true},
+               {"HEADER    data_1ubq\nATOM      1  N   MET A   1\n", false},
+               {"# only a comment", false},
+               {"", false}};
+  for (const auto& c : cases) EXPECT_EQ(qv::isMmcifText(c.text), c.mmcif) << c.text;
+}
+
+TEST(StructureText, CountsTheModelsTheReaderCanBeAskedFor) {
+  const std::string atom = "ATOM      1  CA  GLY A   1       0.000   0.000   0.000  1.00  0.00\n";
+  const struct {
+    std::string text;
+    std::int32_t models;
+  } cases[] = {{"", 1},
+               {atom, 1},
+               {atom + "ENDMDL\n" + atom + "ENDMDL\nEND\n", 2},
+               {atom + "ENDMDL\n" + atom, 2},
+               {atom + "ENDMDL\nCONECT    1    2\nEND\n", 1}};
+  for (const auto& c : cases) EXPECT_EQ(qv::pdbModelCount(c.text), c.models) << c.text;
+}
+
+}  // namespace
