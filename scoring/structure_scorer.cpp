@@ -1,7 +1,9 @@
 #include "scoring/structure_scorer.hpp"
 
 #include <cmath>
+#include <cstring>
 #include <stdexcept>
+#include <unordered_set>
 
 #include "distance/distance_potential.hpp"
 #include "distance/pair_sum.hpp"
@@ -24,6 +26,24 @@ ProgramResult failed(std::string error, std::int32_t Nres, std::size_t atoms) {
 constexpr const char* kNoAtoms = "No atoms read from PDB file";
 constexpr const char* kNotFinite =
     "QV potential is not a finite number (does the structure count fewer than two residues?)";
+
+// Whether calQV's list (residues keyed by number) and calQVSCB4's list
+// (residues keyed by run) exclude the same pairs of the same atoms: the same
+// atoms in the same order, and no residue number that starts two runs.
+bool samePairing(const AtomList& basic, const AtomList& extended) {
+  if (basic.size() != extended.size()) return false;
+  std::unordered_set<std::int32_t> started;
+  for (std::size_t i = 0; i < basic.size(); ++i) {
+    const PDBAtom& a = basic[i];
+    const PDBAtom& b = extended[i];
+    if (!(a.x == b.x && a.y == b.y && a.z == b.z) || a.resSeq != b.resSeq ||
+        std::memcmp(a.atomname, b.atomname, sizeof a.atomname) != 0 ||
+        std::memcmp(a.resname, b.resname, sizeof a.resname) != 0)
+      return false;
+    if ((i == 0 || a.resSeq != basic[i - 1].resSeq) && !started.insert(a.resSeq).second) return false;
+  }
+  return true;
+}
 
 }  // namespace
 
@@ -50,11 +70,14 @@ const DistanceState& StructureScorer::potential(bool extended, std::int32_t Nres
 
 ProgramResult StructureScorer::scoreBasicAtoms(const AtomList& atoms, std::int32_t Nres) {
   if (atoms.empty()) return failed(kNoAtoms, Nres, 0);
-  const DistanceState& state = potential(false, Nres);
+  return basicResult(atoms, Nres, sumPairPotential(potential(false, Nres), atoms, 0.0));
+}
+
+ProgramResult StructureScorer::basicResult(const AtomList& atoms, std::int32_t Nres, double distance) const {
   ProgramResult result;
   result.Nres = Nres;
   result.atoms = atoms.size();
-  result.distance = sumPairPotential(state, atoms, 0.0);
+  result.distance = distance;
   result.total = result.distance;
   if (!std::isfinite(result.total)) return failed(kNotFinite, Nres, atoms.size());
   result.scored = true;
@@ -63,16 +86,32 @@ ProgramResult StructureScorer::scoreBasicAtoms(const AtomList& atoms, std::int32
 
 ProgramResult StructureScorer::scoreExtendedAtoms(const AtomList& atoms, std::int32_t Nres) {
   if (atoms.empty()) return failed(kNoAtoms, Nres, 0);
-  const DistanceState& state = potential(true, Nres);
+  return extendedResult(atoms, Nres, sumPairPotential(potential(true, Nres), atoms, 0.0));
+}
+
+ProgramResult StructureScorer::extendedResult(const AtomList& atoms, std::int32_t Nres,
+                                              double distance) const {
   ProgramResult result;
   result.Nres = Nres;
   result.atoms = atoms.size();
-  result.distance = sumPairPotential(state, atoms, 0.0);
+  result.distance = distance;
   result.orientation = sumOrientation(tables_.orientation, atoms, 0.0);
   result.total = result.distance + 0.1 * result.orientation;
   if (!std::isfinite(result.total)) return failed(kNotFinite, Nres, atoms.size());
   result.scored = true;
   return result;
+}
+
+std::pair<ProgramResult, ProgramResult> StructureScorer::scoreBothAtoms(const AtomList& basicAtoms,
+                                                                        std::int32_t basicNres,
+                                                                        const AtomList& extendedAtoms,
+                                                                        std::int32_t extendedNres) {
+  if (!tables_.sameDistanceCounts || basicNres != extendedNres || extendedAtoms.empty() ||
+      !samePairing(basicAtoms, extendedAtoms))
+    return {scoreBasicAtoms(basicAtoms, basicNres), scoreExtendedAtoms(extendedAtoms, extendedNres)};
+  const double distance = sumPairPotential(potential(true, extendedNres), extendedAtoms, 0.0);
+  return {basicResult(basicAtoms, basicNres, distance),
+          extendedResult(extendedAtoms, extendedNres, distance)};
 }
 
 ProgramResult StructureScorer::scoreBasic(std::string_view pdbText) {

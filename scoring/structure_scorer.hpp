@@ -9,6 +9,7 @@
 #include <list>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "distance/distance_state.hpp"
 #include "scoring/table_set.hpp"
@@ -40,11 +41,24 @@ class StructureScorer {
   ProgramResult scoreBasicAtoms(const AtomList& atoms, std::int32_t Nres);
   ProgramResult scoreExtendedAtoms(const AtomList& atoms, std::int32_t Nres);
 
+  // Both programs on the atoms each read from one structure: {calQV, calQVSCB4}.
+  // When data.dat and qv.dat hold the same counts and both programs pair the
+  // same atoms in the same way (same atoms in the same order, no residue
+  // number starting two runs, same Nres), their distance sums are the same
+  // additions in the same order, so the sum is made once.
+  std::pair<ProgramResult, ProgramResult> scoreBothAtoms(const AtomList& basicAtoms, std::int32_t basicNres,
+                                                         const AtomList& extendedAtoms,
+                                                         std::int32_t extendedNres);
+
   // The distance potential (kbp, CUT) for a residue count, from data.dat
   // (`extended` false) or qv.dat.
   const DistanceState& potential(bool extended, std::int32_t Nres);
 
  private:
+  // A program's result from its distance sum.
+  ProgramResult basicResult(const AtomList& atoms, std::int32_t Nres, double distance) const;
+  ProgramResult extendedResult(const AtomList& atoms, std::int32_t Nres, double distance) const;
+
   struct Cached {
     bool extended;
     DistanceState state;

@@ -1,5 +1,7 @@
 #include "scoring/table_set.hpp"
 
+#include <cstring>
+
 #include "distance/distance_counts.hpp"
 #include "distance/distance_state.hpp"
 #include "orientation/orientation_counts.hpp"
@@ -9,9 +11,12 @@ namespace qv {
 
 namespace {
 
+// The distance bins of both count files, as the scorers set BIN.
+constexpr std::int32_t kDistanceBins = 31;
+
 IntTable3D readCounts(const std::filesystem::path& file) {
   DistanceState state;
-  state.BIN = 31;
+  state.BIN = kDistanceBins;
   state.countptr = new3d(kTypeSlots, kTypeSlots, static_cast<std::size_t>(state.BIN));
   readDistanceCounts(state, file.string());
   return std::move(state.countptr);
@@ -32,6 +37,10 @@ TableSet loadTableSet(const std::filesystem::path& folder, bool basic, bool exte
     BuildSCB(tables.orientation);
     tables.hasExtended = true;
   }
+  if (basic && extended)
+    tables.sameDistanceCounts =
+        std::memcmp(tables.basicCounts.row(0, 0), tables.extendedCounts.row(0, 0),
+                    kTypeSlots * kTypeSlots * kDistanceBins * sizeof(std::int32_t)) == 0;
   return tables;
 }
 

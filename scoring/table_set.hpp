@@ -15,6 +15,9 @@ struct TableSet {
   IntTable3D basicCounts;        // data.dat: the distance counts of calQV
   IntTable3D extendedCounts;     // qv.dat: the distance counts of calQVSCB4
   OrientationState orientation;  // scb.dat, with the totals of every type pair
+  // data.dat and qv.dat hold the same counts, so the two programs' distance
+  // potentials for one residue count are the same table.
+  bool sameDistanceCounts = false;
 };
 
 // Reads "data.dat" when `basic`, "qv.dat" and "scb.dat" when `extended`, from

@@ -1,0 +1,29 @@
+// Scores a list of structure files on several threads and hands the rows back
+// in list order, each file as soon as it and every file before it are done.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "scoring/file_scores.hpp"
+#include "scoring/table_set.hpp"
+
+namespace qv {
+
+struct BatchOptions {
+  ScoreOptions score;
+  std::size_t threads = 1;
+  // Potentials kept per thread, one per residue count and program.
+  std::size_t cachedPotentials = 8;
+};
+
+// Calls `deliver(index, rows)` on the calling thread for each path, in order.
+// The tables are shared read-only by every thread; each thread has its own
+// scorer. Files run ahead of the one awaited by at most a few per thread, so
+// memory stays bounded however long the list is.
+void scoreBatch(const TableSet& tables, const std::vector<std::string>& paths, const BatchOptions& options,
+                const std::function<void(std::size_t index, std::vector<ModelScores>& rows)>& deliver);
+
+}  // namespace qv

@@ -1,0 +1,37 @@
+// What the two programs make of every model of one structure file: the row
+// of a batch run.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "scoring/structure_scorer.hpp"
+
+namespace qv {
+
+// Which programs to run and which models to score.
+struct ScoreOptions {
+  bool basic = true;       // calQV
+  bool extended = true;    // calQVSCB4
+  bool allModels = false;  // every model, not just the first as the programs read
+};
+
+struct ModelScores {
+  std::int32_t model = 0;  // 1 for the first model of the file; 0 when the file could not be read
+  std::optional<ProgramResult> basic, extended;  // the programs asked for, once the file is read
+  std::string fileError;                         // why the file could not be read
+
+  // Every program asked for gave an energy.
+  bool ok() const;
+  // The messages of what failed, each after the name of what gave it.
+  std::string error() const;
+};
+
+// One entry per model; a file that cannot be read gives one entry with its
+// message. Never throws for a bad file.
+std::vector<ModelScores> scoreStructureFile(const std::string& path, StructureScorer& scorer,
+                                            const ScoreOptions& options);
+
+}  // namespace qv

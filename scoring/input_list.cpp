@@ -1,0 +1,98 @@
+#include "scoring/input_list.hpp"
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <filesystem>
+#include <fstream>
+
+namespace qv {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+bool endsWith(const std::string& text, std::string_view suffix) {
+  return text.size() >= suffix.size() &&
+         text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
+}
+
+bool isStructureName(std::string name) {
+  for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  if (endsWith(name, ".gz")) name.resize(name.size() - 3);
+  return endsWith(name, ".pdb") || endsWith(name, ".ent") || endsWith(name, ".cif") ||
+         endsWith(name, ".mmcif");
+}
+
+void addDirectory(const fs::path& folder, std::vector<std::string>& out) {
+  std::vector<std::string> found;
+  std::error_code error;
+  fs::recursive_directory_iterator it(folder, fs::directory_options::follow_directory_symlink, error), end;
+  for (; !error && it != end; it.increment(error)) {
+    std::error_code typeError;
+    if (it->is_regular_file(typeError) && isStructureName(it->path().filename().string()))
+      found.push_back(it->path().string());
+  }
+  if (error)
+    throw InputListError("Unable to read directory: " + folder.string() + " (" + error.message() + ")");
+  std::sort(found.begin(), found.end());
+  out.insert(out.end(), found.begin(), found.end());
+}
+
+void addListed(std::istream& in, std::vector<std::string>& out) {
+  std::string line;
+  while (std::getline(in, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    const std::size_t first = line.find_first_not_of(" \t");
+    if (first == std::string::npos || line[first] == '#') continue;
+    const std::size_t last = line.find_last_not_of(" \t");
+    out.push_back(line.substr(first, last - first + 1));
+  }
+}
+
+}  // namespace
+
+std::vector<std::string> expandInputs(const std::vector<std::string>& inputs, std::istream& standardInput) {
+  std::vector<std::string> paths;
+  for (const std::string& input : inputs) {
+    if (input == "-") {
+      addListed(standardInput, paths);
+    } else if (input.size() > 1 && input[0] == '@') {
+      std::ifstream list(input.substr(1));
+      if (!list) throw InputListError("Unable to open list file: " + input.substr(1));
+      addListed(list, paths);
+    } else {
+      std::error_code error;
+      if (fs::is_directory(input, error))
+        addDirectory(input, paths);
+      else
+        paths.push_back(input);
+    }
+  }
+  return paths;
+}
+
+Shard parseShard(std::string_view text) {
+  const std::size_t slash = text.find('/');
+  Shard shard;
+  const auto number = [](std::string_view digits, std::size_t& value) {
+    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+    return error == std::errc() && end == digits.data() + digits.size() && !digits.empty();
+  };
+  if (slash == std::string_view::npos || !number(text.substr(0, slash), shard.index) ||
+      !number(text.substr(slash + 1), shard.count))
+    throw std::invalid_argument("a shard is K/N, two whole numbers, such as 3/10");
+  if (shard.count == 0 || shard.index == 0 || shard.index > shard.count)
+    throw std::invalid_argument("a shard K/N needs 1 <= K <= N");
+  return shard;
+}
+
+std::pair<std::size_t, std::size_t> shardRange(std::size_t items, Shard shard) {
+  // Slice k starts at floor((k - 1) * items / N); 128-bit products do not overflow.
+  const auto start = [&](std::size_t k) {
+    return static_cast<std::size_t>(static_cast<unsigned __int128>(k) * items / shard.count);
+  };
+  return {start(shard.index - 1), start(shard.index)};
+}
+
+}  // namespace qv

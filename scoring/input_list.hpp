@@ -1,0 +1,43 @@
+// The list of structure files a batch run scores, from what the command line
+// names, and the slice of it one machine of many takes.
+#pragma once
+
+#include <cstddef>
+#include <istream>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace qv {
+
+// An input that cannot be expanded (a list file that cannot be read); what()
+// is the message for the user.
+class InputListError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// Expands inputs in order: a directory gives its structure files (names
+// ending in .pdb, .ent, .cif or .mmcif, each perhaps followed by .gz, in any
+// case), found recursively and sorted by path; "@FILE" gives the paths listed
+// in FILE and "-" those read from `standardInput`, one a line, blank lines
+// and lines starting with # skipped; anything else is taken as a file path,
+// whether or not it exists, so that a missing file becomes a failed row.
+std::vector<std::string> expandInputs(const std::vector<std::string>& inputs, std::istream& standardInput);
+
+// Slice K of N of a list, K from 1 to N.
+struct Shard {
+  std::size_t index = 1;
+  std::size_t count = 1;
+};
+
+// "K/N" with 1 <= K <= N. Throws std::invalid_argument with the reason.
+Shard parseShard(std::string_view text);
+
+// [begin, end) of slice `shard` of a list of `items`: consecutive slices
+// whose sizes differ by at most one, together covering the list once.
+std::pair<std::size_t, std::size_t> shardRange(std::size_t items, Shard shard);
+
+}  // namespace qv

@@ -1,0 +1,34 @@
+// Where in a structure its energy lies: the energy of each residue, whose sum
+// over the residues is the programs' total up to rounding.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "scoring/structure_scorer.hpp"
+#include "scoring/table_set.hpp"
+
+namespace qv {
+
+struct ResidueEnergy {
+  std::string chain, icode, name;  // as read, blanks trimmed
+  std::int32_t number = 0;         // residue sequence number
+  double distance = 0;             // half of each atom pair's energy, for each of its two residues
+  double orientation = 0;          // each block pair's SCB, for the residue of its first block
+  double total = 0;                // distance + 0.1 x orientation (calQVSCB4), distance (calQV)
+};
+
+struct ResidueProfile {
+  ProgramResult program;  // the program's own result, exact
+  std::vector<ResidueEnergy> residues;
+};
+
+// Residues are runs of consecutive atoms with one residue key, in file order,
+// so every atom of the list belongs to one. The pairs shared out are exactly
+// those the program sums: same residue rule, same cut-off, same bins. The
+// program's result is in `program`; when it failed there are no residues.
+ResidueProfile profileResidues(const TableSet& tables, StructureScorer& scorer, const AtomList& atoms,
+                               std::int32_t Nres, bool extended);
+
+}  // namespace qv
