@@ -12,5 +12,9 @@ using Action = std::function<int()>;
 
 Action addTrainCommand(CLI::App& app);
 Action addEvalCommand(CLI::App& app);
+// qv score: many structures, both programs, one row each.
+Action addScoreCommand(CLI::App& app);
+// qv profile: the energy of each residue of one structure, as a table and a plot.
+Action addProfileCommand(CLI::App& app);
 
 }  // namespace qv::tool

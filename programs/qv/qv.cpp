@@ -24,6 +24,8 @@ int main(int argc, char** argv) {
   // Subcommands, in the order --help lists them.
   add(qv::tool::addTrainCommand);
   add(qv::tool::addEvalCommand);
+  add(qv::tool::addScoreCommand);
+  add(qv::tool::addProfileCommand);
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& error) {

@@ -1,0 +1,115 @@
+// qv profile: the energy of each residue of one structure, as a table and as
+// an SVG plot along the chain.
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+
+#include "programs/qv/commands.hpp"
+#include "scoring/profile_plot.hpp"
+#include "scoring/residue_profile.hpp"
+#include "scoring/table_search.hpp"
+#include "structure/structure_file.hpp"
+#include "structure/structure_text.hpp"
+
+namespace qv::tool {
+
+namespace {
+
+struct ProfileArguments {
+  std::string structure;
+  std::string output;
+  std::string svg;
+  std::optional<std::filesystem::path> data;
+  std::string program = "calQVSCB4";
+  std::int32_t model = 1;
+  std::size_t window = 9;
+};
+
+std::string energy(double value) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%.6f", value);
+  return text;
+}
+
+std::string profileTsv(const ResidueProfile& profile) {
+  std::string text = "chain\tresidue\ticode\tname\tdistance\torientation\ttotal\n";
+  for (const ResidueEnergy& r : profile.residues)
+    text += r.chain + '\t' + std::to_string(r.number) + '\t' + r.icode + '\t' + r.name + '\t' +
+            energy(r.distance) + '\t' + energy(r.orientation) + '\t' + energy(r.total) + '\n';
+  return text;
+}
+
+void writeText(const std::string& path, const std::string& text) {
+  if (path == "-") {
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    if (std::fflush(stdout) != 0 || std::ferror(stdout))
+      throw std::runtime_error("unable to write to standard output");
+    return;
+  }
+  std::ofstream out(path, std::ios::binary);
+  out << text;
+  out.close();
+  if (!out) throw std::runtime_error("unable to write " + path);
+}
+
+int runProfile(const ProfileArguments& arguments) {
+  const bool extended = arguments.program == "calQVSCB4";
+  const StructureFile file = loadStructureFile(arguments.structure, arguments.model > 1);
+  if (arguments.model > file.models)
+    throw std::runtime_error(arguments.structure + " has " + std::to_string(file.models) + " model(s), not " +
+                             std::to_string(arguments.model));
+  const TableSet tables = loadSearchedTables(arguments.data, !extended, extended);
+  std::int32_t Nres = 0;
+  const AtomList atoms = readAtomsFromText(
+      file.text, extended ? RecordFilter::AtomOnly : RecordFilter::AtomOrHetatm, Nres, arguments.model);
+  StructureScorer scorer(tables);
+  const ResidueProfile profile = profileResidues(tables, scorer, atoms, Nres, extended);
+  if (!profile.program.scored) {
+    std::fprintf(stderr, "qv: %s: %s\n", arguments.structure.c_str(), profile.program.error.c_str());
+    return 1;
+  }
+  writeText(arguments.output, profileTsv(profile));
+  if (!arguments.svg.empty()) {
+    PlotOptions plot;
+    plot.title = std::filesystem::path(arguments.structure).filename().string() + " (model " +
+                 std::to_string(arguments.model) + ")";
+    const ProgramResult& p = profile.program;
+    plot.subtitle = arguments.program + " " + energy(p.total) + " kcal/mol: distance " + energy(p.distance) +
+                    (extended ? ", orientation " + energy(p.orientation) + " (x 0.1)" : std::string()) +
+                    "; " + std::to_string(profile.residues.size()) + " residues";
+    plot.window = arguments.window;
+    writeText(arguments.svg, profileSvg(profile.residues, plot));
+  }
+  return 0;
+}
+
+}  // namespace
+
+Action addProfileCommand(CLI::App& app) {
+  auto arguments = std::make_shared<ProfileArguments>();
+  CLI::App* command =
+      app.add_subcommand("profile", "Energy of each residue of one structure, as a table and an SVG plot");
+  command->add_option("structure", arguments->structure, "Structure file (PDB or mmCIF, plain or gzip)")
+      ->required();
+  command->add_option("-o,--output", arguments->output, "Write the table here (default: standard output)")
+      ->default_str("-");
+  command->add_option("--svg", arguments->svg,
+                      "Also draw the per-residue total along the chain into this SVG file");
+  command->add_option("--program", arguments->program, "Whose energy to share out (default: calQVSCB4)")
+      ->check(CLI::IsMember({"calQV", "calQVSCB4"}));
+  command->add_option("--model", arguments->model, "Model to profile, 1 for the first (default)")
+      ->check(CLI::PositiveNumber);
+  command->add_option("--window", arguments->window, "Residues in the running mean of the plot (default: 9)")
+      ->check(CLI::PositiveNumber);
+  command->add_option(
+      "--data", arguments->data,
+      "Folder of the count tables (else QV_DATA, the installed tables, the working directory)");
+  arguments->output = "-";
+  return [arguments] { return runProfile(*arguments); };
+}
+
+}  // namespace qv::tool
