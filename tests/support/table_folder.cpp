@@ -70,8 +70,8 @@ std::string awkwardPdbText(bool chainBReusesNumbers) {
     int number;
     char icode;
   };
-  // Backbone and side-chain atoms of each residue laid out along a helix-like
-  // path, so that residues meet within the cut-offs of both potentials.
+  // Atoms wound round a short barrel, so that every residue, the second
+  // chain's included, meets the others within the cut-offs of both potentials.
   const Residue residues[] = {{"MET", 'A', 0, ' '},
                               {"GLU", 'A', 1, ' '},
                               {"LEU", 'A', 2, ' '},
@@ -95,7 +95,7 @@ std::string awkwardPdbText(bool chainBReusesNumbers) {
   double t = 0;
   const auto at = [&t](double r, double dz) {
     t += 0.9;
-    return std::array<double, 3>{r * std::cos(t), r * std::sin(t), 1.1 * t + dz};
+    return std::array<double, 3>{r * std::cos(t), r * std::sin(t), 5.0 * std::sin(0.23 * t) + dz};
   };
   for (std::size_t i = 0; i < std::size(residues); ++i) {
     const Residue& r = residues[i];

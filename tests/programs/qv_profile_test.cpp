@@ -1,0 +1,122 @@
+// qv profile run as a process: a table that adds up to the programs' totals,
+// and an SVG plot that an XML parser takes.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <sstream>
+
+#include "support/count_files.hpp"
+#include "support/run_program.hpp"
+#include "support/table_folder.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using qv::testing::ProgramRun;
+using qv::testing::readFile;
+using qv::testing::TempDir;
+using qv::testing::writeFile;
+
+ProgramRun qv(const std::vector<std::string>& args, const fs::path& cwd) {
+  return qv::testing::runProgram(QV_TOOL_PATH, args, cwd);
+}
+
+// Column `column` (from 0) of every data line of a TSV, and the line count.
+std::vector<double> column(const std::string& tsv, std::size_t column, std::string* header = nullptr) {
+  std::istringstream lines(tsv);
+  std::vector<double> values;
+  std::string line;
+  std::getline(lines, line);
+  if (header) *header = line;
+  while (std::getline(lines, line)) {
+    std::istringstream fields(line);
+    std::string field;
+    for (std::size_t i = 0; i <= column; ++i) std::getline(fields, field, '\t');
+    values.push_back(std::stod(field));
+  }
+  return values;
+}
+
+double sum(const std::vector<double>& values) {
+  double s = 0;
+  for (const double v : values) s += v;
+  return s;
+}
+
+class QvProfile : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    writeFile(dir_.path() / "pro.pdb", qv::testing::awkwardPdbText(false));
+    const ProgramRun score = qv({"score", "--data", data_, "pro.pdb"}, dir_.path());
+    ASSERT_EQ(score.status, 0) << score.err;
+    // calQV_total and calQVSCB4_total, printed with six decimals.
+    basic_ = column(score.out, 5).at(0);
+    extended_ = column(score.out, 10).at(0);
+  }
+  TempDir dir_;
+  std::string data_ = qv::testing::tableFolder().string();
+  double basic_ = 0, extended_ = 0;
+};
+
+TEST_F(QvProfile, ResidueTotalsAddUpToWhatTheProgramsPrint) {
+  const struct {
+    std::vector<std::string> options;
+    double total;
+  } cases[] = {{{}, extended_}, {{"--program", "calQVSCB4"}, extended_}, {{"--program", "calQV"}, basic_}};
+  for (const auto& c : cases) {
+    std::vector<std::string> args = {"profile", "--data", data_, "pro.pdb", "-o", "profile.tsv"};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    const ProgramRun run = qv(args, dir_.path());
+    ASSERT_EQ(run.status, 0) << run.err;
+    std::string header;
+    const std::string tsv = readFile(dir_.path() / "profile.tsv");
+    const std::vector<double> totals = column(tsv, 6, &header);
+    EXPECT_EQ(header, "chain\tresidue\ticode\tname\tdistance\torientation\ttotal");
+    EXPECT_GT(totals.size(), 5u);
+    // Each residue rounded to six decimals: the sum may be off by half a
+    // millionth per residue.
+    EXPECT_NEAR(sum(totals), c.total, 5e-7 * static_cast<double>(totals.size() + 1));
+    const std::vector<double> distance = column(tsv, 4), orientation = column(tsv, 5);
+    EXPECT_NEAR(sum(distance) + 0.1 * sum(orientation), c.total,
+                1e-6 * static_cast<double>(totals.size() + 1));
+  }
+}
+
+TEST_F(QvProfile, PlotIsWellFormedSvgWithBothLines) {
+  if (std::string(QV_PYTHON).empty()) GTEST_SKIP() << "no python3 to parse the SVG with";
+  // A name that must be escaped in the plot's title.
+  fs::copy_file(dir_.path() / "pro.pdb", dir_.path() / "a&b<1>.pdb");
+  const ProgramRun run = qv({"profile", "--data", data_, "a&b<1>.pdb", "--svg", "plot.svg"}, dir_.path());
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out.rfind("chain\tresidue", 0), 0u);  // the table on standard output
+  const std::string check =
+      "import sys, xml.etree.ElementTree as ET\n"
+      "root = ET.parse(sys.argv[1]).getroot()\n"
+      "ns = '{http://www.w3.org/2000/svg}'\n"
+      "assert root.tag == ns + 'svg', root.tag\n"
+      "assert root.get('viewBox') and float(root.get('width')) > 0\n"
+      "texts = [t.text or '' for t in root.iter(ns + 'text')]\n"
+      "assert any('a&b<1>.pdb' in t for t in texts), texts\n"
+      "assert any('Residue' in t for t in texts)\n"
+      "lines = root.findall('.//' + ns + 'polyline')\n"
+      "assert len(lines) == 4, len(lines)\n"
+      "for line in lines:\n"
+      "    points = [tuple(map(float, p.split(','))) for p in line.get('points').split()]\n"
+      "    assert len(points) > 1\n"
+      "print('ok')\n";
+  writeFile(dir_.path() / "check.py", check);
+  const ProgramRun parsed = qv::testing::runProgram(QV_PYTHON, {"check.py", "plot.svg"}, dir_.path());
+  EXPECT_EQ(parsed.status, 0) << parsed.err;
+  EXPECT_EQ(parsed.out, "ok\n");
+}
+
+TEST_F(QvProfile, StructureTheProgramCannotScoreFailsWithItsMessage) {
+  writeFile(dir_.path() / "water.pdb",
+            "HETATM    1  O   HOH A   1       0.000   0.000   0.000  1.00  0.00\n");
+  const ProgramRun run = qv({"profile", "--data", data_, "water.pdb"}, dir_.path());
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(run.err, "qv: water.pdb: No atoms read from PDB file\n");
+}
+
+}  // namespace

@@ -1,0 +1,73 @@
+// What a batch run scores: inputs expanded in order, and shards that share a
+// list out among machines.
+#include "scoring/input_list.hpp"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <set>
+#include <sstream>
+#include <stdexcept>
+
+#include "support/count_files.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using qv::testing::TempDir;
+using qv::testing::writeFile;
+
+TEST(InputList, ExpandsFilesFoldersListsAndStandardInputInOrder) {
+  TempDir dir;
+  const fs::path& d = dir.path();
+  fs::create_directories(d / "set" / "deeper");
+  for (const char* name :
+       {"set/b.pdb", "set/a.CIF.gz", "set/deeper/c.ent", "set/labels.tsv", "set/notes.pdb.txt"})
+    writeFile(d / name, "");
+  writeFile(d / "list.txt", "# models\n\n  first.pdb  \nsecond.cif\r\n");
+  std::istringstream standardInput("from-stdin.pdb\n");
+
+  const std::vector<std::string> paths = qv::expandInputs(
+      {"missing.pdb", (d / "set").string(), "@" + (d / "list.txt").string(), "-"}, standardInput);
+  const std::vector<std::string> expected = {"missing.pdb",
+                                             (d / "set" / "a.CIF.gz").string(),
+                                             (d / "set" / "b.pdb").string(),
+                                             (d / "set" / "deeper" / "c.ent").string(),
+                                             "first.pdb",
+                                             "second.cif",
+                                             "from-stdin.pdb"};
+  EXPECT_EQ(paths, expected);
+}
+
+TEST(InputList, UnreadableListFileIsRefused) {
+  std::istringstream none;
+  EXPECT_THROW(qv::expandInputs({"@/nonexistent/list"}, none), qv::InputListError);
+}
+
+TEST(Shard, ParsesKOfNAndRefusesTheRest) {
+  const qv::Shard shard = qv::parseShard("3/10");
+  EXPECT_EQ(shard.index, 3u);
+  EXPECT_EQ(shard.count, 10u);
+  for (const char* bad : {"", "3", "0/4", "5/4", "1/0", "a/4", "1/4x", "-1/4", "1//4"})
+    EXPECT_THROW(qv::parseShard(bad), std::invalid_argument) << bad;
+}
+
+TEST(Shard, SlicesCoverEveryItemExactlyOnceInEqualShares) {
+  for (const std::size_t items : {0u, 1u, 7u, 10u, 101u, 1000u})
+    for (const std::size_t count : {1u, 2u, 3u, 7u, 16u}) {
+      SCOPED_TRACE(std::to_string(items) + " items in " + std::to_string(count) + " shards");
+      std::size_t next = 0, smallest = items, largest = 0;
+      for (std::size_t k = 1; k <= count; ++k) {
+        const auto [begin, end] = qv::shardRange(items, {k, count});
+        EXPECT_EQ(begin, next);  // consecutive, no gap, no overlap
+        ASSERT_LE(begin, end);
+        smallest = std::min(smallest, end - begin);
+        largest = std::max(largest, end - begin);
+        next = end;
+      }
+      EXPECT_EQ(next, items);
+      EXPECT_LE(largest - smallest, 1u);
+    }
+}
+
+}  // namespace

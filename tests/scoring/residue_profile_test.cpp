@@ -1,0 +1,101 @@
+// The energy of each residue: pairs shared out as the rule says, adding up to
+// what the programs print.
+#include "scoring/residue_profile.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "structure/structure_text.hpp"
+#include "support/count_files.hpp"
+#include "support/table_folder.hpp"
+
+namespace {
+
+struct Profiled {
+  qv::ResidueProfile profile;
+  std::int32_t Nres = 0;
+};
+
+Profiled profileOf(const std::string& pdb, bool extended) {
+  const qv::TableSet& tables = qv::testing::loadedTables();
+  qv::StructureScorer scorer(tables);
+  Profiled p;
+  const qv::AtomList atoms = qv::readAtomsFromText(
+      pdb, extended ? qv::RecordFilter::AtomOnly : qv::RecordFilter::AtomOrHetatm, p.Nres);
+  p.profile = qv::profileResidues(tables, scorer, atoms, p.Nres, extended);
+  return p;
+}
+
+// Summed in another order than the program's, so equal up to rounding; one
+// pair missed or counted twice is far beyond it.
+void expectSum(double programValue, double sum, double magnitude, const char* what) {
+  EXPECT_NEAR(sum, programValue, 1e-6 + 1e-12 * magnitude) << what;
+}
+
+TEST(ResidueProfile, ResiduesAddUpToTheProgramsTotals) {
+  std::vector<std::pair<const char*, std::string>> structures = {
+      {"awkward", qv::testing::awkwardPdbText(false)}, {"reused numbers", qv::testing::awkwardPdbText(true)}};
+  if (!qv::testing::ubiquitinPath().empty())
+    structures.emplace_back("1ubq", qv::testing::readFile(qv::testing::ubiquitinPath()));
+  for (const auto& [name, pdb] : structures)
+    for (const bool extended : {false, true}) {
+      SCOPED_TRACE(std::string(name) + (extended ? ", calQVSCB4" : ", calQV"));
+      const Profiled p = profileOf(pdb, extended);
+      const qv::ProgramResult& program = p.profile.program;
+      ASSERT_TRUE(program.scored) << program.error;
+      double distance = 0, orientation = 0, total = 0, magnitude = 0;
+      for (const qv::ResidueEnergy& r : p.profile.residues) {
+        distance += r.distance;
+        orientation += r.orientation;
+        total += r.total;
+        magnitude += std::fabs(r.distance) + std::fabs(r.orientation);
+      }
+      expectSum(program.distance, distance, magnitude, "distance");
+      expectSum(program.orientation, orientation, magnitude, "orientation");
+      expectSum(program.total, total, magnitude, "total");
+      EXPECT_NE(program.distance, 0);
+      if (extended) {
+        EXPECT_NE(program.orientation, 0);
+      }
+      // One row per run of residue keys: calQVSCB4 counts every run in Nres,
+      // calQV all but a first run numbered 0 (the fixtures start with one).
+      const bool firstRunNumberedZero = !extended && name != std::string("1ubq");
+      EXPECT_EQ(p.profile.residues.size(), static_cast<std::size_t>(p.Nres) + (firstRunNumberedZero ? 1 : 0));
+    }
+}
+
+TEST(ResidueProfile, EachPairIsSharedHalfAndHalf) {
+  // ALA 1 (N, CB) and GLY 2 (CA): two typed pairs between two residues.
+  const std::string pdb =
+      "ATOM      1  N   ALA A   1       0.000   1.000   0.000  1.00 20.00\n"
+      "ATOM      2  CB  ALA A   1       0.000   0.000   0.000  1.00 20.00\n"
+      "ATOM      3  CA  GLY A   2       3.200   0.000   0.000  1.00 20.00\n";
+  const Profiled p = profileOf(pdb, false);
+  ASSERT_TRUE(p.profile.program.scored);
+  ASSERT_EQ(p.profile.residues.size(), 2u);
+  EXPECT_EQ(p.profile.residues[0].distance, p.profile.program.distance / 2);
+  EXPECT_EQ(p.profile.residues[1].distance, p.profile.program.distance / 2);
+  EXPECT_EQ(p.profile.residues[0].name, "ALA");
+  EXPECT_EQ(p.profile.residues[1].number, 2);
+}
+
+TEST(ResidueProfile, RowsNameResiduesAsTheFileDoes) {
+  const Profiled p = profileOf(qv::testing::awkwardPdbText(false), true);
+  std::vector<std::string> labels;
+  for (const qv::ResidueEnergy& r : p.profile.residues)
+    labels.push_back(r.chain + ":" + r.name + std::to_string(r.number) + r.icode);
+  // Residue 0 is not read by calQVSCB4; 52A follows 52 and 53 of chain B
+  // follows 53 of chain A, each one residue with the one before.
+  const std::vector<std::string> expected = {"A:GLU1", "A:LEU2", "A:SER52", "A:PHE53", "B:ASP54", "B:THR55"};
+  EXPECT_EQ(labels, expected);
+}
+
+TEST(ResidueProfile, FailedProgramGivesNoResidues) {
+  const Profiled p = profileOf("HETATM    1 FE   FE  A   1       0.000   0.000   0.000  1.00  0.00\n", true);
+  EXPECT_FALSE(p.profile.program.scored);
+  EXPECT_EQ(p.profile.program.error, "No atoms read from PDB file");
+  EXPECT_TRUE(p.profile.residues.empty());
+}
+
+}  // namespace
