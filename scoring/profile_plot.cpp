@@ -76,8 +76,9 @@ std::string residueLabel(const ResidueEnergy& residue) {
   return std::to_string(residue.number) + residue.icode;
 }
 
+// One chain's values as a line, or as a dot when the chain has one residue.
 std::string polyline(const std::vector<double>& values, std::size_t begin, std::size_t end, const Axis& y,
-                     double dx, const char* style) {
+                     double dx, const char* colour, const char* width) {
   std::string points;
   for (std::size_t i = begin; i < end; ++i) {
     if (!points.empty()) points += ' ';
@@ -85,11 +86,12 @@ std::string polyline(const std::vector<double>& values, std::size_t begin, std::
               number(y.scale(std::clamp(values[i], y.lo, y.hi), kBottom, kTop));
   }
   if (end - begin == 1) {
-    const std::size_t space = points.find(',');
-    return "<circle cx=\"" + points.substr(0, space) + "\" cy=\"" + points.substr(space + 1) +
-           "\" r=\"2.5\" " + style + "/>\n";
+    const std::size_t comma = points.find(',');
+    return "<circle cx=\"" + points.substr(0, comma) + "\" cy=\"" + points.substr(comma + 1) +
+           "\" r=\"2.5\" fill=\"" + colour + "\"/>\n";
   }
-  return "<polyline fill=\"none\" " + std::string(style) + " points=\"" + points + "\"/>\n";
+  return "<polyline fill=\"none\" stroke=\"" + std::string(colour) + "\" stroke-width=\"" + width +
+         "\" points=\"" + points + "\"/>\n";
 }
 
 }  // namespace
@@ -182,8 +184,8 @@ std::string profileSvg(const std::vector<ResidueEnergy>& residues, const PlotOpt
   std::size_t begin = 0;
   for (const std::size_t end : ends) {
     if (end > begin) {
-      svg += polyline(totals, begin, end, y, dx, "stroke=\"#9aa5b1\" stroke-width=\"1\" fill=\"#9aa5b1\"");
-      svg += polyline(smooth, begin, end, y, dx, "stroke=\"#1f5fbf\" stroke-width=\"2.2\" fill=\"#1f5fbf\"");
+      svg += polyline(totals, begin, end, y, dx, "#9aa5b1", "1");
+      svg += polyline(smooth, begin, end, y, dx, "#1f5fbf", "2.2");
     }
     begin = end;
   }
