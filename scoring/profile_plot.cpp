@@ -197,13 +197,15 @@ std::string profileSvg(const std::vector<ResidueEnergy>& residues, const PlotOpt
          "\" text-anchor=\"middle\">Residue</text>\n";
   svg += "<text transform=\"translate(22 " + number((kTop + kBottom) / 2) +
          ") rotate(-90)\" text-anchor=\"middle\">Energy per residue (kcal/mol)</text>\n";
-  const double legendX = kRight - 250, legendY = 24;
+  // The legend sits in the plot's top right corner on a pale ground.
+  const double legendX = kRight - 236, legendY = kTop + 18;
+  svg += "<rect x=\"" + number(legendX - 10) + "\" y=\"" + number(legendY - 14) +
+         "\" width=\"236\" height=\"42\" fill=\"white\" fill-opacity=\"0.85\" stroke=\"#ccc\"/>\n";
   svg += "<line x1=\"" + number(legendX) + "\" x2=\"" + number(legendX + 24) + "\" y1=\"" + number(legendY) +
          "\" y2=\"" + number(legendY) + "\" stroke=\"#9aa5b1\" stroke-width=\"1\"/>\n";
   svg += "<text x=\"" + number(legendX + 30) + "\" y=\"" + number(legendY + 4) + "\">each residue</text>\n";
-  svg += "<line x1=\"" + number(legendX) + "\" x2=\"" + number(legendX + 24) + "\" y1=\"" +
-         number(legendY + 18) + "\" y2=\"" + number(legendY + 18) +
-         "\" stroke=\"#1f5fbf\" stroke-width=\"2.2\"/>\n";
+  svg += "<line x1=\"" + number(legendX) + "\" x2=\"" + number(legendX + 24) + "\" y1=\"" + number(legendY + 18) +
+         "\" y2=\"" + number(legendY + 18) + "\" stroke=\"#1f5fbf\" stroke-width=\"2.2\"/>\n";
   svg += "<text x=\"" + number(legendX + 30) + "\" y=\"" + number(legendY + 22) + "\">running mean over " +
          std::to_string(window) + " residues</text>\n";
   svg += "</svg>\n";
