@@ -54,7 +54,7 @@ void shareDistance(const DistanceState& state, const AtomList& atoms,
   const NeighbourGrid grid(x.data(), y.data(), z.data(), index.size(), state.CUT);
   std::vector<std::uint32_t> near;
   for (std::size_t p = 0; p < index.size(); ++p) {
-    grid.candidatesAfter(p, near);
+    grid.candidatesAfter(p, near, NeighbourGrid::Order::Any);
     const PDBAtom& a = atoms[index[p]];
     for (const std::uint32_t q : near) {
       const PDBAtom& b = atoms[index[q]];
@@ -85,7 +85,7 @@ void shareOrientation(const OrientationState& state, const AtomList& atoms,
   const NeighbourGrid grid(x.data(), y.data(), z.data(), blocks.size(), 10.0);
   std::vector<std::uint32_t> near;
   for (std::size_t i = 0; i < blocks.size(); ++i) {
-    grid.candidates(i, near);
+    grid.candidates(i, near, NeighbourGrid::Order::Any);
     const auto atom = static_cast<std::size_t>(blocks[i].atom[0] - atoms.data());
     for (const std::uint32_t j : near) {
       const std::int32_t bin = BlockPairBin(blocks[i], blocks[j]);

@@ -3,10 +3,11 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <iostream>
 #include <thread>
 
 #include "programs/qv/commands.hpp"
-#include "programs/qv/input_list.hpp"
+#include "scoring/input_list.hpp"
 #include "training/count_file_writer.hpp"
 #include "training/trainer.hpp"
 
@@ -22,7 +23,7 @@ struct TrainArguments {
 };
 
 int train(TrainArguments& arguments) {
-  const std::vector<std::string> paths = expandInputs(arguments.inputs);
+  const std::vector<std::string> paths = expandInputs(arguments.inputs, std::cin);
   if (paths.empty()) {
     std::fputs("qv train: no structure files given\n", stderr);
     return 1;
