@@ -1,5 +1,6 @@
 #include "structure/mmcif_records.hpp"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <gemmi/cif.hpp>
