@@ -16,6 +16,9 @@
 #include "distance/distance_counts.hpp"
 #include "distance/pair_sum.hpp"
 #include "support/count_files.hpp"
+#include "support/pdb_records.hpp"
+
+using qv::testing::makeAtom;
 
 namespace {
 
@@ -169,18 +172,6 @@ TEST(KbpFromCountFile, TransposedFileGivesTheSamePotential) {
 // ---------------------------------------------------------------------------
 // Sum over atom pairs
 
-qv::PDBAtom atom(const char* resname, const char* atomname, std::int32_t resid, double x, double y = 0,
-                 double z = 0) {
-  qv::PDBAtom a;
-  std::strncpy(a.resname, resname, 7);
-  std::strncpy(a.atomname, atomname, 7);
-  a.resid = resid;
-  a.x = x;
-  a.y = y;
-  a.z = z;
-  return a;
-}
-
 // ALA CB is type 5 and GLY CA type 37; kbp(5, 37, b) = b + 1, so the sum tells
 // which bins were scored.
 class PairSum : public ::testing::Test {
@@ -220,25 +211,27 @@ TEST_F(PairSum, DistanceDecidesTheBinAndTheCutOff) {
       {40.0, 0},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(score({atom("ALA ", "CB  ", 1, 0.0), atom("GLY ", "CA  ", 2, c.distance)}), c.energy)
+    EXPECT_EQ(score({makeAtom("ALA ", "CB  ", 1, 0.0), makeAtom("GLY ", "CA  ", 2, c.distance)}), c.energy)
         << "distance " << c.distance;
-    EXPECT_EQ(score({atom("ALA ", "CB  ", 1, 0, 0, c.distance), atom("GLY ", "CA  ", 2, 0, 0, 0)}), c.energy)
+    EXPECT_EQ(score({makeAtom("ALA ", "CB  ", 1, 0, 0, c.distance), makeAtom("GLY ", "CA  ", 2, 0, 0, 0)}),
+              c.energy)
         << "distance " << c.distance << " along z";
   }
 }
 
 TEST_F(PairSum, AtomsOfOneResidueNeverPair) {
-  EXPECT_EQ(score({atom("ALA ", "CB  ", 3, 0.0), atom("GLY ", "CA  ", 3, 1.0)}), 0.0);
-  EXPECT_EQ(score({atom("ALA ", "CB  ", 3, 0.0), atom("GLY ", "CA  ", 4, 1.0)}), 3.0);
+  EXPECT_EQ(score({makeAtom("ALA ", "CB  ", 3, 0.0), makeAtom("GLY ", "CA  ", 3, 1.0)}), 0.0);
+  EXPECT_EQ(score({makeAtom("ALA ", "CB  ", 3, 0.0), makeAtom("GLY ", "CA  ", 4, 1.0)}), 3.0);
   // Atoms of one key apart in the list are not paired either.
-  EXPECT_EQ(score({atom("ALA ", "CB  ", 3, 0.0), atom("HOH ", "O   ", 4, 9.0), atom("GLY ", "CA  ", 3, 1.0)}),
+  EXPECT_EQ(score({makeAtom("ALA ", "CB  ", 3, 0.0), makeAtom("HOH ", "O   ", 4, 9.0),
+                   makeAtom("GLY ", "CA  ", 3, 1.0)}),
             0.0);
 }
 
 TEST_F(PairSum, AtomsWithoutATypeAreSkipped) {
   const qv::AtomList atoms = {
-      atom("ALA ", "CB  ", 1, 0.0), atom("ALA ", "H   ", 2, 0.5), atom("GLY ", "OXT ", 3, 1.5),
-      atom("HOH ", "O   ", 4, 2.0), atom("GLY ", "CB  ", 5, 2.5), atom("GLY ", "CA  ", 6, 1.0),
+      makeAtom("ALA ", "CB  ", 1, 0.0), makeAtom("ALA ", "H   ", 2, 0.5), makeAtom("GLY ", "OXT ", 3, 1.5),
+      makeAtom("HOH ", "O   ", 4, 2.0), makeAtom("GLY ", "CB  ", 5, 2.5), makeAtom("GLY ", "CA  ", 6, 1.0),
   };
   EXPECT_EQ(score(atoms), 3.0);
 }
@@ -246,8 +239,8 @@ TEST_F(PairSum, AtomsWithoutATypeAreSkipped) {
 TEST_F(PairSum, PairsWithoutANumberDistanceAreSkipped) {
   for (double bad : {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(),
                      -std::numeric_limits<double>::infinity()}) {
-    const qv::AtomList atoms = {atom("ALA ", "CB  ", 1, 0.0), atom("GLY ", "CA  ", 2, bad),
-                                atom("GLY ", "CA  ", 3, 0, bad), atom("GLY ", "CA  ", 4, 1.0)};
+    const qv::AtomList atoms = {makeAtom("ALA ", "CB  ", 1, 0.0), makeAtom("GLY ", "CA  ", 2, bad),
+                                makeAtom("GLY ", "CA  ", 3, 0, bad), makeAtom("GLY ", "CA  ", 4, 1.0)};
     EXPECT_EQ(score(atoms), 3.0) << "coordinate " << bad;
   }
 }
@@ -282,18 +275,18 @@ TEST(PairSumFast, EqualsThePlainSumBitForBit) {
         if (chain) {
           y = std::clamp(y + jitter(pick), -8.0, 8.0);
           z = std::clamp(z + jitter(pick), -8.0, 8.0);
-          atoms.push_back(atom(resname, atomname, resid, thousandths(0.7 * n + 0.5 * jitter(pick)),
-                               thousandths(y), thousandths(z)));
+          atoms.push_back(makeAtom(resname, atomname, resid, thousandths(0.7 * n + 0.5 * jitter(pick)),
+                                   thousandths(y), thousandths(z)));
         } else {
-          atoms.push_back(atom(resname, atomname, resid, thousandths(coordinate(pick)),
-                               thousandths(coordinate(pick)), thousandths(coordinate(pick))));
+          atoms.push_back(makeAtom(resname, atomname, resid, thousandths(coordinate(pick)),
+                                   thousandths(coordinate(pick)), thousandths(coordinate(pick))));
         }
         if (n == 350)
-          atoms.push_back(atom("GLY ", "CA  ", 9003, std::numeric_limits<double>::quiet_NaN(), 1, 1));
+          atoms.push_back(makeAtom("GLY ", "CA  ", 9003, std::numeric_limits<double>::quiet_NaN(), 1, 1));
       }
       // A pair at exactly the cut-off.
-      atoms.push_back(atom("ALA ", "CB  ", 9001, 0.0, atoms[0].y, atoms[0].z));
-      atoms.push_back(atom("GLY ", "CA  ", 9002, 15.499, atoms[0].y, atoms[0].z));
+      atoms.push_back(makeAtom("ALA ", "CB  ", 9001, 0.0, atoms[0].y, atoms[0].z));
+      atoms.push_back(makeAtom("GLY ", "CA  ", 9002, 15.499, atoms[0].y, atoms[0].z));
 
       const double start = 0.123;
       const double fast = qv::sumPairPotential(state, atoms, start);

@@ -20,20 +20,11 @@
 #include "distance/atom_types.hpp"
 #include "distance/distance_potential.hpp"
 #include "distance/run_boxes.hpp"
+#include "support/pdb_records.hpp"
+
+using qv::testing::makeAtom;
 
 namespace {
-
-qv::PDBAtom atom(const char* resname, const char* atomname, std::int32_t resid, double x, double y,
-                 double z) {
-  qv::PDBAtom a;
-  std::strncpy(a.resname, resname, 7);
-  std::strncpy(a.atomname, atomname, 7);
-  a.resid = resid;
-  a.x = x;
-  a.y = y;
-  a.z = z;
-  return a;
-}
 
 // A state whose kbp holds values with many significant digits, so that the
 // order of the additions shows in the last bits of the sum.
@@ -66,8 +57,8 @@ void addChain(qv::AtomList& atoms, std::mt19937_64& random, int residues, double
       const char* atomname = n < 36 ? qv::sTab4[n] : n == 36 ? "H   " : n == 37 ? "OXT " : "CA";
       // Coordinates to the thousandth, as structure files give them.
       const auto round3 = [](double v) { return std::round(v * 1000) / 1000; };
-      atoms.push_back(atom(resname, atomname, firstResid + r, round3(cx + 1.5 * step(random)),
-                           round3(cy + 1.5 * step(random)), round3(cz + 1.5 * step(random))));
+      atoms.push_back(makeAtom(resname, atomname, firstResid + r, round3(cx + 1.5 * step(random)),
+                               round3(cy + 1.5 * step(random)), round3(cz + 1.5 * step(random))));
     }
   }
 }
@@ -90,7 +81,7 @@ TEST(PairSumByRuns, EqualsThePlainSumOnStructuresOfEveryShape) {
 
   qv::AtomList none;
   expectSameSums(state, none, "no atoms");
-  qv::AtomList one = {atom("ALA ", "CB  ", 1, 1, 2, 3)};
+  qv::AtomList one = {makeAtom("ALA ", "CB  ", 1, 1, 2, 3)};
   expectSameSums(state, one, "one atom");
 
   // One protein-like chain, compact, of a size between the cases the runs
@@ -134,11 +125,11 @@ TEST(PairSumByRuns, EqualsThePlainSumOnStructuresOfEveryShape) {
   // with atoms in a row longer than any run.
   {
     qv::AtomList row;
-    for (int i = 0; i < 120; ++i) row.push_back(atom("GLY ", "CA  ", i, 0.0, 15.499 * (i % 3), 0.5 * i));
-    row.push_back(atom("ALA ", "CB  ", 500, 0, 0, 0));
-    row.push_back(atom("ALA ", "CB  ", 501, 15.499, 0, 0));
-    row.push_back(atom("ALA ", "CB  ", 502, std::nextafter(15.499, 16.0), 0, 0));
-    row.push_back(atom("ALA ", "CB  ", 503, 8.9484, 8.9484, 8.9484));
+    for (int i = 0; i < 120; ++i) row.push_back(makeAtom("GLY ", "CA  ", i, 0.0, 15.499 * (i % 3), 0.5 * i));
+    row.push_back(makeAtom("ALA ", "CB  ", 500, 0, 0, 0));
+    row.push_back(makeAtom("ALA ", "CB  ", 501, 15.499, 0, 0));
+    row.push_back(makeAtom("ALA ", "CB  ", 502, std::nextafter(15.499, 16.0), 0, 0));
+    row.push_back(makeAtom("ALA ", "CB  ", 503, 8.9484, 8.9484, 8.9484));
     expectSameSums(state, row, "pairs at the cut-off");
   }
 
@@ -160,7 +151,7 @@ TEST(PairSumByRuns, EqualsThePlainSumOnStructuresOfEveryShape) {
   // Everything at one point.
   {
     qv::AtomList heap;
-    for (int i = 0; i < 70; ++i) heap.push_back(atom("SER ", "OG  ", i / 4, 1.5, 1.5, 1.5));
+    for (int i = 0; i < 70; ++i) heap.push_back(makeAtom("SER ", "OG  ", i / 4, 1.5, 1.5, 1.5));
     expectSameSums(state, heap, "all at one point");
   }
 }

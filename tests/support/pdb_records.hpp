@@ -2,12 +2,19 @@
 // reader expects.
 #pragma once
 
+#include <cstdint>
 #include <string>
+
+#include "structure/pdb_atom.hpp"
 
 namespace qv::testing {
 
 // One ATOM (or other) record line with full occupancy.
 std::string atomRecord(const char* record, int serial, const char* atomname, const char* resname, char chain,
                        int resseq, double x, double y, double z, double occupancy = 1.0, char altloc = ' ');
+
+// An atom record in memory: names, residue key and position.
+qv::PDBAtom makeAtom(const char* resname, const char* atomname, std::int32_t resid, double x, double y = 0,
+                     double z = 0);
 
 }  // namespace qv::testing
