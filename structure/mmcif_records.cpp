@@ -46,6 +46,15 @@ void fixedField(std::string& line, const char* format, double value, int width, 
   line.append(field, static_cast<std::size_t>(width));
 }
 
+// CIF text fields and quoted values may hold line breaks, NUL and other
+// control characters; in a record they would end the line or cut it short.
+void printableField(std::string_view value, const char* what, const std::string& where) {
+  for (const char c : value)
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f)
+      throw StructureFileError(std::string(what) + " of " + where +
+                               " holds a control character, which a PDB record cannot hold");
+}
+
 void appendRecord(std::string& out, const gemmi::Chain& chain, const gemmi::Residue& residue,
                   const gemmi::Atom& atom, const std::string& name) {
   const std::string where = name + " atom " + std::to_string(atom.serial);
@@ -54,8 +63,16 @@ void appendRecord(std::string& out, const gemmi::Chain& chain, const gemmi::Resi
   residueField(resname, residue.name);
   const char altloc = atom.altloc == '\0' ? ' ' : atom.altloc;
   const char chainId = chain.name.empty() ? ' ' : chain.name[0];
-  // Serial numbers are read and never used; five digits keep the columns.
-  std::snprintf(head, sizeof head, "%-6s%5d %-4.4s%c%s%c", recordName(residue), atom.serial % 100000,
+  const char icode = residue.seqid.icode == '\0' ? ' ' : residue.seqid.icode;
+  printableField(atom.name, "atom name", where);
+  printableField(residue.name, "residue name", where);
+  printableField({&chainId, 1}, "chain", where);
+  printableField({&altloc, 1}, "alternate location", where);
+  printableField({&icode, 1}, "insertion code", where);
+  // Serial numbers are read and never used; five digits, never a sign,
+  // keep the columns.
+  const int serial = (atom.serial % 100000 + 100000) % 100000;
+  std::snprintf(head, sizeof head, "%-6s%5d %-4.4s%c%s%c", recordName(residue), serial,
                 atom.padded_name().c_str(), altloc, resname, chainId);
   std::string line(head);
   if (residue.seqid.num.has_value()) {
@@ -69,7 +86,7 @@ void appendRecord(std::string& out, const gemmi::Chain& chain, const gemmi::Resi
   } else {
     line += "    ";
   }
-  line += residue.seqid.icode == '\0' ? ' ' : residue.seqid.icode;
+  line += icode;
   line += "   ";
   fixedField(line, "%8.3f", atom.pos.x, 8, "x", where);
   fixedField(line, "%8.3f", atom.pos.y, 8, "y", where);

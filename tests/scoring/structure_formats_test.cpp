@@ -213,6 +213,46 @@ TEST(StructureFormats, UnreadableFilesFailWithTheScorersMessage) {
   }
 }
 
+// A one-atom mmCIF file; `row` gives the values in the order of the tags.
+std::string oneAtomMmcif(const std::string& row) {
+  return "data_x\nloop_\n_atom_site.group_PDB\n_atom_site.id\n_atom_site.type_symbol\n"
+         "_atom_site.label_atom_id\n_atom_site.label_alt_id\n_atom_site.label_comp_id\n"
+         "_atom_site.label_asym_id\n_atom_site.label_seq_id\n_atom_site.pdbx_PDB_ins_code\n"
+         "_atom_site.Cartn_x\n_atom_site.Cartn_y\n_atom_site.Cartn_z\n_atom_site.occupancy\n"
+         "_atom_site.B_iso_or_equiv\n_atom_site.auth_seq_id\n" +
+         row + "\n";
+}
+
+TEST(StructureText, MmcifValuesThatWouldBreakARecordFailTheFile) {
+  const struct {
+    const char* row;
+    const char* message;
+  } cases[] = {
+      {"ATOM 1 C\n;C\nA\n;\n. ALA A 1 ? 1 2 3 1 5 1", "atom name of x.cif atom 1 holds a control character"},
+      {"ATOM 1 C CA . \n;A\nLA\n;\nA 1 ? 1 2 3 1 5 1", "residue name of x.cif atom 1 holds"},
+      {"ATOM 1 C CA . ALA '\tA' 1 ? 1 2 3 1 5 1", "chain of x.cif atom 1 holds"},
+      {"ATOM 1 C CA '\x01' ALA A 1 ? 1 2 3 1 5 1", "alternate location of x.cif atom 1 holds"},
+      {"ATOM 1 C CA . ALA A 1 '\x7f' 1 2 3 1 5 1", "insertion code of x.cif atom 1 holds"},
+  };
+  for (const auto& c : cases) {
+    try {
+      const std::string records = qv::mmcifAsPdbRecords(oneAtomMmcif(c.row), "x.cif", false);
+      ADD_FAILURE() << c.row << " gave\n" << records;
+    } catch (const qv::StructureFileError& error) {
+      EXPECT_EQ(std::string(error.what()).rfind(c.message, 0), 0u) << error.what();
+    }
+  }
+}
+
+TEST(StructureText, MmcifAtomBecomesOneRecordOfFixedColumns) {
+  // A negative serial number must not take a column of its own.
+  const std::string records =
+      qv::mmcifAsPdbRecords(oneAtomMmcif("ATOM -12345 C CA . ALA A 7 ? 1 -2 3 1 5 7"), "x.cif", false);
+  EXPECT_EQ(records,
+            "ATOM  87655  CA  ALA A   7       1.000  -2.000   3.000  1.00  5.00\n"
+            "ENDMDL\n");
+}
+
 TEST(StructureText, RecognisesMmcifByItsFirstWord) {
   const struct {
     const char* text;

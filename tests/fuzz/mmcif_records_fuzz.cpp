@@ -1,0 +1,56 @@
+// Fuzzes the mmCIF reader of the tool: any text is either refused with a
+// StructureFileError or turned into well-formed fixed-column records, one
+// line per atom and an ENDMDL line per model, which the structure reader
+// then reads like any PDB text.
+#include <fuzzer/FuzzedDataProvider.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+#include "structure/mmcif_records.hpp"
+#include "structure/structure_text.hpp"
+
+namespace {
+
+// Columns 1-66 of an ATOM or HETATM record, or ENDMDL, each ending in a
+// newline: anything else would shift the columns the reader takes.
+void checkRecords(std::string_view records) {
+  std::size_t at = 0;
+  while (at < records.size()) {
+    const std::size_t end = records.find('\n', at);
+    if (end == std::string_view::npos) std::abort();
+    const std::string_view line = records.substr(at, end - at);
+    if (line != "ENDMDL") {
+      if (line.size() != 66 || (line.substr(0, 6) != "ATOM  " && line.substr(0, 6) != "HETATM")) std::abort();
+      for (const char c : line)
+        if (static_cast<unsigned char>(c) < 0x20) std::abort();
+    }
+    at = end + 1;
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  FuzzedDataProvider input(data, size);
+  const bool allModels = input.ConsumeBool();
+  const std::string text = input.ConsumeRemainingBytesAsString();
+  (void)qv::isMmcifText(text);
+  std::string records;
+  try {
+    records = qv::mmcifAsPdbRecords(text, "fuzz.cif", allModels);
+  } catch (const qv::StructureFileError&) {
+    return 0;
+  }
+  checkRecords(records);
+  const std::int32_t models = qv::pdbModelCount(records);
+  if (models < 1) std::abort();
+  for (const auto filter : {qv::RecordFilter::AtomOnly, qv::RecordFilter::AtomOrHetatm}) {
+    std::int32_t residues = 0;
+    const qv::AtomList atoms = qv::readAtomsFromText(records, filter, residues, allModels ? models : 1);
+    if (residues < 0 || static_cast<std::size_t>(residues) > atoms.size()) std::abort();
+  }
+  return 0;
+}
