@@ -122,9 +122,10 @@ template <typename Partners>
   const RunBoxes& boxes = *data.boxes;
   std::uint32_t entry[RunBoxes::kRun];
   double sum = start;
+  std::vector<std::uint32_t> near;
   for (std::size_t own = 0; own < boxes.runs(); ++own) {
     // The runs near p's own run, from that run on.
-    const std::span<const std::uint32_t> near = boxes.neighbours(own);
+    boxes.neighbours(own, near);
     for (std::size_t p = boxes.begin(own); p < boxes.end(own); ++p) {
       const double px = data.xs[p], py = data.ys[p], pz = data.zs[p];
       const std::int32_t rp = data.resids[p];
@@ -179,7 +180,7 @@ double sumPairPotential(const DistanceState& state, const AtomList& atoms, doubl
   // within this bound, which skips runs and finds near runs.
   const double bound = (state.CUT + 1e-6) * (state.CUT + 1e-6);
   RunBoxes boxes(typed.x.data(), typed.y.data(), typed.z.data(), n, kRunExtent);
-  boxes.findNeighbours(bound, true);
+  boxes.prepareNeighbours(bound, true);
   const PairData data = {typed.x.data(),    typed.y.data(), typed.z.data(), typed.resid.data(),
                          typed.type.data(), column.data(),  &boxes,         &state.kbp,
                          state.CUT,         bound};

@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "distance/neighbour_grid.hpp"
-
 namespace qv {
 
 RunBoxes::RunBoxes(const double* x, const double* y, const double* z, std::size_t n, double maxExtent) {
@@ -32,10 +30,11 @@ RunBoxes::RunBoxes(const double* x, const double* y, const double* z, std::size_
   }
 }
 
-void RunBoxes::findNeighbours(double bound, bool laterOnly) {
+void RunBoxes::prepareNeighbours(double bound, bool laterOnly) {
+  bound_ = bound;
+  laterOnly_ = laterOnly;
   const std::size_t count = runs();
-  neighbourStart_.assign(1, 0);
-  neighbours_.clear();
+  grid_.reset();
   if (count == 0) return;
 
   // Two boxes whose gap is within reach have centres no farther apart than
@@ -52,31 +51,29 @@ void RunBoxes::findNeighbours(double bound, bool laterOnly) {
     halfDiagonal = std::max(halfDiagonal, 0.5 * std::sqrt(squared));
   }
   const double reach = (std::sqrt(bound) + 2 * halfDiagonal) * (1 + 1e-6) + 1e-6;
-  const NeighbourGrid grid(centre[0].data(), centre[1].data(), centre[2].data(), count, reach);
+  grid_.emplace(centre[0].data(), centre[1].data(), centre[2].data(), count, reach);
+}
 
-  std::vector<std::uint32_t> candidates;
-  for (std::size_t r = 0; r < count; ++r) {
-    if (laterOnly)
-      grid.candidatesAfter(r, candidates, NeighbourGrid::Order::Any);
-    else
-      grid.candidates(r, candidates, NeighbourGrid::Order::Any);
-    candidates.push_back(static_cast<std::uint32_t>(r));
-    const std::size_t from = neighbours_.size();
-    for (const std::uint32_t s : candidates) {
-      double squared = 0;
-      for (int a = 0; a < 3; ++a) {
-        // The gap between the boxes never exceeds the difference of any two
-        // of their coordinates, rounding included.
-        const double below = lo_[a][s] - hi_[a][r], above = lo_[a][r] - hi_[a][s];
-        const double g = below > 0 ? below : above > 0 ? above : 0.0;
-        squared = squared + g * g;
-      }
-      if (squared > bound) continue;
-      neighbours_.push_back(s);
+void RunBoxes::neighbours(std::size_t r, std::vector<std::uint32_t>& out) const {
+  if (laterOnly_)
+    grid_->candidatesAfter(r, out, NeighbourGrid::Order::Any);
+  else
+    grid_->candidates(r, out, NeighbourGrid::Order::Any);
+  out.push_back(static_cast<std::uint32_t>(r));
+  std::size_t kept = 0;
+  for (const std::uint32_t s : out) {
+    double squared = 0;
+    for (int a = 0; a < 3; ++a) {
+      // The gap between the boxes never exceeds the difference of any two
+      // of their coordinates, rounding included.
+      const double below = lo_[a][s] - hi_[a][r], above = lo_[a][r] - hi_[a][s];
+      const double g = below > 0 ? below : above > 0 ? above : 0.0;
+      squared = squared + g * g;
     }
-    std::sort(neighbours_.begin() + static_cast<std::ptrdiff_t>(from), neighbours_.end());
-    neighbourStart_.push_back(static_cast<std::uint32_t>(neighbours_.size()));
+    if (squared <= bound_) out[kept++] = s;
   }
+  out.resize(kept);
+  std::sort(out.begin(), out.end());
 }
 
 }  // namespace qv

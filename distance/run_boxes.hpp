@@ -10,12 +10,14 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <span>
+#include <optional>
 #include <vector>
 
 #ifdef __SSE2__
 #include <emmintrin.h>
 #endif
+
+#include "distance/neighbour_grid.hpp"
 
 namespace qv {
 
@@ -44,14 +46,15 @@ class RunBoxes {
     return gx * gx + gy * gy + gz * gz > bound;
   }
 
-  // Finds, for every run, the runs (itself included) that may hold a point
-  // whose computed squared distance to one of its points is within `bound`;
-  // neighbours(r) then lists them in increasing order. With `laterOnly`,
-  // only the runs from r on are listed.
-  void findNeighbours(double bound, bool laterOnly = false);
-  std::span<const std::uint32_t> neighbours(std::size_t r) const {
-    return {neighbours_.data() + neighbourStart_[r], neighbours_.data() + neighbourStart_[r + 1]};
-  }
+  // Sets up neighbours(): for run r, the runs (itself included) that may
+  // hold a point whose computed squared distance to one of r's points is
+  // within `bound`; with `laterOnly`, only the runs from r on.
+  void prepareNeighbours(double bound, bool laterOnly = false);
+  // Replaces `out` with the runs near run r, in increasing order. They are
+  // worked out run by run, not kept for every run: in a dense structure each
+  // run has hundreds of near runs, which would cost more memory per atom
+  // than the atom itself.
+  void neighbours(std::size_t r, std::vector<std::uint32_t>& out) const;
 
  private:
   static double gap(double lo, double hi, double p) {
@@ -61,8 +64,9 @@ class RunBoxes {
 
   std::vector<std::uint32_t> begin_;  // first point of each run, then n
   std::vector<double> lo_[3], hi_[3];
-  std::vector<std::uint32_t> neighbourStart_;
-  std::vector<std::uint32_t> neighbours_;
+  std::optional<NeighbourGrid> grid_;  // over the centres of the runs
+  double bound_ = 0;
+  bool laterOnly_ = false;
 };
 
 // The run-wise helpers below read their arrays a vector at a time, up to

@@ -52,15 +52,17 @@ double sumBlockPairs(const std::vector<ResidueBlock>& blocks, Potential&& potent
   // Squared distances a little beyond the window's: BlockPairBin decides.
   constexpr double kNear = 9.0 - 1e-6, kFar = 100.0 + 1e-6;
   RunBoxes boxes(x.data(), y.data(), z.data(), n, kRunExtent);
-  boxes.findNeighbours(kFar);
+  boxes.prepareNeighbours(kFar);
 
   double squared[RunBoxes::kRun];
   double sum = start;
-  for (std::size_t own = 0; own < boxes.runs(); ++own)
+  std::vector<std::uint32_t> near;
+  for (std::size_t own = 0; own < boxes.runs(); ++own) {
+    boxes.neighbours(own, near);
     for (std::size_t i = boxes.begin(own); i < boxes.end(own); ++i) {
       const double xi = x[i], yi = y[i], zi = z[i];
       const auto firstType = static_cast<std::size_t>(types[i]);
-      for (const std::uint32_t r : boxes.neighbours(own)) {
+      for (const std::uint32_t r : near) {
         if (boxes.beyond(r, xi, yi, zi, kFar)) continue;
         const std::size_t first = boxes.begin(r), count = boxes.end(r) - first;
         std::uint32_t pairs =
@@ -73,6 +75,7 @@ double sumBlockPairs(const std::vector<ResidueBlock>& blocks, Potential&& potent
         }
       }
     }
+  }
   return sum;
 }
 

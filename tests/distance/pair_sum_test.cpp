@@ -172,11 +172,12 @@ TEST(RunBoxes, NeighboursHoldEveryRunWithinReach) {
     const double bound = 15.5 * 15.5;
     for (const bool laterOnly : {false, true}) {
       qv::RunBoxes boxes(x.data(), y.data(), z.data(), x.size(), 8.0);
-      boxes.findNeighbours(bound, laterOnly);
+      boxes.prepareNeighbours(bound, laterOnly);
       std::size_t points = 0;
+      std::vector<std::uint32_t> listed;
       for (std::size_t r = 0; r < boxes.runs(); ++r) {
         points += boxes.end(r) - boxes.begin(r);
-        const auto listed = boxes.neighbours(r);
+        boxes.neighbours(r, listed);
         EXPECT_TRUE(std::is_sorted(listed.begin(), listed.end()));
         if (laterOnly && !listed.empty()) {
           EXPECT_GE(listed.front(), r);
