@@ -2,10 +2,13 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
 #include <cstdio>
 #include <gemmi/cif.hpp>
 #include <gemmi/mmcif.hpp>
 #include <gemmi/resinfo.hpp>
+#include <stdexcept>
+#include <vector>
 
 #include "structure/structure_text.hpp"
 
@@ -99,6 +102,65 @@ void appendRecord(std::string& out, const gemmi::Chain& chain, const gemmi::Resi
   out += '\n';
 }
 
+// The categories the records are written from: atom sites, and entities for
+// the entity type of a residue.
+bool keptTag(const std::string& tag) {
+  return gemmi::istarts_with(tag, "_atom_site.") || gemmi::istarts_with(tag, "_entity.");
+}
+
+// gemmi reads the integer a value starts with (after blanks and a sign)
+// without a range check, so one beyond int would overflow. Such a value is
+// refused before gemmi reads it.
+void checkLeadingInteger(const std::string& value, const std::string& tag) {
+  std::size_t at = 0;
+  while (at < value.size() && (value[at] == ' ' || (value[at] >= '\t' && value[at] <= '\r'))) ++at;
+  const bool negative = at < value.size() && value[at] == '-';
+  if (at < value.size() && (value[at] == '-' || value[at] == '+')) ++at;
+  const std::int64_t limit = negative ? std::int64_t{2147483648} : std::int64_t{2147483647};
+  std::int64_t number = 0;
+  for (; at < value.size() && value[at] >= '0' && value[at] <= '9'; ++at) {
+    number = number * 10 + (value[at] - '0');
+    if (number > limit) throw std::runtime_error("the number " + value + " of " + tag + " is out of range");
+  }
+}
+
+void checkValues(const std::vector<std::string>& values, const std::vector<std::string>& tags) {
+  for (std::size_t k = 0; k < values.size(); ++k) {
+    const std::string& tag = tags[k % tags.size()];
+    checkLeadingInteger(values[k], tag);
+    checkLeadingInteger(gemmi::cif::as_string(values[k]), tag);
+  }
+}
+
+// The first data block with only the kept categories, their integers
+// checked. Everything else gemmi would read from a whole block (assemblies,
+// whose operator ranges it expands one by one, connections, sequences) plays
+// no part in the records.
+gemmi::cif::Document keptCategories(gemmi::cif::Document document) {
+  gemmi::cif::Document kept;
+  kept.source = document.source;
+  // More blocks are fine as long as only the first has coordinates.
+  for (std::size_t b = 1; b < document.blocks.size(); ++b)
+    if (document.blocks[b].has_tag("_atom_site.id"))
+      throw std::runtime_error("_atom_site in block #" + std::to_string(b + 1) +
+                               ": only the first may have coordinates");
+  gemmi::cif::Block& block = document.blocks.at(0);
+  kept.blocks.emplace_back(block.name);
+  for (gemmi::cif::Item& item : block.items) {
+    if (item.type == gemmi::cif::ItemType::Pair && keptTag(item.pair[0])) {
+      checkValues({item.pair[1]}, {item.pair[0]});
+    } else if (item.type == gemmi::cif::ItemType::Loop &&
+               std::any_of(item.loop.tags.begin(), item.loop.tags.end(), keptTag)) {
+      if (item.loop.tags.empty()) continue;
+      checkValues(item.loop.values, item.loop.tags);
+    } else {
+      continue;
+    }
+    kept.blocks[0].items.push_back(std::move(item));
+  }
+  return kept;
+}
+
 }  // namespace
 
 bool isMmcifText(std::string_view text) {
@@ -120,7 +182,8 @@ bool isMmcifText(std::string_view text) {
 std::string mmcifAsPdbRecords(std::string_view text, const std::string& name, bool allModels) {
   gemmi::Structure structure;
   try {
-    structure = gemmi::make_structure(gemmi::cif::read_memory(text.data(), text.size(), name.c_str()));
+    structure = gemmi::make_structure(
+        keptCategories(gemmi::cif::read_memory(text.data(), text.size(), name.c_str())));
   } catch (const std::exception& error) {
     throw StructureFileError("Unable to read mmCIF file: " + name + " (" + error.what() + ")");
   }

@@ -223,7 +223,7 @@ std::string oneAtomMmcif(const std::string& row) {
          row + "\n";
 }
 
-TEST(StructureText, MmcifValuesThatWouldBreakARecordFailTheFile) {
+TEST(StructureText, MmcifValuesTheRecordsCannotHoldFailTheFile) {
   const struct {
     const char* row;
     const char* message;
@@ -233,6 +233,13 @@ TEST(StructureText, MmcifValuesThatWouldBreakARecordFailTheFile) {
       {"ATOM 1 C CA . ALA '\tA' 1 ? 1 2 3 1 5 1", "chain of x.cif atom 1 holds"},
       {"ATOM 1 C CA '\x01' ALA A 1 ? 1 2 3 1 5 1", "alternate location of x.cif atom 1 holds"},
       {"ATOM 1 C CA . ALA A 1 '\x7f' 1 2 3 1 5 1", "insertion code of x.cif atom 1 holds"},
+      // Integers beyond int, which the mmCIF library would overflow on.
+      {"ATOM 1 C CA . ALA A 1 ? 1 2 3 1 5 2147483648",
+       "Unable to read mmCIF file: x.cif (the number 2147483648 of _atom_site.auth_seq_id is out of range)"},
+      {"ATOM -2147483649 C CA . ALA A 1 ? 1 2 3 1 5 1",
+       "Unable to read mmCIF file: x.cif (the number -2147483649 of _atom_site.id"},
+      {"ATOM 1 C CA . ALA A '0012345678901' ? 1 2 3 1 5 1",
+       "Unable to read mmCIF file: x.cif (the number 0012345678901 of _atom_site.label_seq_id"},
   };
   for (const auto& c : cases) {
     try {
@@ -245,12 +252,21 @@ TEST(StructureText, MmcifValuesThatWouldBreakARecordFailTheFile) {
 }
 
 TEST(StructureText, MmcifAtomBecomesOneRecordOfFixedColumns) {
+  const std::string record = "ATOM  87655  CA  ALA A   7       1.000  -2.000   3.000  1.00  5.00\nENDMDL\n";
   // A negative serial number must not take a column of its own.
-  const std::string records =
-      qv::mmcifAsPdbRecords(oneAtomMmcif("ATOM -12345 C CA . ALA A 7 ? 1 -2 3 1 5 7"), "x.cif", false);
-  EXPECT_EQ(records,
-            "ATOM  87655  CA  ALA A   7       1.000  -2.000   3.000  1.00  5.00\n"
-            "ENDMDL\n");
+  const std::string atom = oneAtomMmcif("ATOM -12345 C CA . ALA A 7 ? 1 -2 3 1 5 7");
+  EXPECT_EQ(qv::mmcifAsPdbRecords(atom, "x.cif", false), record);
+  // Categories the records do not need are not read: an assembly of two
+  // billion operators, or a sequence number beyond int, change nothing.
+  const std::string other =
+      "_pdbx_struct_assembly.id 1\n_pdbx_struct_assembly.details author_defined_assembly\n"
+      "_pdbx_struct_assembly.method_details ?\n_pdbx_struct_assembly.oligomeric_details ?\n"
+      "_pdbx_struct_assembly.oligomeric_count 1\n"
+      "_pdbx_struct_assembly_gen.assembly_id 1\n_pdbx_struct_assembly_gen.oper_expression (1-2000000000)\n"
+      "_pdbx_struct_assembly_gen.asym_id_list A\n"
+      "_entity.id 1\n_entity.type polymer\n"
+      "_entity_poly_seq.entity_id 1\n_entity_poly_seq.num 99999999999\n_entity_poly_seq.mon_id ALA\n";
+  EXPECT_EQ(qv::mmcifAsPdbRecords(atom + other, "x.cif", false), record);
 }
 
 TEST(StructureText, RecognisesMmcifByItsFirstWord) {
