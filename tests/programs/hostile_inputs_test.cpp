@@ -1,15 +1,18 @@
 // Hostile inputs through the real programs: whatever the structure file or
 // count table, a run ends with one finite result line and status 0, or with
 // one message, nothing on standard output and status 1; never a signal, a
-// hang, or a number that is not one.
+// hang, or a number that is not one. The tool's score rows hold the same:
+// finite energies, or a failed row with its reason.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
 #include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -202,6 +205,40 @@ class HostileInputs : public ::testing::Test {
       EXPECT_FALSE(run.err.empty());
   }
 
+  // The tool scoring the same structure: a row whose energies are finite
+  // numbers, status 0; or a failed row with its reason, status 1.
+  static void expectScoreHonest(const fs::path& structure, const std::string& label, int expected = kEither) {
+    SCOPED_TRACE("qv score: " + label);
+    const ProgramRun run = qv::testing::runProgram(
+        QV_TOOL_PATH, {"score", "--data", tables_->path().string(), "-j", "1", structure.string()},
+        tables_->path(), "", kTimeout);
+    ASSERT_FALSE(run.timedOut);
+    ASSERT_TRUE(run.status == 0 || run.status == 1) << "status " << run.status << "\n" << run.err;
+    if (expected != kEither) {
+      EXPECT_EQ(run.status, expected) << run.out;
+    }
+    ASSERT_EQ(std::count(run.out.begin(), run.out.end(), '\n'), 2) << run.out;
+    std::vector<std::string> fields;
+    const std::string row = run.out.substr(run.out.find('\n') + 1);
+    for (std::size_t at = 0; at < row.size();) {
+      const std::size_t end = std::min(row.find('\t', at), row.size() - 1);
+      fields.push_back(row.substr(at, end - at));
+      at = end + 1;
+    }
+    ASSERT_EQ(fields.size(), 13u) << row;
+    if (run.status == 0) {
+      EXPECT_EQ(fields[11], "ok");
+      for (std::size_t k = 1; k <= 10; ++k) {
+        char* end = nullptr;
+        const double value = std::strtod(fields[k].c_str(), &end);
+        EXPECT_TRUE(!fields[k].empty() && *end == '\0' && std::isfinite(value)) << fields[k] << " in " << row;
+      }
+    } else {
+      EXPECT_EQ(fields[11], "failed") << row;
+      EXPECT_FALSE(fields[12].empty()) << row;
+    }
+  }
+
   static std::string* distance_;
   static std::string* orientation_;
   static TempDir* tables_;
@@ -266,6 +303,51 @@ TEST_F(HostileInputs, StructureFiles) {
     writeFile(path, c.text);
     expectBoth(path, c.basic, c.extended, c.name);
     expectToolHonest(path, work_.path(), c.name);
+    expectScoreHonest(path, c.name);
+  }
+}
+
+// mmCIF files, which only the tool reads: each scores, or fails with its
+// reason, and the scorers, which take them for PDB files, find no atoms.
+TEST_F(HostileInputs, MmcifFiles) {
+  const std::string head =
+      "data_x\nloop_\n_atom_site.group_PDB\n_atom_site.id\n_atom_site.type_symbol\n"
+      "_atom_site.label_atom_id\n_atom_site.label_alt_id\n_atom_site.label_comp_id\n"
+      "_atom_site.label_asym_id\n_atom_site.label_seq_id\n_atom_site.Cartn_x\n_atom_site.Cartn_y\n"
+      "_atom_site.Cartn_z\n_atom_site.occupancy\n_atom_site.B_iso_or_equiv\n_atom_site.auth_seq_id\n";
+  std::string good;
+  for (int r = 1; r <= 4; ++r)
+    for (const char* atom : {"N", "CA", "C", "O", "CB"})
+      good += std::string("ATOM ") + std::to_string(5 * r) + " C " + atom + " . VAL A " + std::to_string(r) +
+              " " + std::to_string(3.8 * r) + " " + std::to_string(r % 2) + " " +
+              std::to_string(atom[0] - 'A') + " 1 10 " + std::to_string(r) + "\n";
+  const struct {
+    const char* name;
+    std::string text;
+    int status;
+  } cases[] = {
+      {"well formed", head + good, 0},
+      {"cut inside a quoted value", head + good + "ATOM 99 C 'CA", 1},
+      {"no atom site table", "data_x\n_cell.length_a 10\n", 1},
+      {"a line break inside an atom name", head + good + "ATOM 99 C\n;C\nA\n;\n. VAL A 1 1 2 3 1 10 1\n", 1},
+      {"a residue number beyond int", head + good + "ATOM 99 C CA . VAL A 1 1 2 3 1 10 99999999999\n", 1},
+      {"coordinates that are NaN and infinite", head + good + "ATOM 99 C CA . VAL A 1 nan inf -inf 1 10 1\n",
+       kEither},
+      {"a coordinate beyond the record columns", head + good + "ATOM 99 C CA . VAL A 1 1e12 0 0 1 10 1\n", 1},
+      {"an assembly of two billion operators",
+       head + good +
+           "_pdbx_struct_assembly.id 1\n_pdbx_struct_assembly.details author_defined_assembly\n"
+           "_pdbx_struct_assembly.method_details ?\n_pdbx_struct_assembly.oligomeric_details ?\n"
+           "_pdbx_struct_assembly.oligomeric_count 1\n_pdbx_struct_assembly_gen.assembly_id 1\n"
+           "_pdbx_struct_assembly_gen.oper_expression (1-2000000000)\n_pdbx_struct_assembly_gen.asym_id_list "
+           "A\n",
+       0},
+  };
+  for (const auto& c : cases) {
+    const fs::path path = work_.path() / "structure.cif";
+    writeFile(path, c.text);
+    expectBoth(path, 1, 1, c.name);
+    expectScoreHonest(path, c.name, c.status);
   }
 }
 
