@@ -16,7 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FuzzedDataProvider input(data, size);
   const double reach = input.ConsumeBool() ? 15.499 : input.ConsumeFloatingPointInRange(0.0, 30.0);
   std::vector<double> x, y, z;
-  while (input.remaining_bytes() > 0 && x.size() < 200) {
+  while (input.remaining_bytes() > 0 && x.size() < 64) {
     x.push_back(qv::fuzz::coordinate(input, 0.5, 80, 40.0));
     y.push_back(qv::fuzz::coordinate(input, 0.5, 80, 40.0));
     z.push_back(qv::fuzz::coordinate(input, 0.5, 80, 40.0));

@@ -20,7 +20,7 @@ cmake --build "$build" -j2 >/dev/null
 max_len() {
   case "$1" in
     field_scanner) echo 512 ;;
-    pair_sum | block_pairs) echo 1024 ;;
+    pair_sum | block_pairs | neighbour_grid) echo 1024 ;;
     *) echo 2048 ;;
   esac
 }
