@@ -124,12 +124,10 @@ void checkLeadingInteger(const std::string& value, const std::string& tag) {
   }
 }
 
-void checkValues(const std::vector<std::string>& values, const std::vector<std::string>& tags) {
-  for (std::size_t k = 0; k < values.size(); ++k) {
-    const std::string& tag = tags[k % tags.size()];
-    checkLeadingInteger(values[k], tag);
-    checkLeadingInteger(gemmi::cif::as_string(values[k]), tag);
-  }
+// Unquoted too: gemmi reads some values with their quotes, others without.
+void checkValue(const std::string& value, const std::string& tag) {
+  checkLeadingInteger(value, tag);
+  checkLeadingInteger(gemmi::cif::as_string(value), tag);
 }
 
 // The first data block with only the kept categories, their integers
@@ -144,15 +142,17 @@ gemmi::cif::Document keptCategories(gemmi::cif::Document document) {
     if (document.blocks[b].has_tag("_atom_site.id"))
       throw std::runtime_error("_atom_site in block #" + std::to_string(b + 1) +
                                ": only the first may have coordinates");
-  gemmi::cif::Block& block = document.blocks.at(0);
+  if (document.blocks.empty()) throw std::runtime_error("no data block");
+  gemmi::cif::Block& block = document.blocks[0];
   kept.blocks.emplace_back(block.name);
   for (gemmi::cif::Item& item : block.items) {
     if (item.type == gemmi::cif::ItemType::Pair && keptTag(item.pair[0])) {
-      checkValues({item.pair[1]}, {item.pair[0]});
+      checkValue(item.pair[1], item.pair[0]);
     } else if (item.type == gemmi::cif::ItemType::Loop &&
                std::any_of(item.loop.tags.begin(), item.loop.tags.end(), keptTag)) {
-      if (item.loop.tags.empty()) continue;
-      checkValues(item.loop.values, item.loop.tags);
+      const std::vector<std::string>& tags = item.loop.tags;
+      for (std::size_t k = 0; k < item.loop.values.size(); ++k)
+        checkValue(item.loop.values[k], tags[k % tags.size()]);
     } else {
       continue;
     }
