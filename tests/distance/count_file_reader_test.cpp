@@ -8,72 +8,37 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <limits>
 #include <optional>
 #include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "distance/count_lines.hpp"
 #include "distance/distance_counts.hpp"
 #include "distance/distance_state.hpp"
 #include "support/count_files.hpp"
+#include "support/plain_count_reading.hpp"
 
 namespace {
-
-bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
-
-// fgets(buffer, 2000, file) over a text: the next line (at most 1999
-// characters, up to and including a newline), cut at its first NUL as a C
-// string is; nothing when the text is used up.
-std::optional<std::string> nextLine(const std::string& text, std::size_t& position) {
-  if (position >= text.size()) return std::nullopt;
-  std::size_t end = position;
-  while (end < text.size() && end - position < 1999 && text[end] != '\n') ++end;
-  if (end < text.size() && end - position < 1999) ++end;  // the newline
-  std::string line = text.substr(position, end - position);
-  position = end;
-  return line.substr(0, line.find('\0'));
-}
-
-// "%10d" at `offset`: white space skipped, then a sign and digits, ten
-// characters at most; what the reader refuses (no integer, a negative count,
-// beyond 32 bits) is a refusal here too.
-std::optional<std::int32_t> scanField(const std::string& line, std::size_t offset) {
-  if (offset >= line.size()) return std::nullopt;
-  std::size_t p = offset;
-  while (p < line.size() && isSpace(line[p])) ++p;
-  const std::size_t start = p;
-  bool negative = false;
-  if (p < line.size() && (line[p] == '+' || line[p] == '-')) negative = line[p++] == '-';
-  std::int64_t value = 0;
-  std::size_t digits = 0;
-  while (p < line.size() && p - start < 10 && line[p] >= '0' && line[p] <= '9') {
-    value = value * 10 + (line[p++] - '0');
-    ++digits;
-  }
-  if (digits == 0 || (negative && value != 0) || value > std::numeric_limits<std::int32_t>::max())
-    return std::nullopt;
-  return static_cast<std::int32_t>(value);
-}
 
 // The distance count file read plainly into counts[(k * 160 + j) * 31 + b];
 // nothing when it is refused.
 std::optional<std::vector<std::int32_t>> readPlainly(const std::string& text) {
   std::vector<std::int32_t> counts(160 * 160 * 31, 0);
-  std::size_t position = 0;
+  const std::vector<std::string_view> lines = qv::testing::plainLines(text);
+  std::size_t n = 0;
   for (int b = 0; b < 31; ++b) {
-    nextLine(text, position);  // first line, whatever it holds
-    for (int j = 1; j <= 158; ++j) {
-      const std::optional<std::string> line = nextLine(text, position);
-      if (!line) return std::nullopt;
+    ++n;  // first line, whatever it holds
+    for (int j = 1; j <= 158; ++j, ++n) {
+      if (n >= lines.size()) return std::nullopt;
       for (int k = 1; k <= 158; ++k) {
-        const std::optional<std::int32_t> value = scanField(*line, 10 * (k - 1));
+        const std::optional<std::int32_t> value = qv::testing::plainField(lines[n], 10 * (k - 1));
         if (!value) return std::nullopt;
         counts[(k * 160 + j) * 31 + b] = *value;
       }
     }
-    nextLine(text, position);  // last line
+    ++n;  // last line
   }
   // A type pair with counts but none in the last bin is refused too.
   const auto at = [&counts](int k, int j, int b) { return std::int64_t{counts[(k * 160 + j) * 31 + b]}; };

@@ -7,7 +7,6 @@
 
 #include <cstdint>
 #include <cstdlib>
-#include <limits>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -16,6 +15,7 @@
 #include "distance/count_lines.hpp"
 #include "distance/distance_counts.hpp"
 #include "orientation/orientation_counts.hpp"
+#include "tests/support/plain_count_reading.hpp"
 
 namespace {
 
@@ -38,43 +38,11 @@ class MemoryFile {
   std::string path_;
 };
 
-// The lines as a 2000-byte fgets takes them, each cut at its first NUL as
-// the reader cuts it.
 // The reference readings (plain*) are not what is being explored:
 // coverage_ignorelist.txt keeps coverage feedback out of them, which would
 // also slow every input down.
-std::vector<std::string_view> plainLines(std::string_view text) {
-  std::vector<std::string_view> lines;
-  std::size_t at = 0;
-  while (at < text.size()) {
-    std::size_t length = std::min<std::size_t>(1999, text.size() - at);
-    const std::size_t newline = text.find('\n', at);
-    if (newline != std::string_view::npos && newline - at < length) length = newline - at + 1;
-    const std::string_view line = text.substr(at, length);
-    lines.push_back(line.substr(0, line.find('\0')));
-    at += length;
-  }
-  return lines;
-}
-
-bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
-
-// A "%10d" scan at `offset`, refused where the reader refuses it.
-std::optional<std::int32_t> plainField(std::string_view text, std::size_t offset) {
-  if (offset >= text.size()) return std::nullopt;
-  std::size_t p = offset;
-  while (p < text.size() && isSpace(text[p])) ++p;
-  const std::size_t start = p;
-  bool negative = false;
-  if (p < text.size() && (text[p] == '+' || text[p] == '-')) negative = text[p++] == '-';
-  std::int64_t value = 0;
-  const std::size_t digits = p;
-  while (p < text.size() && p - start < 10 && text[p] >= '0' && text[p] <= '9')
-    value = value * 10 + (text[p++] - '0');
-  if (p == digits || (negative && value != 0) || value > std::numeric_limits<std::int32_t>::max())
-    return std::nullopt;
-  return static_cast<std::int32_t>(value);
-}
+using qv::testing::plainField;
+using qv::testing::plainLines;
 
 // A well-formed count line of `fields` fields.
 std::string countLine(std::size_t fields, std::uint32_t seed) {
