@@ -1,18 +1,24 @@
 #include "structure/structure_file.hpp"
 
 #include "structure/mmcif_records.hpp"
-#include "structure/structure_text.hpp"
 
 namespace qv {
 
-StructureFile loadStructureFile(const std::string& path, bool allModels) {
+StructureFile loadStructureFile(const std::string& path, const LoadOptions& options) {
   StructureFile file;
-  file.text = readStructureText(path);
+  file.text = readStructureText(path, options.maxBytes);
   if (isMmcifText(file.text)) {
     file.mmcif = true;
-    file.text = mmcifAsPdbRecords(file.text, path, allModels);
+    file.text = mmcifAsPdbRecords(file.text, path, options.allModels);
   }
-  file.models = allModels ? pdbModelCount(file.text) : 1;
+  const std::string_view text(file.text);
+  if (options.allModels) {
+    for (const std::string_view model : pdbModels(text))
+      file.modelSpans.emplace_back(static_cast<std::size_t>(model.data() - text.data()), model.size());
+  } else {
+    // The reader of the first model stops at the first ENDMDL by itself.
+    file.modelSpans.emplace_back(0, text.size());
+  }
   return file;
 }
 

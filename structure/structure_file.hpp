@@ -1,20 +1,40 @@
 // A structure file of any kind the tools take (PDB or mmCIF, plain or gzip),
-// made ready for the structure reader.
+// made ready for the structure reader: the one way every subcommand and
+// binding reads structures.
 #pragma once
 
 #include <cstdint>
 #include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "structure/structure_text.hpp"
 
 namespace qv {
 
 struct StructureFile {
-  std::string text;         // PDB records: the file's own, or those written from its mmCIF
-  bool mmcif = false;       // the file was mmCIF
-  std::int32_t models = 1;  // models the reader may be asked for: 1, or all with `allModels`
+  std::string text;    // PDB records: the file's own, or those written from its mmCIF
+  bool mmcif = false;  // the file was mmCIF
+  // Where each model the reader may be asked for lies in `text`: the first
+  // alone, or every model with `allModels`.
+  std::vector<std::pair<std::size_t, std::size_t>> modelSpans;
+
+  std::size_t modelCount() const { return modelSpans.size(); }
+  // Model k (1 for the first), to be read as a first model.
+  std::string_view model(std::size_t k) const {
+    return std::string_view(text).substr(modelSpans.at(k - 1).first, modelSpans.at(k - 1).second);
+  }
+};
+
+struct LoadOptions {
+  bool allModels = false;                              // every model, not the first alone
+  std::uint64_t maxBytes = kDefaultMaxStructureBytes;  // the most a file may hold decompressed
 };
 
 // Reads `path`, decompressing gzip, and recognises mmCIF by its content.
-// Throws StructureFileError with the message for the user.
-StructureFile loadStructureFile(const std::string& path, bool allModels);
+// Throws StructureFileError with the message for the user, std::bad_alloc
+// when memory runs out.
+StructureFile loadStructureFile(const std::string& path, const LoadOptions& options = {});
 
 }  // namespace qv

@@ -1,5 +1,9 @@
 #include "structure/structure_text.hpp"
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -9,10 +13,46 @@
 
 namespace qv {
 
-std::string readStructureText(const std::string& path) {
+namespace {
+
+std::string sizeText(std::uint64_t bytes) {
+  if (bytes % (1 << 20) == 0) return std::to_string(bytes >> 20) + " MiB";
+  return std::to_string(bytes) + " bytes";
+}
+
+// Opens `path` for reading only when it is a regular file: O_NONBLOCK keeps a
+// FIFO's open from waiting for a writer, and fstat then turns it away.
+int openRegularFile(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) throw StructureFileError("Unable to open input file: " + path);
+  struct stat info {};
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    const bool folder = S_ISDIR(info.st_mode);
+    ::close(fd);
+    if (!folder) throw StructureFileError("Not a regular file: " + path);
+    // A folder stands in an input list when it could not be read while the
+    // list was made; say why once more.
+    DIR* dir = ::opendir(path.c_str());
+    if (dir == nullptr)
+      throw StructureFileError("Unable to read directory: " + path + " (" + std::strerror(errno) + ")");
+    ::closedir(dir);
+    throw StructureFileError("Is a directory, not a structure file: " + path);
+  }
+  // Reads block as usual from here on.
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  return fd;
+}
+
+}  // namespace
+
+std::string readStructureText(const std::string& path, std::uint64_t maxBytes) {
+  const int fd = openRegularFile(path);
   // zlib reads a file that is not compressed as it stands.
-  gzFile file = gzopen(path.c_str(), "rb");
-  if (file == nullptr) throw StructureFileError("Unable to open input file: " + path);
+  gzFile file = gzdopen(fd, "rb");
+  if (file == nullptr) {
+    ::close(fd);
+    throw std::bad_alloc();
+  }
   const std::unique_ptr<gzFile_s, int (*)(gzFile)> closer(file, gzclose);
   gzbuffer(file, 1 << 17);
   std::string text;
@@ -26,6 +66,9 @@ std::string readStructureText(const std::string& path) {
       throw StructureFileError("Unable to read input file: " + path + " (" + why + ")");
     }
     if (got == 0) break;
+    if (text.size() + static_cast<std::uint64_t>(got) > maxBytes)
+      throw StructureFileError("Structure file too large: " + path + " holds more than " +
+                               sizeText(maxBytes) + " once decompressed");
     text.append(chunk, static_cast<std::size_t>(got));
   }
   return text;
@@ -40,27 +83,33 @@ AtomList readAtomsFromText(std::string_view text, RecordFilter filter, std::int3
   std::int32_t count = 0;
   AtomList atoms = doReadPDB(stream, count, filter, true, model, Nres);
   std::fclose(stream);
+  if (count < 0) throw std::bad_alloc();
   return atoms;
 }
 
-std::int32_t pdbModelCount(std::string_view text) {
-  std::int32_t ends = 0;
+std::vector<std::string_view> pdbModels(std::string_view text) {
+  std::vector<std::string_view> models;
+  std::size_t modelStart = 0;
   bool recordsAfterLastEnd = false;
   // Lines cut as the reader cuts them: at a newline or after 158 characters.
+  // A model after the first starts with the line after an ENDMDL line, which
+  // the reader of the whole text only counts.
   for (std::size_t at = 0; at < text.size();) {
     const std::size_t newline = text.find('\n', at);
     const std::size_t lineEnd = newline == std::string_view::npos ? text.size() : newline + 1;
     const std::size_t end = std::min(lineEnd, at + kReaderLineChars);
     const std::string_view line = text.substr(at, end - at);
     if (line.starts_with("ENDMDL")) {
-      ++ends;
+      models.push_back(text.substr(modelStart, at - modelStart));
+      modelStart = end;
       recordsAfterLastEnd = false;
     } else if (line.starts_with("ATOM  ") || line.starts_with("HETATM")) {
       recordsAfterLastEnd = true;
     }
     at = end;
   }
-  return ends + (recordsAfterLastEnd || ends == 0 ? 1 : 0);
+  if (recordsAfterLastEnd || models.empty()) models.push_back(text.substr(modelStart));
+  return models;
 }
 
 }  // namespace qv

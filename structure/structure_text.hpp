@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "structure/structure_reader.hpp"
 
@@ -18,16 +19,31 @@ class StructureFileError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// The text of `path`, decompressed when it is gzip. Throws StructureFileError.
-std::string readStructureText(const std::string& path);
+// What one structure file may hold once decompressed, unless the caller
+// says otherwise: well above the largest entries of the structure archive,
+// far below what a small gzip bomb would expand to.
+inline constexpr std::uint64_t kDefaultMaxStructureBytes = std::uint64_t{1} << 30;
+
+// The text of `path`, decompressed when it is gzip. Throws StructureFileError
+// when the path is not a regular file (a FIFO or device is never opened for
+// reading, so nothing blocks), cannot be read, or holds more than `maxBytes`
+// once decompressed.
+std::string readStructureText(const std::string& path, std::uint64_t maxBytes = kDefaultMaxStructureBytes);
 
 // ReadPDB on a text in memory: model `model` (1, the first, is what the
 // scorers read), partial occupancy dropped, `Nres` raised once per residue.
+// Throws std::bad_alloc when the reader runs out of memory.
 AtomList readAtomsFromText(std::string_view text, RecordFilter filter, std::int32_t& Nres,
                            std::int32_t model = 1);
 
-// The models the reader can be asked for in a text: one per ENDMDL line, and
-// one more when atom records follow the last (at least one).
-std::int32_t pdbModelCount(std::string_view text);
+// The models the reader can be asked for in a text, as the parts of it that
+// read as model 1 read as that model of the whole text: one per ENDMDL line,
+// and one more when atom records follow the last (at least one). One pass
+// over the text, however many models it holds.
+std::vector<std::string_view> pdbModels(std::string_view text);
+
+inline std::int32_t pdbModelCount(std::string_view text) {
+  return static_cast<std::int32_t>(pdbModels(text).size());
+}
 
 }  // namespace qv

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <cstdio>
 #include <cstring>
 #include <sstream>
 #include <string>
@@ -102,8 +103,8 @@ void expectSameRows(const std::vector<qv::ModelScores>& a, const std::vector<qv:
     SCOPED_TRACE("model row " + std::to_string(i));
     EXPECT_EQ(a[i].model, b[i].model);
     EXPECT_EQ(a[i].fileError, b[i].fileError);
-    expectSameResult(a[i].basic, b[i].basic);
-    expectSameResult(a[i].extended, b[i].extended);
+    expectSameResult(a[i].calQV, b[i].calQV);
+    expectSameResult(a[i].calQVSCB4, b[i].calQVSCB4);
   }
 }
 
@@ -174,7 +175,7 @@ TEST(StructureFormats, AllModelsScoresEachModelAlikeInPdbAndMmcif) {
   ASSERT_EQ(rows.size(), 2u);
   EXPECT_EQ(rows[0].model, 1);
   EXPECT_EQ(rows[1].model, 2);
-  EXPECT_NE(rows[0].extended->total, rows[1].extended->total);
+  EXPECT_NE(rows[0].calQVSCB4->total, rows[1].calQVSCB4->total);
   expectSameRows(rows, qv::scoreStructureFile((dir.path() / "models.cif").string(), scorer, all));
 
   auto second = qv::scoreStructureFile((dir.path() / "second.pdb").string(), scorer, {});
@@ -208,7 +209,7 @@ TEST(StructureFormats, UnreadableFilesFailWithTheScorersMessage) {
     const auto rows = qv::scoreStructureFile(c.path, scorer, {});
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0].model, 0);
-    EXPECT_FALSE(rows[0].basic.has_value());
+    EXPECT_FALSE(rows[0].calQV.has_value());
     EXPECT_EQ(rows[0].error().rfind(c.message + c.path, 0), 0u) << rows[0].error();
   }
 }
@@ -292,6 +293,39 @@ TEST(StructureText, CountsTheModelsTheReaderCanBeAskedFor) {
                {atom + "ENDMDL\n" + atom, 2},
                {atom + "ENDMDL\nCONECT    1    2\nEND\n", 1}};
   for (const auto& c : cases) EXPECT_EQ(qv::pdbModelCount(c.text), c.models) << c.text;
+}
+
+// Each model's part of the text reads, as a first model, exactly as that
+// model of the whole text: lines cut at 158 characters included.
+TEST(StructureText, ModelPartsReadAsTheirModelOfTheWholeText) {
+  const auto atom = [](int serial, int residue, const char* x) {
+    char line[96];
+    std::snprintf(line, sizeof line, "ATOM  %5d  CA  GLY A%4d    %8s   0.000   0.000  1.00  0.00\n", serial,
+                  residue, x);
+    return std::string(line);
+  };
+  const std::string longEnd = "ENDMDL" + std::string(152, ' ') + atom(9, 9, "9.000");
+  const std::string texts[] = {
+      atom(1, 1, "1.000") + atom(2, 2, "2.000") + "ENDMDL\n" + atom(3, 5, "3.000") + "ENDMDL\nEND\n",
+      "MODEL 1\n" + atom(1, 1, "1.000") + longEnd + atom(4, 4, "4.000") + "ENDMDL\n" + atom(5, 5, "5.000"),
+      "ENDMDL\nENDMDL\n" + atom(1, 3, "1.000") + "ENDMDL",
+  };
+  for (const std::string& text : texts) {
+    const std::vector<std::string_view> models = qv::pdbModels(text);
+    for (const qv::RecordFilter filter : {qv::RecordFilter::AtomOnly, qv::RecordFilter::AtomOrHetatm})
+      for (std::size_t k = 0; k < models.size(); ++k) {
+        std::int32_t wholeNres = 0, partNres = 0;
+        const qv::AtomList whole =
+            qv::readAtomsFromText(text, filter, wholeNres, static_cast<std::int32_t>(k + 1));
+        const qv::AtomList part = qv::readAtomsFromText(models[k], filter, partNres);
+        ASSERT_EQ(whole.size(), part.size()) << text << " model " << k + 1;
+        EXPECT_EQ(wholeNres, partNres);
+        for (std::size_t i = 0; i < whole.size(); ++i) {
+          EXPECT_EQ(whole[i].x, part[i].x);
+          EXPECT_EQ(whole[i].resid, part[i].resid);
+        }
+      }
+  }
 }
 
 }  // namespace
