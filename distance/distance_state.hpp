@@ -12,6 +12,10 @@ namespace qv {
 
 // Type indices run 0..159; 1..158 are used.
 inline constexpr std::size_t kTypeSlots = 160;
+// Distance bins of both count files: BIN.
+inline constexpr std::size_t kDistanceBins = 31;
+// CUT for BIN bins of DELTA.
+inline constexpr double kDistanceCut = static_cast<double>(kDistanceBins) * 0.5 - 0.001;
 
 struct DistanceState {
   std::int32_t BIN = 0;          // number of distance bins

@@ -1,12 +1,8 @@
 #include "scoring/residue_profile.hpp"
 
-#include <cmath>
-
-#include "distance/atom_types.hpp"
-#include "distance/neighbour_grid.hpp"
-#include "orientation/block_pair_bin.hpp"
+#include "distance/atom_pair_walk.hpp"
+#include "orientation/block_pair_walk.hpp"
 #include "orientation/orientation_potential.hpp"
-#include "orientation/residue_blocks.hpp"
 
 namespace qv {
 
@@ -35,66 +31,27 @@ std::vector<std::size_t> residuesOf(const AtomList& atoms, std::vector<ResidueEn
   return residueOf;
 }
 
-// Every pair the distance sum scores, found through a cell list: typed atoms
-// of different residue keys within CUT, the distance formed as the sum forms it.
+// Each atom pair's energy, half to each of its two residues.
 void shareDistance(const DistanceState& state, const AtomList& atoms,
                    const std::vector<std::size_t>& residueOf, std::vector<ResidueEnergy>& residues) {
-  std::vector<std::size_t> index;
-  std::vector<double> x, y, z;
-  std::vector<std::int32_t> type;
-  for (std::size_t i = 0; i < atoms.size(); ++i) {
-    const std::int32_t t = atomtype(atoms[i].resname, atoms[i].atomname);
-    if (t > 159) continue;
-    index.push_back(i);
-    type.push_back(t);
-    x.push_back(atoms[i].x);
-    y.push_back(atoms[i].y);
-    z.push_back(atoms[i].z);
-  }
-  const NeighbourGrid grid(x.data(), y.data(), z.data(), index.size(), state.CUT);
-  std::vector<std::uint32_t> near;
-  for (std::size_t p = 0; p < index.size(); ++p) {
-    grid.candidatesAfter(p, near, NeighbourGrid::Order::Any);
-    const PDBAtom& a = atoms[index[p]];
-    for (const std::uint32_t q : near) {
-      const PDBAtom& b = atoms[index[q]];
-      if (a.resid == b.resid) continue;
-      const double d =
-          std::sqrt((a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y) + (a.z - b.z) * (a.z - b.z));
-      if (!(d <= state.CUT)) continue;
-      const double energy = state.kbp(static_cast<std::size_t>(type[p]), static_cast<std::size_t>(type[q]),
-                                      static_cast<std::size_t>(d / DELTA));
-      residues[residueOf[index[p]]].distance += 0.5 * energy;
-      residues[residueOf[index[q]]].distance += 0.5 * energy;
-    }
-  }
+  walkAtomPairs(atoms, state.CUT,
+                [&](std::size_t i, std::size_t j, std::size_t ti, std::size_t tj, std::size_t bin) {
+                  const double energy = state.kbp(ti, tj, bin);
+                  residues[residueOf[i]].distance += 0.5 * energy;
+                  residues[residueOf[j]].distance += 0.5 * energy;
+                });
 }
 
-// Every ordered block pair the orientation sum scores, given to the residue
-// of the first block's reference atom.
+// Each ordered block pair's energy, to the residue of the first block's
+// reference atom.
 void shareOrientation(const OrientationState& state, const AtomList& atoms,
                       const std::vector<std::size_t>& residueOf, std::vector<ResidueEnergy>& residues) {
   const std::vector<ResidueBlock> blocks = AssembleBlocks(atoms);
-  std::vector<double> x, y, z;
-  for (const ResidueBlock& block : blocks) {
-    x.push_back(block.atom[0]->x);
-    y.push_back(block.atom[0]->y);
-    z.push_back(block.atom[0]->z);
-  }
-  // The window ends at 10 A; BlockPairBin makes the exact test.
-  const NeighbourGrid grid(x.data(), y.data(), z.data(), blocks.size(), 10.0);
-  std::vector<std::uint32_t> near;
-  for (std::size_t i = 0; i < blocks.size(); ++i) {
-    grid.candidates(i, near, NeighbourGrid::Order::Any);
-    const auto atom = static_cast<std::size_t>(blocks[i].atom[0] - atoms.data());
-    for (const std::uint32_t j : near) {
-      const std::int32_t bin = BlockPairBin(blocks[i], blocks[j]);
-      if (bin == kNoBin) continue;
-      residues[residueOf[atom]].orientation +=
-          SCB(state, static_cast<std::size_t>(blocks[i].type), static_cast<std::size_t>(blocks[j].type),
-              static_cast<std::size_t>(bin));
-    }
-  }
+  walkBlockPairs(blocks, [&](std::size_t a, std::size_t b, std::size_t bin) {
+    const auto atom = static_cast<std::size_t>(blocks[a].atom[0] - atoms.data());
+    residues[residueOf[atom]].orientation +=
+        SCB(state, static_cast<std::size_t>(blocks[a].type), static_cast<std::size_t>(blocks[b].type), bin);
+  });
 }
 
 }  // namespace
@@ -102,7 +59,7 @@ void shareOrientation(const OrientationState& state, const AtomList& atoms,
 ResidueProfile profileResidues(const TableSet& tables, StructureScorer& scorer, const AtomList& atoms,
                                std::int32_t Nres, bool extended) {
   ResidueProfile profile;
-  profile.program = extended ? scorer.scoreExtendedAtoms(atoms, Nres) : scorer.scoreBasicAtoms(atoms, Nres);
+  profile.program = extended ? scorer.scoreCalQVSCB4Atoms(atoms, Nres) : scorer.scoreCalQVAtoms(atoms, Nres);
   if (!profile.program.scored) return profile;
   const std::vector<std::size_t> residueOf = residuesOf(atoms, profile.residues);
   shareDistance(scorer.potential(extended, Nres), atoms, residueOf, profile.residues);

@@ -8,18 +8,27 @@
 #include <cstdint>
 #include <vector>
 
+#include "distance/distance_state.hpp"
+#include "orientation/block_pair_bin.hpp"
+#include "orientation/block_table.hpp"
 #include "structure/pdb_atom.hpp"
 
 namespace qv {
 
-inline constexpr std::size_t kDistanceBins = 31;
+inline constexpr std::size_t kBlockTypeCount = static_cast<std::size_t>(kBlockTypes);
+inline constexpr std::size_t kOrientationBinCount = static_cast<std::size_t>(kOrientationBins);
+inline constexpr std::size_t kDistanceCells = kTypeSlots * kTypeSlots * kDistanceBins;
+inline constexpr std::size_t kOrientationCells = kBlockTypeCount * kBlockTypeCount * kOrientationBinCount;
 
-inline constexpr std::size_t kDistanceCells = 160 * 160 * kDistanceBins;
-inline constexpr std::size_t kOrientationCells = 20 * 20 * 2704;
+// Distance counts of atom types k and j in distance bin b.
+constexpr std::size_t distanceCell(std::size_t k, std::size_t j, std::size_t b) {
+  return (k * kTypeSlots + j) * kDistanceBins + b;
+}
+// Orientation counts of ordered block pairs, first type a, second b, bin x.
+constexpr std::size_t orientationCell(std::size_t a, std::size_t b, std::size_t x) {
+  return (a * kBlockTypeCount + b) * kOrientationBinCount + x;
+}
 
-// Distance counts are indexed [(k * 160 + j) * 31 + b]: pairs of atom types k
-// and j in distance bin b. Orientation counts are indexed
-// [(a * 20 + b) * 2704 + x]: ordered block pairs, first type a, second b, bin x.
 struct TrainingCounts {
   std::vector<std::int64_t> basic = std::vector<std::int64_t>(kDistanceCells, 0);     // for data.dat
   std::vector<std::int64_t> extended = std::vector<std::int64_t>(kDistanceCells, 0);  // for qv.dat
