@@ -1,14 +1,60 @@
 #include "scoring/file_scores.hpp"
 
+#include <algorithm>
+#include <atomic>
+#include <new>
+#include <system_error>
+#include <thread>
 #include <tuple>
 
 #include "structure/structure_file.hpp"
-#include "structure/structure_text.hpp"
 
 namespace qv {
 
+namespace {
+
+constexpr const char* kOutOfMemory = "Out of memory";
+
+ModelScores failedFile(std::string why) {
+  ModelScores failed;
+  failed.fileError = std::move(why);
+  return failed;
+}
+
+void scoreModel(std::string_view text, StructureScorer& scorer, const ScoreOptions& options,
+                ModelScores& row) {
+  std::int32_t calQVNres = 0, calQVSCB4Nres = 0;
+  AtomList calQVAtoms, calQVSCB4Atoms;
+  if (options.calQV) calQVAtoms = readAtomsFromText(text, RecordFilter::AtomOrHetatm, calQVNres);
+  if (options.calQVSCB4) calQVSCB4Atoms = readAtomsFromText(text, RecordFilter::AtomOnly, calQVSCB4Nres);
+  if (options.calQV && options.calQVSCB4)
+    std::tie(row.calQV, row.calQVSCB4) =
+        scorer.scoreBothAtoms(calQVAtoms, calQVNres, calQVSCB4Atoms, calQVSCB4Nres);
+  else if (options.calQV)
+    row.calQV = scorer.scoreCalQVAtoms(calQVAtoms, calQVNres);
+  else if (options.calQVSCB4)
+    row.calQVSCB4 = scorer.scoreCalQVSCB4Atoms(calQVSCB4Atoms, calQVSCB4Nres);
+}
+
+// Models taken in turn by every thread; a model that runs out of memory
+// fails alone.
+void scoreModels(const StructureFile& file, StructureScorer& scorer, const ScoreOptions& options,
+                 std::atomic<std::size_t>& next, std::vector<ModelScores>& rows) {
+  for (std::size_t k = next++; k < rows.size(); k = next++) {
+    rows[k].model = static_cast<std::int32_t>(k + 1);
+    try {
+      scoreModel(file.model(k + 1), scorer, options, rows[k]);
+    } catch (const std::bad_alloc&) {
+      rows[k].calQV.reset(), rows[k].calQVSCB4.reset();
+      rows[k].fileError = kOutOfMemory;
+    }
+  }
+}
+
+}  // namespace
+
 bool ModelScores::ok() const {
-  return fileError.empty() && (!basic || basic->scored) && (!extended || extended->scored);
+  return fileError.empty() && (!calQV || calQV->scored) && (!calQVSCB4 || calQVSCB4->scored);
 }
 
 std::string ModelScores::error() const {
@@ -19,8 +65,8 @@ std::string ModelScores::error() const {
     if (!text.empty()) text += "; ";
     text += std::string(program) + ": " + result->error;
   };
-  add("calQV", basic);
-  add("calQVSCB4", extended);
+  add("calQV", calQV);
+  add("calQVSCB4", calQVSCB4);
   return text;
 }
 
@@ -28,30 +74,33 @@ std::vector<ModelScores> scoreStructureFile(const std::string& path, StructureSc
                                             const ScoreOptions& options) {
   StructureFile file;
   try {
-    file = loadStructureFile(path, options.allModels);
+    LoadOptions load;
+    load.allModels = options.allModels;
+    load.maxBytes = options.maxBytes;
+    file = loadStructureFile(path, load);
   } catch (const StructureFileError& error) {
-    ModelScores failed;
-    failed.fileError = error.what();
-    return {failed};
+    return {failedFile(error.what())};
+  } catch (const std::bad_alloc&) {
+    return {failedFile(kOutOfMemory)};
   }
-  std::vector<ModelScores> rows;
-  for (std::int32_t model = 1; model <= file.models; ++model) {
-    ModelScores& row = rows.emplace_back();
-    row.model = model;
-    std::int32_t basicNres = 0, extendedNres = 0;
-    AtomList basicAtoms, extendedAtoms;
-    if (options.basic)
-      basicAtoms = readAtomsFromText(file.text, RecordFilter::AtomOrHetatm, basicNres, model);
-    if (options.extended)
-      extendedAtoms = readAtomsFromText(file.text, RecordFilter::AtomOnly, extendedNres, model);
-    if (options.basic && options.extended)
-      std::tie(row.basic, row.extended) =
-          scorer.scoreBothAtoms(basicAtoms, basicNres, extendedAtoms, extendedNres);
-    else if (options.basic)
-      row.basic = scorer.scoreBasicAtoms(basicAtoms, basicNres);
-    else if (options.extended)
-      row.extended = scorer.scoreExtendedAtoms(extendedAtoms, extendedNres);
-  }
+  std::vector<ModelScores> rows(file.modelCount());
+  std::atomic<std::size_t> next{0};
+  const std::size_t helpers = std::min(std::max<std::size_t>(options.modelThreads, 1), rows.size()) - 1;
+  std::vector<std::thread> pool;
+  // A helper that cannot start or set up leaves its models to the others.
+  for (std::size_t t = 0; t < helpers; ++t) try {
+      pool.emplace_back([&] {
+        try {
+          StructureScorer own(scorer.tables(), 2);
+          scoreModels(file, own, options, next, rows);
+        } catch (const std::bad_alloc&) {
+        }
+      });
+    } catch (const std::system_error&) {
+      break;
+    }
+  scoreModels(file, scorer, options, next, rows);
+  for (std::thread& thread : pool) thread.join();
   return rows;
 }
 

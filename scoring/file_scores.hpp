@@ -8,20 +8,25 @@
 #include <vector>
 
 #include "scoring/structure_scorer.hpp"
+#include "structure/structure_text.hpp"
 
 namespace qv {
 
 // Which programs to run and which models to score.
 struct ScoreOptions {
-  bool basic = true;       // calQV
-  bool extended = true;    // calQVSCB4
-  bool allModels = false;  // every model, not just the first as the programs read
+  bool calQV = true;
+  bool calQVSCB4 = true;
+  bool allModels = false;                              // every model, not just the first as the programs read
+  std::uint64_t maxBytes = kDefaultMaxStructureBytes;  // the most a file may hold decompressed
+  // Threads that share the models of one file with many (the caller's among
+  // them), each with a scorer of its own.
+  std::size_t modelThreads = 1;
 };
 
 struct ModelScores {
   std::int32_t model = 0;  // 1 for the first model of the file; 0 when the file could not be read
-  std::optional<ProgramResult> basic, extended;  // the programs asked for, once the file is read
-  std::string fileError;                         // why the file could not be read
+  std::optional<ProgramResult> calQV, calQVSCB4;  // the programs asked for, once the file is read
+  std::string fileError;                          // why the file could not be read
 
   // Every program asked for gave an energy.
   bool ok() const;
@@ -29,8 +34,9 @@ struct ModelScores {
   std::string error() const;
 };
 
-// One entry per model; a file that cannot be read gives one entry with its
-// message. Never throws for a bad file.
+// One entry per model, in model order; a file that cannot be read gives one
+// entry with its message. Never throws for a bad file, nor when memory runs
+// out (the entry says so).
 std::vector<ModelScores> scoreStructureFile(const std::string& path, StructureScorer& scorer,
                                             const ScoreOptions& options);
 

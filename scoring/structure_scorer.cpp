@@ -68,12 +68,12 @@ const DistanceState& StructureScorer::potential(bool extended, std::int32_t Nres
   return state;
 }
 
-ProgramResult StructureScorer::scoreBasicAtoms(const AtomList& atoms, std::int32_t Nres) {
+ProgramResult StructureScorer::scoreCalQVAtoms(const AtomList& atoms, std::int32_t Nres) {
   if (atoms.empty()) return failed(kNoAtoms, Nres, 0);
-  return basicResult(atoms, Nres, sumPairPotential(potential(false, Nres), atoms, 0.0));
+  return calQVResult(atoms, Nres, sumPairPotential(potential(false, Nres), atoms, 0.0));
 }
 
-ProgramResult StructureScorer::basicResult(const AtomList& atoms, std::int32_t Nres, double distance) const {
+ProgramResult StructureScorer::calQVResult(const AtomList& atoms, std::int32_t Nres, double distance) const {
   ProgramResult result;
   result.Nres = Nres;
   result.atoms = atoms.size();
@@ -84,13 +84,13 @@ ProgramResult StructureScorer::basicResult(const AtomList& atoms, std::int32_t N
   return result;
 }
 
-ProgramResult StructureScorer::scoreExtendedAtoms(const AtomList& atoms, std::int32_t Nres) {
+ProgramResult StructureScorer::scoreCalQVSCB4Atoms(const AtomList& atoms, std::int32_t Nres) {
   if (atoms.empty()) return failed(kNoAtoms, Nres, 0);
-  return extendedResult(atoms, Nres, sumPairPotential(potential(true, Nres), atoms, 0.0));
+  return calQVSCB4Result(atoms, Nres, sumPairPotential(potential(true, Nres), atoms, 0.0));
 }
 
-ProgramResult StructureScorer::extendedResult(const AtomList& atoms, std::int32_t Nres,
-                                              double distance) const {
+ProgramResult StructureScorer::calQVSCB4Result(const AtomList& atoms, std::int32_t Nres,
+                                               double distance) const {
   ProgramResult result;
   result.Nres = Nres;
   result.atoms = atoms.size();
@@ -108,22 +108,22 @@ std::pair<ProgramResult, ProgramResult> StructureScorer::scoreBothAtoms(const At
                                                                         std::int32_t extendedNres) {
   if (!tables_.sameDistanceCounts || basicNres != extendedNres || extendedAtoms.empty() ||
       !samePairing(basicAtoms, extendedAtoms))
-    return {scoreBasicAtoms(basicAtoms, basicNres), scoreExtendedAtoms(extendedAtoms, extendedNres)};
+    return {scoreCalQVAtoms(basicAtoms, basicNres), scoreCalQVSCB4Atoms(extendedAtoms, extendedNres)};
   const double distance = sumPairPotential(potential(true, extendedNres), extendedAtoms, 0.0);
-  return {basicResult(basicAtoms, basicNres, distance),
-          extendedResult(extendedAtoms, extendedNres, distance)};
+  return {calQVResult(basicAtoms, basicNres, distance),
+          calQVSCB4Result(extendedAtoms, extendedNres, distance)};
 }
 
-ProgramResult StructureScorer::scoreBasic(std::string_view pdbText) {
+ProgramResult StructureScorer::scoreCalQV(std::string_view pdbText) {
   std::int32_t Nres = 0;
   const AtomList atoms = readAtomsFromText(pdbText, RecordFilter::AtomOrHetatm, Nres);
-  return scoreBasicAtoms(atoms, Nres);
+  return scoreCalQVAtoms(atoms, Nres);
 }
 
-ProgramResult StructureScorer::scoreExtended(std::string_view pdbText) {
+ProgramResult StructureScorer::scoreCalQVSCB4(std::string_view pdbText) {
   std::int32_t Nres = 0;
   const AtomList atoms = readAtomsFromText(pdbText, RecordFilter::AtomOnly, Nres);
-  return scoreExtendedAtoms(atoms, Nres);
+  return scoreCalQVSCB4Atoms(atoms, Nres);
 }
 
 }  // namespace qv

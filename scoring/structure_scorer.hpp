@@ -33,13 +33,13 @@ class StructureScorer {
   explicit StructureScorer(const TableSet& tables, std::size_t cachedPotentials = 4);
 
   // calQV: ATOM and HETATM records, residues keyed by number; data.dat.
-  ProgramResult scoreBasic(std::string_view pdbText);
+  ProgramResult scoreCalQV(std::string_view pdbText);
   // calQVSCB4: ATOM records, residues keyed by order; qv.dat and scb.dat.
-  ProgramResult scoreExtended(std::string_view pdbText);
+  ProgramResult scoreCalQVSCB4(std::string_view pdbText);
 
   // The same for atoms already read with the program's filter.
-  ProgramResult scoreBasicAtoms(const AtomList& atoms, std::int32_t Nres);
-  ProgramResult scoreExtendedAtoms(const AtomList& atoms, std::int32_t Nres);
+  ProgramResult scoreCalQVAtoms(const AtomList& atoms, std::int32_t Nres);
+  ProgramResult scoreCalQVSCB4Atoms(const AtomList& atoms, std::int32_t Nres);
 
   // Both programs on the atoms each read from one structure: {calQV, calQVSCB4}.
   // When data.dat and qv.dat hold the same counts and both programs pair the
@@ -54,10 +54,12 @@ class StructureScorer {
   // (`extended` false) or qv.dat.
   const DistanceState& potential(bool extended, std::int32_t Nres);
 
+  const TableSet& tables() const { return tables_; }
+
  private:
   // A program's result from its distance sum.
-  ProgramResult basicResult(const AtomList& atoms, std::int32_t Nres, double distance) const;
-  ProgramResult extendedResult(const AtomList& atoms, std::int32_t Nres, double distance) const;
+  ProgramResult calQVResult(const AtomList& atoms, std::int32_t Nres, double distance) const;
+  ProgramResult calQVSCB4Result(const AtomList& atoms, std::int32_t Nres, double distance) const;
 
   struct Cached {
     bool extended;

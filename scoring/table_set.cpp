@@ -11,12 +11,9 @@ namespace qv {
 
 namespace {
 
-// The distance bins of both count files, as the scorers set BIN.
-constexpr std::int32_t kDistanceBins = 31;
-
 IntTable3D readCounts(const std::filesystem::path& file) {
   DistanceState state;
-  state.BIN = kDistanceBins;
+  state.BIN = static_cast<std::int32_t>(kDistanceBins);
   state.countptr = new3d(kTypeSlots, kTypeSlots, static_cast<std::size_t>(state.BIN));
   readDistanceCounts(state, file.string());
   return std::move(state.countptr);

@@ -9,7 +9,7 @@
 #include <thread>
 #include <tuple>
 
-#include "structure/structure_text.hpp"
+#include "structure/structure_file.hpp"
 
 namespace qv {
 
@@ -68,7 +68,9 @@ CountedStructure countStructure(const std::string& text, const TrainingOptions& 
   const std::string prepared = prepareTrainingText(text, options);
   std::int32_t Nres = 0;
   const AtomList extended = readAtomsFromText(prepared, RecordFilter::AtomOnly, Nres);
-  if (extended.empty() || Nres < options.minResidues) return {};
+  if (extended.empty()) return {0, 0, "no atoms read"};
+  if (Nres < options.minResidues)
+    return {0, 0, std::to_string(Nres) + " residues, fewer than " + std::to_string(options.minResidues)};
   std::int64_t weight = 1;
   if (options.sizeExponent != 0) {
     // Fixed point: the sums stay integers, whatever the order of addition.
@@ -82,7 +84,7 @@ CountedStructure countStructure(const std::string& text, const TrainingOptions& 
   std::int32_t basicNres = 0;
   const AtomList basic = readAtomsFromText(prepared, RecordFilter::AtomOrHetatm, basicNres);
   countAtomPairs(basic, weights, counts.basic);
-  return {Nres, extended.size()};
+  return {Nres, extended.size(), {}};
 }
 
 TrainingCounts trainCounts(const std::vector<std::string>& paths, const TrainingOptions& options,
@@ -92,13 +94,17 @@ TrainingCounts trainCounts(const std::vector<std::string>& paths, const Training
   std::vector<TrainingCounts> partial(threads);
   std::atomic<std::size_t> next{0}, done{0};
   std::mutex mutex;
-  std::map<std::size_t, std::string> failures;
+  std::map<std::size_t, std::string> failures, skips;
   const auto work = [&](unsigned t) {
     for (std::size_t i = next++; i < paths.size(); i = next++) {
       CountedStructure counted;
       std::string failure;
       try {
-        counted = countStructure(readStructureText(paths[i]), options, partial[t]);
+        LoadOptions load;
+        load.maxBytes = options.maxBytes;
+        counted = countStructure(loadStructureFile(paths[i], load).text, options, partial[t]);
+      } catch (const std::bad_alloc&) {
+        failure = "Out of memory";
       } catch (const std::exception& error) {
         failure = error.what();
       }
@@ -107,7 +113,7 @@ TrainingCounts trainCounts(const std::vector<std::string>& paths, const Training
         if (!failure.empty())
           failures[i] = paths[i] + ": " + failure;
         else if (counted.residues == 0)
-          ++summary.skipped;
+          skips[i] = paths[i] + ": " + counted.skippedBecause;
         else
           ++summary.structures, summary.residues += counted.residues,
               summary.atoms += static_cast<std::int64_t>(counted.atoms);
@@ -121,6 +127,7 @@ TrainingCounts trainCounts(const std::vector<std::string>& paths, const Training
   work(0);
   for (std::thread& thread : pool) thread.join();
   for (auto& [index, text] : failures) summary.failures.push_back(text);
+  for (auto& [index, text] : skips) summary.skipped.push_back(text);
   TrainingCounts total = std::move(partial[0]);
   for (unsigned t = 1; t < threads; ++t) total.add(partial[t]);
   return total;

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "structure/structure_text.hpp"
 #include "training/training_counts.hpp"
 
 namespace qv {
@@ -21,11 +22,16 @@ struct TrainingOptions {
   // mostly solvent, and that last bin is every type pair's normalisation.
   double sizeExponent = 1;
   unsigned threads = 1;
+  std::uint64_t maxBytes = kDefaultMaxStructureBytes;  // the most one file may hold decompressed
 };
+
+// Size exponents whose weights, summed over the pairs of the largest
+// structures, stay well inside 64 bits.
+inline constexpr double kMaxSizeExponent = 2;
 
 struct TrainingSummary {
   std::size_t structures = 0;         // counted
-  std::size_t skipped = 0;            // too small, or no atoms
+  std::vector<std::string> skipped;   // "path: why" (too small, or no atoms)
   std::vector<std::string> failures;  // "path: why"
   std::int64_t residues = 0;
   std::int64_t atoms = 0;
@@ -38,6 +44,7 @@ std::string prepareTrainingText(const std::string& text, const TrainingOptions& 
 struct CountedStructure {
   std::int32_t residues = 0;  // as the extended reader counts them; 0 when skipped
   std::size_t atoms = 0;
+  std::string skippedBecause;  // why it was not counted
 };
 
 // Counts one structure's text into `counts`.

@@ -1,15 +1,17 @@
 // qv eval: decoy discrimination of the count tables on labelled model sets.
-#include <atomic>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <thread>
+#include <optional>
 
 #include "programs/qv/commands.hpp"
-#include "scoring/structure_scorer.hpp"
-#include "structure/structure_text.hpp"
-#include "training/decoy_evaluation.hpp"
+#include "scoring/batch_scoring.hpp"
+#include "tool/decoy_evaluation.hpp"
+#include "tool/table_search.hpp"
+#include "tool/thread_count.hpp"
 
 namespace qv::tool {
 
@@ -18,25 +20,35 @@ namespace {
 struct EvalArguments {
   std::string labels;
   std::string models;
-  std::string data = ".";
+  std::optional<std::filesystem::path> data;
   std::string labelColumn;
-  unsigned threads = 0;
+  std::size_t threads = 0;
+  std::uint64_t maxBytes = kDefaultMaxStructureBytes;
 };
 
 std::string modelPath(const std::string& folder, const std::string& model) {
   const std::filesystem::path path = std::filesystem::path(folder) / model;
-  if (!std::filesystem::exists(path) && std::filesystem::exists(path.string() + ".gz"))
+  std::error_code error;
+  if (!std::filesystem::exists(path, error) && std::filesystem::exists(path.string() + ".gz", error))
     return path.string() + ".gz";
   return path.string();
 }
 
-void printFigures(const char* program, const Evaluation& evaluation) {
-  for (const TargetFigures& figures : evaluation.targets)
-    std::printf("%s\t%s\t%zu\t%s\t%.3f\t%.3f\n", program, figures.target.c_str(), figures.decoys,
-                figures.hasNative ? (figures.nativeFirst ? "yes" : "no") : "-", figures.nativeZ,
-                figures.pearson);
-  std::printf("%s\tall\t%zu targets\t%zu/%zu\t%.3f\t%.3f\n", program, evaluation.targets.size(),
-              evaluation.nativesFirst, evaluation.natives, evaluation.meanZ, evaluation.meanPearson);
+std::string fixed3(double value) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%.3f", value);
+  return text;
+}
+
+std::string figureLines(const std::string& program, const Evaluation& evaluation) {
+  std::string text;
+  for (const TargetFigures& f : evaluation.targets)
+    text += program + '\t' + f.target + '\t' + std::to_string(f.decoys) + '\t' +
+            (f.hasNative ? (f.nativeFirst ? "yes" : "no") : "-") + '\t' + fixed3(f.nativeZ) + '\t' +
+            fixed3(f.pearson) + '\n';
+  return text + program + "\tall\t" + std::to_string(evaluation.targets.size()) + " targets\t" +
+         std::to_string(evaluation.nativesFirst) + '/' + std::to_string(evaluation.natives) + '\t' +
+         fixed3(evaluation.meanZ) + '\t' + fixed3(evaluation.meanPearson) + '\n';
 }
 
 int eval(const EvalArguments& arguments) {
@@ -47,34 +59,42 @@ int eval(const EvalArguments& arguments) {
   }
   std::string column;
   const std::vector<LabelledModel> models = readLabels(labelFile, arguments.labelColumn, column);
-  const TableSet tables = loadTableSet(arguments.data, true, true);
-  std::vector<double> basic(models.size(), NAN), extended(models.size(), NAN);
-  std::atomic<std::size_t> next{0}, failed{0};
-  const auto work = [&] {
-    StructureScorer scorer(tables);
-    for (std::size_t i = next++; i < models.size(); i = next++) {
-      try {
-        const std::string text = readStructureText(modelPath(arguments.models, models[i].model));
-        const ProgramResult b = scorer.scoreBasic(text), e = scorer.scoreExtended(text);
-        if (b.scored) basic[i] = b.total;
-        if (e.scored) extended[i] = e.total;
-        if (!b.scored || !e.scored) ++failed;
-      } catch (const std::exception& error) {
-        std::fprintf(stderr, "qv eval: %s\n", error.what());
-        ++failed;
-      }
+  if (models.empty()) {
+    std::fprintf(stderr, "qv eval: no models in label file: %s\n", arguments.labels.c_str());
+    return 1;
+  }
+  const TableSet tables = loadSearchedTables(arguments.data, true, true);
+  std::vector<std::string> paths;
+  for (const LabelledModel& model : models) paths.push_back(modelPath(arguments.models, model.model));
+  BatchOptions options;
+  options.threads = arguments.threads != 0 ? arguments.threads : defaultThreadCount();
+  options.score.maxBytes = arguments.maxBytes;
+  std::vector<double> calQV(models.size(), NAN), calQVSCB4(models.size(), NAN);
+  std::size_t failed = 0;
+  scoreBatch(tables, paths, options, [&](std::size_t index, std::vector<ModelScores>& rows) {
+    const ModelScores& row = rows.at(0);
+    if (row.calQV && row.calQV->scored) calQV[index] = row.calQV->total;
+    if (row.calQVSCB4 && row.calQVSCB4->scored) calQVSCB4[index] = row.calQVSCB4->total;
+    if (!row.ok()) {
+      ++failed;
+      std::fprintf(stderr, "qv eval: %s: %s\n", paths[index].c_str(), row.error().c_str());
     }
-  };
-  unsigned threads =
-      arguments.threads == 0 ? std::max(1u, std::thread::hardware_concurrency()) : arguments.threads;
-  std::vector<std::thread> pool;
-  for (unsigned t = 1; t < threads; ++t) pool.emplace_back(work);
-  work();
-  for (std::thread& thread : pool) thread.join();
-  std::printf("program\ttarget\tdecoys\tnative_first\tnative_z\tr_energy_%s\n", column.c_str());
-  printFigures("calQV", evaluate(models, basic));
-  printFigures("calQVSCB4", evaluate(models, extended));
-  if (failed > 0) std::fprintf(stderr, "qv eval: %zu models could not be scored\n", failed.load());
+  });
+  if (failed == models.size()) {
+    std::fputs("qv eval: no model could be scored\n", stderr);
+    return 1;
+  }
+  const std::string text = "program\ttarget\tdecoys\tnative_first\tnative_z\tr_energy_" + column + "\n" +
+                           figureLines("calQV", evaluate(models, calQV)) +
+                           figureLines("calQVSCB4", evaluate(models, calQVSCB4));
+  if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() || std::fflush(stdout) != 0)
+    throw OutputError("unable to write the figures to standard output (" + std::string(std::strerror(errno)) +
+                      ")");
+  if (failed > 0) {
+    std::fprintf(stderr, "qv eval: %zu of %zu models could not be scored; the figures leave them out\n",
+                 failed, models.size());
+    return 1;
+  }
   return 0;
 }
 
@@ -89,9 +109,13 @@ Action addEvalCommand(CLI::App& app) {
                    "Label file (TSV: model, [target, native,] tm_score or rmsd)")
       ->required();
   command->add_option("--models", arguments->models, "Folder of the models (NAME or NAME.gz)")->required();
-  command->add_option("--data", arguments->data, "Folder of the count tables (default: working folder)");
+  command->add_option(
+      "--data", arguments->data,
+      "Folder of the count tables (else QV_DATA, the installed tables, the working directory)");
   command->add_option("--label", arguments->labelColumn, "Label column (default: tm_score, else rmsd)");
-  command->add_option("-j,--threads", arguments->threads, "Threads (default: all cores)");
+  command->add_option("-j,--threads", arguments->threads, "Threads (default: every CPU this process may use)")
+      ->check(CLI::PositiveNumber);
+  addMaxSizeOption(*command, arguments->maxBytes);
   return [arguments] { return eval(*arguments); };
 }
 

@@ -9,11 +9,12 @@
 #include <string>
 
 #include "programs/qv/commands.hpp"
-#include "scoring/profile_plot.hpp"
 #include "scoring/residue_profile.hpp"
-#include "scoring/table_search.hpp"
 #include "structure/structure_file.hpp"
 #include "structure/structure_text.hpp"
+#include "tool/profile_plot.hpp"
+#include "tool/score_rows.hpp"
+#include "tool/table_search.hpp"
 
 namespace qv::tool {
 
@@ -27,19 +28,14 @@ struct ProfileArguments {
   std::string program = "calQVSCB4";
   std::int32_t model = 1;
   std::size_t window = 9;
+  std::uint64_t maxBytes = kDefaultMaxStructureBytes;
 };
-
-std::string energy(double value) {
-  char text[64];
-  std::snprintf(text, sizeof text, "%.6f", value);
-  return text;
-}
 
 std::string profileTsv(const ResidueProfile& profile) {
   std::string text = "chain\tresidue\ticode\tname\tdistance\torientation\ttotal\n";
   for (const ResidueEnergy& r : profile.residues)
     text += r.chain + '\t' + std::to_string(r.number) + '\t' + r.icode + '\t' + r.name + '\t' +
-            energy(r.distance) + '\t' + energy(r.orientation) + '\t' + energy(r.total) + '\n';
+            energyText(r.distance) + '\t' + energyText(r.orientation) + '\t' + energyText(r.total) + '\n';
   return text;
 }
 
@@ -58,14 +54,18 @@ void writeText(const std::string& path, const std::string& text) {
 
 int runProfile(const ProfileArguments& arguments) {
   const bool extended = arguments.program == "calQVSCB4";
-  const StructureFile file = loadStructureFile(arguments.structure, arguments.model > 1);
-  if (arguments.model > file.models)
-    throw std::runtime_error(arguments.structure + " has " + std::to_string(file.models) + " model(s), not " +
-                             std::to_string(arguments.model));
+  LoadOptions load;
+  load.allModels = arguments.model > 1;
+  load.maxBytes = arguments.maxBytes;
+  const StructureFile file = loadStructureFile(arguments.structure, load);
+  const auto model = static_cast<std::size_t>(arguments.model);
+  if (model > file.modelCount())
+    throw std::runtime_error(arguments.structure + " has " + std::to_string(file.modelCount()) +
+                             " model(s), not " + std::to_string(arguments.model));
   const TableSet tables = loadSearchedTables(arguments.data, !extended, extended);
   std::int32_t Nres = 0;
   const AtomList atoms = readAtomsFromText(
-      file.text, extended ? RecordFilter::AtomOnly : RecordFilter::AtomOrHetatm, Nres, arguments.model);
+      file.model(model), extended ? RecordFilter::AtomOnly : RecordFilter::AtomOrHetatm, Nres);
   StructureScorer scorer(tables);
   const ResidueProfile profile = profileResidues(tables, scorer, atoms, Nres, extended);
   if (!profile.program.scored) {
@@ -78,8 +78,9 @@ int runProfile(const ProfileArguments& arguments) {
     plot.title = std::filesystem::path(arguments.structure).filename().string() + " (model " +
                  std::to_string(arguments.model) + ")";
     const ProgramResult& p = profile.program;
-    plot.subtitle = arguments.program + " " + energy(p.total) + " kcal/mol: distance " + energy(p.distance) +
-                    (extended ? ", orientation " + energy(p.orientation) + " (x 0.1)" : std::string()) +
+    plot.subtitle = arguments.program + " " + energyText(p.total) + " kcal/mol: distance " +
+                    energyText(p.distance) +
+                    (extended ? ", orientation " + energyText(p.orientation) + " (x 0.1)" : std::string()) +
                     "; " + std::to_string(profile.residues.size()) + " residues";
     plot.window = arguments.window;
     writeText(arguments.svg, profileSvg(profile.residues, plot));
@@ -99,8 +100,9 @@ Action addProfileCommand(CLI::App& app) {
       ->default_str("-");
   command->add_option("--svg", arguments->svg,
                       "Also draw the per-residue total along the chain into this SVG file");
-  command->add_option("--program", arguments->program, "Whose energy to share out (default: calQVSCB4)")
-      ->check(CLI::IsMember({"calQV", "calQVSCB4"}));
+  command->add_option("--program", arguments->program, "Whose energy to share out")
+      ->check(CLI::IsMember({"calQV", "calQVSCB4"}))
+      ->capture_default_str();
   command->add_option("--model", arguments->model, "Model to profile, 1 for the first (default)")
       ->check(CLI::PositiveNumber);
   command->add_option("--window", arguments->window, "Residues in the running mean of the plot (default: 9)")
@@ -108,6 +110,7 @@ Action addProfileCommand(CLI::App& app) {
   command->add_option(
       "--data", arguments->data,
       "Folder of the count tables (else QV_DATA, the installed tables, the working directory)");
+  addMaxSizeOption(*command, arguments->maxBytes);
   arguments->output = "-";
   return [arguments] { return runProfile(*arguments); };
 }

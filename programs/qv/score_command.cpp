@@ -1,22 +1,22 @@
 // qv score: scores many structure files with both programs on all cores and
 // writes one row per structure, in input order, as soon as it is done.
-#include <unistd.h>
-
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <iostream>
 #include <memory>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "programs/qv/commands.hpp"
-#include "programs/qv/progress_bar.hpp"
-#include "programs/qv/score_rows.hpp"
 #include "scoring/batch_scoring.hpp"
-#include "scoring/input_list.hpp"
-#include "scoring/table_search.hpp"
+#include "tool/input_list.hpp"
+#include "tool/progress_bar.hpp"
+#include "tool/score_rows.hpp"
+#include "tool/table_search.hpp"
+#include "tool/thread_count.hpp"
 
 namespace qv::tool {
 
@@ -31,41 +31,56 @@ struct ScoreArguments {
   std::string program = "both";
   std::string shard;
   bool quiet = false;
+  std::uint64_t maxBytes = kDefaultMaxStructureBytes;
 };
+
+// Writes `text` on standard output now; a failed write (a closed pipe, a
+// full disk) ends the run at once instead of after the whole batch.
+void writeOut(const std::string& text) {
+  if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() || std::fflush(stdout) != 0)
+    throw OutputError("unable to write the results to standard output (" + std::string(std::strerror(errno)) +
+                      ")");
+}
 
 int runScore(const ScoreArguments& arguments) {
   std::vector<std::string> paths = expandInputs(arguments.inputs, std::cin);
+  if (paths.empty()) {
+    std::fputs("qv score: no structure files given or found\n", stderr);
+    return 1;
+  }
   if (!arguments.shard.empty()) {
     const auto [begin, end] = shardRange(paths.size(), parseShard(arguments.shard));
     paths = std::vector<std::string>(paths.begin() + static_cast<std::ptrdiff_t>(begin),
                                      paths.begin() + static_cast<std::ptrdiff_t>(end));
   }
   BatchOptions options;
-  options.score.basic = arguments.program != "calQVSCB4";
-  options.score.extended = arguments.program != "calQV";
+  options.score.calQV = arguments.program != "calQVSCB4";
+  options.score.calQVSCB4 = arguments.program != "calQV";
   options.score.allModels = arguments.allModels;
-  options.threads =
-      arguments.threads != 0 ? arguments.threads : std::max(1u, std::thread::hardware_concurrency());
-  const TableSet tables = loadSearchedTables(arguments.data, options.score.basic, options.score.extended);
+  options.score.maxBytes = arguments.maxBytes;
+  options.threads = arguments.threads != 0 ? arguments.threads : defaultThreadCount();
+  options.score.modelThreads = options.threads;
+  FoundTables found;
+  const TableSet tables =
+      loadSearchedTables(arguments.data, options.score.calQV, options.score.calQVSCB4, &found);
+  const bool progressWanted = ProgressBar::wanted(arguments.quiet);
+  if (progressWanted)
+    std::fprintf(stderr, "qv score: count tables from %s (%s)\n", found.folder.c_str(), found.what.c_str());
 
-  if (!arguments.json) std::fputs(tsvHeader(options.score).c_str(), stdout);
-  ProgressBar progress(paths.size(), !arguments.quiet && ::isatty(STDERR_FILENO) == 1);
+  if (!arguments.json) writeOut(tsvHeader(options.score));
+  ProgressBar progress(paths.size(), progressWanted);
   bool allScored = true;
   scoreBatch(tables, paths, options, [&](std::size_t index, std::vector<ModelScores>& rows) {
+    std::string lines;
     for (const ModelScores& row : rows) {
-      const std::string line = arguments.json ? jsonRow(paths[index], row, options.score)
-                                              : tsvRow(paths[index], row, options.score);
-      std::fputs(line.c_str(), stdout);
+      lines += arguments.json ? jsonRow(paths[index], row, options.score)
+                              : tsvRow(paths[index], row, options.score);
       allScored = allScored && row.ok();
     }
-    std::fflush(stdout);
+    writeOut(lines);
     progress.update(index + 1);
   });
   progress.finish();
-  if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
-    std::fputs("qv: unable to write the results to standard output\n", stderr);
-    return 1;
-  }
   return allScored ? 0 : 1;
 }
 
@@ -83,14 +98,15 @@ Action addScoreCommand(CLI::App& app) {
   command->add_option(
       "--data", arguments->data,
       "Folder of the count tables (else QV_DATA, the installed tables, the working directory)");
-  command->add_option("-j,--threads", arguments->threads, "Threads (default: all cores)")
+  command->add_option("-j,--threads", arguments->threads, "Threads (default: every CPU this process may use)")
       ->check(CLI::PositiveNumber);
   command->add_flag("--json", arguments->json, "Write JSON Lines instead of tab-separated values");
   command->add_flag(
       "--all-models", arguments->allModels,
       "Score every model of a file as a row of its own (default: the first, as the scorers do)");
   command->add_option("--program", arguments->program, "Which programs to run")
-      ->check(CLI::IsMember({"both", "calQV", "calQVSCB4"}));
+      ->check(CLI::IsMember({"both", "calQV", "calQVSCB4"}))
+      ->capture_default_str();
   command
       ->add_option("--shard", arguments->shard,
                    "Score only slice K of N equal slices of the input list, e.g. 3/10 (K from 1 to N)")
@@ -103,6 +119,11 @@ Action addScoreCommand(CLI::App& app) {
         }
       });
   command->add_flag("-q,--quiet", arguments->quiet, "No progress bar on a terminal");
+  addMaxSizeOption(*command, arguments->maxBytes);
+  command->footer(
+      "Example: qv score -j 8 models/ > scores.tsv\n"
+      "         qv score --json --program calQVSCB4 @list.txt | head\n"
+      "Rows are tab-separated (or JSON Lines) in input order; the exit status is 1 when any row failed.");
   return [arguments] { return runScore(*arguments); };
 }
 

@@ -1,14 +1,13 @@
 // qv train: count tables from training structures.
-#include <unistd.h>
-
 #include <cstdio>
-#include <filesystem>
 #include <iostream>
-#include <thread>
 
 #include "programs/qv/commands.hpp"
-#include "scoring/input_list.hpp"
+#include "tool/input_list.hpp"
+#include "tool/progress_bar.hpp"
+#include "tool/thread_count.hpp"
 #include "training/count_file_writer.hpp"
+#include "training/table_set_writer.hpp"
 #include "training/trainer.hpp"
 
 namespace qv::tool {
@@ -20,6 +19,7 @@ struct TrainArguments {
   std::string output;
   TrainingOptions options;
   bool plain = false;
+  bool quiet = false;
 };
 
 int train(TrainArguments& arguments) {
@@ -30,39 +30,36 @@ int train(TrainArguments& arguments) {
   }
   TrainingOptions options = arguments.options;
   if (arguments.plain) {
-    const unsigned threads = options.threads;
+    const TrainingOptions chosen = options;
     options = TrainingOptions{};
     options.sizeExponent = 0;
-    options.threads = threads;
+    options.threads = chosen.threads;
+    options.maxBytes = chosen.maxBytes;
   }
-  if (options.threads == 0) options.threads = std::max(1u, std::thread::hardware_concurrency());
-  const bool terminal = isatty(STDERR_FILENO) != 0;
+  if (options.threads == 0) options.threads = static_cast<unsigned>(defaultThreadCount());
   TrainingSummary summary;
-  const TrainingCounts counts = trainCounts(paths, options, summary, [&](std::size_t done) {
-    if (terminal && (done % 16 == 0 || done == paths.size()))
-      std::fprintf(stderr, "\rqv train: %zu / %zu structures", done, paths.size());
-  });
-  if (terminal) std::fputc('\n', stderr);
+  TrainingCounts counts;
+  {
+    ProgressBar progress(paths.size(), ProgressBar::wanted(arguments.quiet));
+    counts = trainCounts(paths, options, summary, [&](std::size_t done) { progress.update(done); });
+  }
+  for (const std::string& skip : summary.skipped)
+    std::fprintf(stderr, "qv train: skipped %s\n", skip.c_str());
   for (const std::string& failure : summary.failures)
-    std::fprintf(stderr, "qv train: skipped %s\n", failure.c_str());
+    std::fprintf(stderr, "qv train: failed %s\n", failure.c_str());
   if (summary.structures == 0) {
     std::fputs("qv train: no structure could be counted\n", stderr);
     return 1;
   }
-  const std::filesystem::path folder(arguments.output);
-  std::error_code error;
-  std::filesystem::create_directories(folder, error);
   const FittedCounts basic = fitDistanceCounts(counts.basic);
   const FittedCounts extended = fitDistanceCounts(counts.extended);
   const FittedCounts orientation = fitOrientationCounts(counts.orientation);
-  writeDistanceCountFile(folder / "qv.dat", extended.cells);
-  writeDistanceCountFile(folder / "data.dat", basic.cells);
-  writeOrientationCountFile(folder / "scb.dat", orientation.cells);
+  writeTableSet(arguments.output, {extended.cells, basic.cells, orientation.cells});
   std::fprintf(stderr,
                "qv train: counted %zu structures (%lld residues, %lld atoms), skipped %zu, failed %zu; "
                "divisors %lld/%lld/%lld; last-bin fixes %zu/%zu\n",
                summary.structures, static_cast<long long>(summary.residues),
-               static_cast<long long>(summary.atoms), summary.skipped, summary.failures.size(),
+               static_cast<long long>(summary.atoms), summary.skipped.size(), summary.failures.size(),
                static_cast<long long>(extended.divisor), static_cast<long long>(basic.divisor),
                static_cast<long long>(orientation.divisor), extended.lastBinFixes, basic.lastBinFixes);
   return 0;
@@ -76,7 +73,7 @@ Action addTrainCommand(CLI::App& app) {
       app.add_subcommand("train", "Write count tables (qv.dat, data.dat, scb.dat) from structures");
   command
       ->add_option("structures", arguments->inputs,
-                   "Structure files (PDB, plain or gzip), folders, @list or -")
+                   "Structure files (PDB or mmCIF, plain or gzip), folders, @list or -")
       ->required();
   command->add_option("-o,--output", arguments->output, "Folder to write the count tables to")->required();
   command->add_flag("--first-chain", arguments->options.firstChainOnly, "Count only each file's first chain");
@@ -84,11 +81,19 @@ Action addTrainCommand(CLI::App& app) {
                     "Keep the first of alternate locations, at full occupancy");
   command->add_option("--min-residues", arguments->options.minResidues,
                       "Skip structures with fewer residues");
-  command->add_option("--size-exponent", arguments->options.sizeExponent,
-                      "Weigh each structure by (residues / 100) to this power (default 1; 0: every pair once)");
+  command
+      ->add_option("--size-exponent", arguments->options.sizeExponent,
+                   "Weigh each structure by (residues / 100) to this power (0: every pair once)")
+      ->check(CLI::Range(0.0, kMaxSizeExponent))
+      ->capture_default_str();
   command->add_flag("--plain", arguments->plain,
                     "Plain count: every pair of every whole structure once (overrides the other choices)");
-  command->add_option("-j,--threads", arguments->options.threads, "Threads (default: all cores)");
+  command
+      ->add_option("-j,--threads", arguments->options.threads,
+                   "Threads (default: every CPU this process may use)")
+      ->check(CLI::PositiveNumber);
+  addMaxSizeOption(*command, arguments->options.maxBytes);
+  command->add_flag("-q,--quiet", arguments->quiet, "No progress bar on a terminal");
   arguments->options.threads = 0;
   return [arguments] { return train(*arguments); };
 }

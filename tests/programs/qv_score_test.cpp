@@ -169,15 +169,34 @@ TEST_F(QvScore, JsonLinesCarryTheRowsValues) {
   EXPECT_EQ(json.out, expected);
 }
 
-TEST_F(QvScore, MissingTablesAreReportedWithEveryPlaceSearched) {
+// Run from a folder that holds tables, a named folder that does not must
+// still fail the run: scoring with other tables would be a silent wrong number.
+TEST_F(QvScore, NamedTableFolderWithoutTablesFailsTheRun) {
   const std::string path = structure("pro.pdb", qv::testing::awkwardPdbText(false));
-  const ProgramRun run =
-      qv({"score", "--data", (dir_.path() / "nowhere").string(), "--program", "calQV", path}, dir_.path());
-  EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.out, "");
-  for (const char* part : {"data.dat", "--data", "QV_DATA", "installed data folder", "working directory"})
-    EXPECT_NE(run.err.find(part), std::string::npos) << part << " in " << run.err;
-  EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1);
+  const fs::path here = qv::testing::tableFolder();
+  const std::string nowhere = (dir_.path() / "nowhere").string();
+  TempDir empty;
+  const struct {
+    std::vector<std::string> args;
+    const char* environment;  // QV_DATA, or null for unset
+    std::string named;
+  } cases[] = {{{"score", "--data", nowhere, path}, nullptr, "--data " + nowhere},
+               {{"score", "--data", empty.path().string(), "--program", "calQV", path},
+                nullptr,
+                "--data " + empty.path().string()},
+               {{"score", path}, "/empty/qv/data", "QV_DATA /empty/qv/data"},
+               {{"profile", path}, "/empty/qv/data", "QV_DATA /empty/qv/data"}};
+  for (const auto& c : cases) {
+    if (c.environment != nullptr) ::setenv("QV_DATA", c.environment, 1);
+    const ProgramRun run = qv(c.args, here);
+    ::unsetenv("QV_DATA");
+    EXPECT_EQ(run.status, 1) << c.named;
+    EXPECT_EQ(run.out, "") << c.named;
+    EXPECT_NE(run.err.find(c.named), std::string::npos) << run.err;
+    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+  }
+  // Named nowhere, the working folder's tables are found.
+  EXPECT_EQ(qv({"score", path}, here).status, 0);
 }
 
 }  // namespace

@@ -86,8 +86,9 @@ TEST(QvEval, PrintsFiguresPerTargetAndOverallForBothPrograms) {
             "gone.pdb\tT\t0\t0.2\n");
   const auto run = qv::testing::runProgram(
       QV_TOOL_PATH, {"eval", "--labels", "labels.tsv", "--models", "models", "--data", "tables"}, dir.path());
-  EXPECT_EQ(run.status, 0) << run.err;
-  // The missing model is reported and left out; the others are scored.
+  // The missing model is reported and left out of the figures, which are
+  // printed for the others; the run did not do all it was asked, so exits 1.
+  EXPECT_EQ(run.status, 1) << run.err;
   EXPECT_NE(run.err.find("gone.pdb"), std::string::npos);
   for (const char* row : {"calQV\tT\t2\t", "calQVSCB4\tT\t2\t", "calQV\tall\t", "calQVSCB4\tall\t"})
     EXPECT_NE(run.out.find(row), std::string::npos) << row << "\n" << run.out;

@@ -56,11 +56,11 @@ TEST(BatchScoring, RowsComeInInputOrderAndEqualEachFileScoredAlone) {
       EXPECT_EQ(row.error(), expected[0].error());
       const bool bad = paths[index].ends_with("absent.pdb") || paths[index].ends_with("hetero.pdb");
       EXPECT_EQ(row.ok(), !bad) << paths[index] << ": " << row.error();
-      if (row.extended && row.extended->scored) {
-        EXPECT_EQ(std::memcmp(&row.extended->total, &expected[0].extended->total, sizeof(double)), 0);
+      if (row.calQVSCB4 && row.calQVSCB4->scored) {
+        EXPECT_EQ(std::memcmp(&row.calQVSCB4->total, &expected[0].calQVSCB4->total, sizeof(double)), 0);
       }
-      if (row.basic && row.basic->scored) {
-        EXPECT_EQ(std::memcmp(&row.basic->total, &expected[0].basic->total, sizeof(double)), 0);
+      if (row.calQV && row.calQV->scored) {
+        EXPECT_EQ(std::memcmp(&row.calQV->total, &expected[0].calQV->total, sizeof(double)), 0);
       }
     });
     EXPECT_EQ(next, paths.size());

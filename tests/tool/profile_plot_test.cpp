@@ -1,5 +1,5 @@
 // The plot's running mean, and text in the plot that would break the SVG.
-#include "scoring/profile_plot.hpp"
+#include "tool/profile_plot.hpp"
 
 #include <gtest/gtest.h>
 

@@ -8,6 +8,9 @@
 
 namespace qv::tool {
 
+// An energy with the six decimals the scorers print.
+std::string energyText(double value);
+
 // The header line of the TSV for the programs asked for.
 std::string tsvHeader(const ScoreOptions& options);
 std::string tsvRow(const std::string& path, const ModelScores& row, const ScoreOptions& options);

@@ -1,8 +1,10 @@
-#include "scoring/profile_plot.hpp"
+#include "tool/profile_plot.hpp"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+
+#include "tool/text_escapes.hpp"
 
 namespace qv {
 
@@ -11,32 +13,7 @@ namespace {
 constexpr double kWidth = 1000, kHeight = 440;
 constexpr double kLeft = 84, kRight = 970, kTop = 72, kBottom = 370;
 
-std::string escaped(const std::string& text) {
-  std::string out;
-  for (const char c : text) {
-    switch (c) {
-      case '&':
-        out += "&amp;";
-        break;
-      case '<':
-        out += "&lt;";
-        break;
-      case '>':
-        out += "&gt;";
-        break;
-      case '"':
-        out += "&quot;";
-        break;
-      case '\'':
-        out += "&apos;";
-        break;
-      default:
-        // Control characters are not allowed in XML 1.0 text.
-        if (static_cast<unsigned char>(c) >= 0x20 || c == '\t') out += c;
-    }
-  }
-  return out;
-}
+std::string escaped(const std::string& text) { return tool::xmlText(text); }
 
 std::string number(double value, int decimals = 2) {
   char text[64];
@@ -193,20 +170,21 @@ std::string profileSvg(const std::vector<ResidueEnergy>& residues, const PlotOpt
   // Frame, axis titles and legend.
   svg += "<rect x=\"" + number(kLeft) + "\" y=\"" + number(kTop) + "\" width=\"" + number(kRight - kLeft) +
          "\" height=\"" + number(kBottom - kTop) + "\" fill=\"none\" stroke=\"#333\"/>\n";
-  svg += "<text x=\"" + number((kLeft + kRight) / 2) + "\" y=\"" + number(kHeight - 22) +
-         "\" text-anchor=\"middle\">Residue</text>\n";
+  svg += "<text x=\"" + number(kRight) + "\" y=\"" + number(kHeight - 22) +
+         "\" text-anchor=\"end\">Residue</text>\n";
   svg += "<text transform=\"translate(22 " + number((kTop + kBottom) / 2) +
          ") rotate(-90)\" text-anchor=\"middle\">Energy per residue (kcal/mol)</text>\n";
-  // The legend sits in the plot's top right corner on a pale ground.
-  const double legendX = kRight - 236, legendY = kTop + 18;
-  svg += "<rect x=\"" + number(legendX - 10) + "\" y=\"" + number(legendY - 14) +
-         "\" width=\"236\" height=\"42\" fill=\"white\" fill-opacity=\"0.85\" stroke=\"#ccc\"/>\n";
-  svg += "<line x1=\"" + number(legendX) + "\" x2=\"" + number(legendX + 24) + "\" y1=\"" + number(legendY) +
-         "\" y2=\"" + number(legendY) + "\" stroke=\"#9aa5b1\" stroke-width=\"1\"/>\n";
-  svg += "<text x=\"" + number(legendX + 30) + "\" y=\"" + number(legendY + 4) + "\">each residue</text>\n";
-  svg += "<line x1=\"" + number(legendX) + "\" x2=\"" + number(legendX + 24) + "\" y1=\"" + number(legendY + 18) +
-         "\" y2=\"" + number(legendY + 18) + "\" stroke=\"#1f5fbf\" stroke-width=\"2.2\"/>\n";
-  svg += "<text x=\"" + number(legendX + 30) + "\" y=\"" + number(legendY + 22) + "\">running mean over " +
+  // The legend sits below the plot, left of the axis title, where no chain
+  // label or data can be.
+  const double legendX = kLeft, legendY = kHeight - 22;
+  svg += "<line x1=\"" + number(legendX) + "\" x2=\"" + number(legendX + 24) + "\" y1=\"" +
+         number(legendY - 4) + "\" y2=\"" + number(legendY - 4) +
+         "\" stroke=\"#9aa5b1\" stroke-width=\"1\"/>\n";
+  svg += "<text x=\"" + number(legendX + 30) + "\" y=\"" + number(legendY) + "\">each residue</text>\n";
+  svg += "<line x1=\"" + number(legendX + 130) + "\" x2=\"" + number(legendX + 154) + "\" y1=\"" +
+         number(legendY - 4) + "\" y2=\"" + number(legendY - 4) +
+         "\" stroke=\"#1f5fbf\" stroke-width=\"2.2\"/>\n";
+  svg += "<text x=\"" + number(legendX + 160) + "\" y=\"" + number(legendY) + "\">running mean over " +
          std::to_string(window) + " residues</text>\n";
   svg += "</svg>\n";
   return svg;

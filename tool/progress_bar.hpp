@@ -12,6 +12,10 @@ class ProgressBar {
   // Draws nothing unless `enabled` (a terminal that no one asked to keep quiet).
   ProgressBar(std::size_t total, bool enabled);
   ~ProgressBar();
+
+  // Whether to draw: standard error is a terminal on which the rows on
+  // standard output are not written too, and no one asked for quiet.
+  static bool wanted(bool quiet);
   ProgressBar(const ProgressBar&) = delete;
   ProgressBar& operator=(const ProgressBar&) = delete;
 

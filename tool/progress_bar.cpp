@@ -1,4 +1,7 @@
-#include "programs/qv/progress_bar.hpp"
+#include "tool/progress_bar.hpp"
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <string>
@@ -19,6 +22,15 @@ std::string clock(double seconds) {
 }
 
 }  // namespace
+
+bool ProgressBar::wanted(bool quiet) {
+  if (quiet || ::isatty(STDERR_FILENO) != 1) return false;
+  if (::isatty(STDOUT_FILENO) != 1) return true;
+  struct stat out {
+  }, err{};
+  if (::fstat(STDOUT_FILENO, &out) != 0 || ::fstat(STDERR_FILENO, &err) != 0) return false;
+  return out.st_rdev != err.st_rdev;
+}
 
 ProgressBar::ProgressBar(std::size_t total, bool enabled)
     : total_(total), enabled_(enabled), start_(std::chrono::steady_clock::now()), lastDraw_(start_) {}

@@ -1,5 +1,5 @@
 // Decoy-discrimination figures from energies and labels.
-#include "training/decoy_evaluation.hpp"
+#include "tool/decoy_evaluation.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // What a batch run scores: inputs expanded in order, and shards that share a
 // list out among machines.
-#include "scoring/input_list.hpp"
+#include "tool/input_list.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,13 @@
-#include "scoring/input_list.hpp"
+#include "tool/input_list.hpp"
+
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <filesystem>
 #include <fstream>
+#include <set>
 
 namespace qv {
 
@@ -24,17 +27,42 @@ bool isStructureName(std::string name) {
          endsWith(name, ".mmcif");
 }
 
-void addDirectory(const fs::path& folder, std::vector<std::string>& out) {
-  std::vector<std::string> found;
+// Each real folder once, however many links lead to it: a link back up the
+// tree (loop -> .) would otherwise repeat the files below it without end.
+struct FolderId {
+  dev_t device;
+  ino_t inode;
+  auto operator<=>(const FolderId&) const = default;
+};
+
+// The structure files below `folder`, links followed. A folder that cannot be
+// read stands in the list itself, so that its row fails with the reason.
+void walkFolder(const fs::path& folder, std::set<FolderId>& seen, std::vector<std::string>& found) {
+  struct stat info {};
+  if (::stat(folder.c_str(), &info) != 0) {
+    found.push_back(folder.string());
+    return;
+  }
+  if (!seen.insert({info.st_dev, info.st_ino}).second) return;
   std::error_code error;
-  fs::recursive_directory_iterator it(folder, fs::directory_options::follow_directory_symlink, error), end;
+  fs::directory_iterator it(folder, error), end;
+  std::vector<fs::path> folders;
   for (; !error && it != end; it.increment(error)) {
     std::error_code typeError;
-    if (it->is_regular_file(typeError) && isStructureName(it->path().filename().string()))
-      found.push_back(it->path().string());
+    const fs::path& path = it->path();
+    if (it->is_directory(typeError))
+      folders.push_back(path);
+    else if (isStructureName(path.filename().string()))
+      found.push_back(path.string());
   }
-  if (error)
-    throw InputListError("Unable to read directory: " + folder.string() + " (" + error.message() + ")");
+  if (error) found.push_back(folder.string());
+  for (const fs::path& sub : folders) walkFolder(sub, seen, found);
+}
+
+void addDirectory(const fs::path& folder, std::vector<std::string>& out) {
+  std::vector<std::string> found;
+  std::set<FolderId> seen;
+  walkFolder(folder, seen, found);
   std::sort(found.begin(), found.end());
   out.insert(out.end(), found.begin(), found.end());
 }

@@ -21,7 +21,9 @@ class InputListError : public std::runtime_error {
 
 // Expands inputs in order: a directory gives its structure files (names
 // ending in .pdb, .ent, .cif or .mmcif, each perhaps followed by .gz, in any
-// case), found recursively and sorted by path; "@FILE" gives the paths listed
+// case), found recursively (each real folder once, links followed) and
+// sorted by path, with a folder that cannot be read in their place, so that
+// it becomes a failed row; "@FILE" gives the paths listed
 // in FILE and "-" those read from `standardInput`, one a line, blank lines
 // and lines starting with # skipped; anything else is taken as a file path,
 // whether or not it exists, so that a missing file becomes a failed row.

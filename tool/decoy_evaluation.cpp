@@ -1,4 +1,4 @@
-#include "training/decoy_evaluation.hpp"
+#include "tool/decoy_evaluation.hpp"
 
 #include <algorithm>
 #include <charconv>

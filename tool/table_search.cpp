@@ -1,0 +1,97 @@
+#include "tool/table_search.hpp"
+
+#include <cstdlib>
+#include <system_error>
+
+#ifndef QV_INSTALL_DATADIR
+#define QV_INSTALL_DATADIR "share/qv"
+#endif
+
+namespace qv {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+fs::path programFolder() {
+  std::error_code error;
+  const fs::path program = fs::read_symlink("/proc/self/exe", error);
+  return error ? fs::path() : program.parent_path();
+}
+
+std::string names(const std::vector<std::string>& list) {
+  std::string text;
+  for (const std::string& name : list) {
+    if (!text.empty()) text += ", ";
+    text += name;
+  }
+  return text;
+}
+
+}  // namespace
+
+fs::path installedTableFolder() {
+  const fs::path data(QV_INSTALL_DATADIR);
+  const fs::path bin = programFolder();
+  if (data.is_absolute() || bin.empty()) return data;
+  return bin.parent_path() / data;
+}
+
+std::optional<fs::path> sourceTreeTableFolder() {
+#ifdef QV_SOURCE_DATADIR
+  // A build tree holds CMakeCache.txt where the programs are built.
+  const fs::path bin = programFolder();
+  std::error_code error;
+  if (!bin.empty() && fs::is_regular_file(bin / "CMakeCache.txt", error)) return fs::path(QV_SOURCE_DATADIR);
+#endif
+  return std::nullopt;
+}
+
+std::vector<SearchPlace> tableSearchPlaces(const std::optional<fs::path>& dataOption) {
+  if (dataOption) return {{"--data", dataOption, true}};
+  const char* environment = std::getenv("QV_DATA");
+  if (environment != nullptr && *environment != '\0') return {{"QV_DATA", fs::path(environment), true}};
+  std::vector<SearchPlace> places;
+  places.push_back({"installed data folder", installedTableFolder(), false});
+  std::error_code error;
+  const fs::path here = fs::current_path(error);
+  places.push_back({"working directory", error ? fs::path(".") : here, false});
+  if (const auto source = sourceTreeTableFolder()) places.push_back({"source tree", *source, false});
+  return places;
+}
+
+FoundTables findTableFolder(const std::vector<SearchPlace>& places, const std::vector<std::string>& needed) {
+  std::string searched;
+  for (const SearchPlace& place : places) {
+    if (!searched.empty()) searched += "; ";
+    searched += place.what;
+    if (!place.folder) {
+      searched += " (not set)";
+      continue;
+    }
+    std::vector<std::string> missing;
+    for (const std::string& name : needed) {
+      std::error_code error;
+      if (!fs::is_regular_file(*place.folder / name, error)) missing.push_back(name);
+    }
+    if (missing.empty()) return {*place.folder, place.what};
+    if (place.named)
+      throw TableSearchError("count tables not found: " + place.what + " " + place.folder->string() +
+                             " holds no " + names(missing));
+    searched.append(" ").append(place.folder->string()).append(" (no ").append(names(missing)).append(")");
+  }
+  throw TableSearchError("count tables not found: no folder holds " + names(needed) + "; searched " +
+                         searched);
+}
+
+TableSet loadSearchedTables(const std::optional<fs::path>& dataOption, bool calQV, bool calQVSCB4,
+                            FoundTables* found) {
+  std::vector<std::string> needed;
+  if (calQV) needed.emplace_back("data.dat");
+  if (calQVSCB4) needed.insert(needed.end(), {"qv.dat", "scb.dat"});
+  const FoundTables where = findTableFolder(tableSearchPlaces(dataOption), needed);
+  if (found != nullptr) *found = where;
+  return loadTableSet(where.folder, calQV, calQVSCB4);
+}
+
+}  // namespace qv

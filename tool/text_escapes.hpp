@@ -1,0 +1,33 @@
+// Text made safe for the formats the tool writes, whatever bytes a path or a
+// name holds: tab-separated fields, XML text and valid UTF-8.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace qv::tool {
+
+// Whether `text` is valid UTF-8 (no overlong forms, surrogates or values past
+// U+10FFFF).
+bool isValidUtf8(std::string_view text);
+
+// `text` with every byte that is not part of a valid UTF-8 sequence replaced
+// by U+FFFD.
+std::string validUtf8(std::string_view text);
+
+// A field of tab-separated text: backslash, tab, line feed and carriage
+// return written as \\, \t, \n and \r, so that a field never splits a row
+// and the original text can be restored.
+std::string tsvField(std::string_view text);
+
+// The inverse of tsvField.
+std::string tsvUnescape(std::string_view field);
+
+// Character data or an attribute value of an XML document: markup characters
+// escaped, valid UTF-8, and characters XML 1.0 does not allow left out.
+std::string xmlText(std::string_view text);
+
+// The bytes of `text` as lower-case hexadecimal digits, two a byte.
+std::string hexBytes(std::string_view text);
+
+}  // namespace qv::tool
