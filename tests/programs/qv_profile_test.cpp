@@ -82,13 +82,8 @@ TEST_F(QvProfile, ResidueTotalsAddUpToWhatTheProgramsPrint) {
   }
 }
 
-TEST_F(QvProfile, PlotIsWellFormedSvgWithBothLines) {
+TEST_F(QvProfile, PlotIsWellFormedSvgWithBothLinesForAnyName) {
   if (std::string(QV_PYTHON).empty()) GTEST_SKIP() << "no python3 to parse the SVG with";
-  // A name that must be escaped in the plot's title.
-  fs::copy_file(dir_.path() / "pro.pdb", dir_.path() / "a&b<1>.pdb");
-  const ProgramRun run = qv({"profile", "--data", data_, "a&b<1>.pdb", "--svg", "plot.svg"}, dir_.path());
-  ASSERT_EQ(run.status, 0) << run.err;
-  EXPECT_EQ(run.out.rfind("chain\tresidue", 0), 0u);  // the table on standard output
   const std::string check =
       "import sys, xml.etree.ElementTree as ET\n"
       "root = ET.parse(sys.argv[1]).getroot()\n"
@@ -96,18 +91,34 @@ TEST_F(QvProfile, PlotIsWellFormedSvgWithBothLines) {
       "assert root.tag == ns + 'svg', root.tag\n"
       "assert root.get('viewBox') and float(root.get('width')) > 0\n"
       "texts = [t.text or '' for t in root.iter(ns + 'text')]\n"
-      "assert any('a&b<1>.pdb' in t for t in texts), texts\n"
+      "assert sys.argv[2] == '-' or any(sys.argv[2] in t for t in texts), texts\n"
       "assert any('Residue' in t for t in texts)\n"
       "lines = root.findall('.//' + ns + 'polyline')\n"
       "assert len(lines) == 4, len(lines)\n"
       "for line in lines:\n"
       "    points = [tuple(map(float, p.split(','))) for p in line.get('points').split()]\n"
       "    assert len(points) > 1\n"
+      // The legend stays clear of the plot, where the chain labels are.
+      "frame = [r for r in root.iter(ns + 'rect') if r.get('fill') == 'none'][0]\n"
+      "bottom = float(frame.get('y')) + float(frame.get('height'))\n"
+      "legend = [t for t in root.iter(ns + 'text') if 'running mean' in (t.text or '')]\n"
+      "assert legend and all(float(t.get('y')) > bottom for t in legend)\n"
       "print('ok')\n";
   writeFile(dir_.path() / "check.py", check);
-  const ProgramRun parsed = qv::testing::runProgram(QV_PYTHON, {"check.py", "plot.svg"}, dir_.path());
-  EXPECT_EQ(parsed.status, 0) << parsed.err;
-  EXPECT_EQ(parsed.out, "ok\n");
+  // Names that must be escaped, that are not UTF-8, or hold control characters.
+  const struct {
+    std::string name, shown;
+  } cases[] = {{"a&b<1>.pdb", "a&b<1>.pdb"}, {"raw\xFF\x01\x1B.pdb", "-"}, {"tab\there\n.pdb", "-"}};
+  for (const auto& c : cases) {
+    fs::copy_file(dir_.path() / "pro.pdb", dir_.path() / c.name);
+    const ProgramRun run = qv({"profile", "--data", data_, c.name, "--svg", "plot.svg"}, dir_.path());
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out.rfind("chain\tresidue", 0), 0u);  // the table on standard output
+    const ProgramRun parsed =
+        qv::testing::runProgram(QV_PYTHON, {"check.py", "plot.svg", c.shown}, dir_.path());
+    EXPECT_EQ(parsed.status, 0) << c.name << ": " << parsed.err;
+    EXPECT_EQ(parsed.out, "ok\n");
+  }
 }
 
 TEST_F(QvProfile, StructureTheProgramCannotScoreFailsWithItsMessage) {

@@ -1,14 +1,19 @@
 // qv score run as a process: the scorers' energies to the digit, rows in
 // input order whatever fails, shards that cover a list once.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <map>
+#include <nlohmann/json.hpp>
 #include <set>
 #include <sstream>
 
 #include "support/count_files.hpp"
 #include "support/run_program.hpp"
+#include "support/structure_files.hpp"
 #include "support/table_folder.hpp"
+#include "tool/text_escapes.hpp"
 
 namespace {
 
@@ -41,8 +46,9 @@ Table parseTsv(const std::string& text) {
   return rows;
 }
 
-ProgramRun qv(const std::vector<std::string>& args, const fs::path& cwd) {
-  return qv::testing::runProgram(QV_TOOL_PATH, args, cwd);
+ProgramRun qv(const std::vector<std::string>& args, const fs::path& cwd, const std::string& stdoutPath = "",
+              std::chrono::seconds timeout = std::chrono::seconds(900)) {
+  return qv::testing::runProgram(QV_TOOL_PATH, args, cwd, stdoutPath, timeout);
 }
 
 // What a scorer prints, as the number alone, or its message when it fails.
@@ -158,15 +164,160 @@ TEST_F(QvScore, JsonLinesCarryTheRowsValues) {
   const auto row = parseTsv(qv({"score", "--data", data, path}, dir_.path()).out).at(0);
   const ProgramRun json = qv({"score", "--json", "--data", data, path}, dir_.path());
   ASSERT_EQ(json.status, 0) << json.err;
-  const std::string expected =
-      "{\"path\":\"" + (dir_.path() / "a\\\"b.pdb").string() +
-      "\",\"model\":1,\"calQV\":{\"Nres\":" + row.at("calQV_Nres") + ",\"atoms\":" + row.at("calQV_atoms") +
-      ",\"distance\":" + row.at("calQV_distance") + ",\"total\":" + row.at("calQV_total") +
-      "},\"calQVSCB4\":{\"Nres\":" + row.at("calQVSCB4_Nres") + ",\"atoms\":" + row.at("calQVSCB4_atoms") +
-      ",\"distance\":" + row.at("calQVSCB4_distance") +
-      ",\"orientation\":" + row.at("calQVSCB4_orientation") + ",\"total\":" + row.at("calQVSCB4_total") +
-      "},\"status\":\"ok\",\"error\":null}\n";
-  EXPECT_EQ(json.out, expected);
+  const nlohmann::json object = nlohmann::json::parse(json.out);
+  EXPECT_EQ(object.at("path"), path);
+  EXPECT_EQ(object.at("model"), 1);
+  EXPECT_EQ(object.at("status"), "ok");
+  EXPECT_TRUE(object.at("error").is_null());
+  for (const std::string program : {"calQV", "calQVSCB4"}) {
+    const nlohmann::json& result = object.at(program);
+    EXPECT_EQ(std::to_string(result.at("Nres").get<int>()), row.at(program + "_Nres"));
+    EXPECT_EQ(std::to_string(result.at("atoms").get<int>()), row.at(program + "_atoms"));
+    std::vector<std::string> fields = {"distance", "total"};
+    if (program == "calQVSCB4") fields.push_back("orientation");
+    // The number in the JSON is the one the six decimals print.
+    for (const std::string& field : fields)
+      EXPECT_EQ(result.at(field).get<double>(), std::stod(row.at(program + "_" + field))) << field;
+  }
+}
+
+// Whatever bytes a path holds, a row names the file: TSV fields escaped as
+// tab-separated text is, JSON valid UTF-8 with the raw bytes beside it.
+TEST_F(QvScore, EveryPathSurvivesTsvAndJson) {
+  const std::string pdb = qv::testing::awkwardPdbText(false);
+  const std::vector<std::string> names = {"tab\there.pdb",   "line\nend.pdb",   "back\\slash\\t.pdb",
+                                          "caf\xC3\xA9.pdb", "raw\xFF\xFE.pdb", "cut\xE2\x82.pdb"};
+  std::vector<std::string> paths;
+  for (const std::string& name : names) paths.push_back(structure(name, pdb));
+  const std::string data = qv::testing::tableFolder().string();
+  std::vector<std::string> args = {"score", "--data", data};
+  args.insert(args.end(), paths.begin(), paths.end());
+
+  const ProgramRun tsv = qv(args, dir_.path());
+  ASSERT_EQ(tsv.status, 0) << tsv.err;
+  const Table rows = parseTsv(tsv.out);
+  ASSERT_EQ(rows.size(), paths.size()) << tsv.out;
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    const std::string path = qv::tool::tsvUnescape(rows[i].at("path"));
+    EXPECT_EQ(path, paths[i]);
+    EXPECT_TRUE(fs::exists(path)) << path;
+  }
+
+  args.push_back("--json");
+  const ProgramRun json = qv(args, dir_.path());
+  ASSERT_EQ(json.status, 0) << json.err;
+  std::istringstream lines(json.out);
+  std::size_t i = 0;
+  for (std::string line; std::getline(lines, line); ++i) {
+    ASSERT_LT(i, paths.size());
+    nlohmann::json object;
+    ASSERT_NO_THROW(object = nlohmann::json::parse(line)) << line;  // strict: UTF-8 only
+    if (object.contains("path_bytes")) {
+      const std::string hex = object.at("path_bytes");
+      std::string bytes;
+      for (std::size_t k = 0; k + 1 < hex.size(); k += 2)
+        bytes += static_cast<char>(std::stoi(hex.substr(k, 2), nullptr, 16));
+      EXPECT_EQ(bytes, paths[i]);
+      EXPECT_NE(object.at("path").get<std::string>().find("\xEF\xBF\xBD"), std::string::npos);
+    } else {
+      EXPECT_EQ(object.at("path"), paths[i]);
+    }
+  }
+  EXPECT_EQ(i, paths.size());
+}
+
+// Inputs that are not structure files fail their own rows, without blocking
+// or unbounded work, and the run goes on.
+TEST_F(QvScore, InputsThatAreNotStructureFilesFailTheirRows) {
+  const std::string good = structure("good.pdb", qv::testing::awkwardPdbText(false));
+  const std::string fifo = (dir_.path() / "fifo.pdb").string();
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  // Zeros compress well: a small file that holds far more than the cap.
+  const std::string big = (dir_.path() / "zeros.pdb.gz").string();
+  qv::testing::writeGzip(big, std::string(1 << 20, '\0'));
+  const ProgramRun run = qv({"score", "--data", qv::testing::tableFolder().string(), "--max-size", "64K",
+                             fifo, big, "/dev/null", good},
+                            dir_.path(), "", std::chrono::seconds(60));
+  ASSERT_FALSE(run.timedOut);
+  EXPECT_EQ(run.status, 1);
+  const Table rows = parseTsv(run.out);
+  ASSERT_EQ(rows.size(), 4u) << run.out << run.err;
+  EXPECT_EQ(rows[0].at("error"), "Not a regular file: " + fifo);
+  EXPECT_NE(rows[1].at("error").find("too large"), std::string::npos) << rows[1].at("error");
+  EXPECT_NE(rows[1].at("error").find("64 KiB"), std::string::npos) << rows[1].at("error");
+  EXPECT_EQ(rows[2].at("error"), "Not a regular file: /dev/null");
+  EXPECT_EQ(rows[3].at("status"), "ok");
+}
+
+TEST_F(QvScore, FoldersAreWalkedOnceEachAndAnEmptyListIsAnError) {
+  const fs::path set = dir_.path() / "set";
+  fs::create_directories(set / "sub");
+  writeFile(set / "a.pdb", qv::testing::awkwardPdbText(false));
+  writeFile(set / "sub" / "b.pdb", qv::testing::awkwardPdbText(true));
+  fs::create_directory_symlink(".", set / "loop");
+  fs::create_directory_symlink("..", set / "sub" / "up");
+  ::mkfifo((set / "sub" / "pipe.pdb").c_str(), 0600);
+  const std::string data = qv::testing::tableFolder().string();
+  const ProgramRun run = qv({"score", "--data", data, "set"}, dir_.path(), "", std::chrono::seconds(60));
+  const Table rows = parseTsv(run.out);
+  std::vector<std::string> found;
+  for (const auto& row : rows) found.push_back(row.at("path"));
+  EXPECT_EQ(found, (std::vector<std::string>{"set/a.pdb", "set/sub/b.pdb", "set/sub/pipe.pdb"})) << run.err;
+  EXPECT_EQ(rows.at(2).at("status"), "failed");
+
+  fs::create_directory(dir_.path() / "empty");
+  const ProgramRun none = qv({"score", "--data", data, "empty"}, dir_.path());
+  EXPECT_EQ(none.status, 1);
+  EXPECT_EQ(none.out, "");
+  EXPECT_NE(none.err.find("no structure files"), std::string::npos) << none.err;
+
+  // A folder that cannot be read is a failed row (root reads every folder).
+  if (::geteuid() == 0) return;
+  fs::create_directory(set / "closed");
+  fs::permissions(set / "closed", fs::perms::none);
+  const ProgramRun closed = qv({"score", "--data", data, "set"}, dir_.path());
+  fs::permissions(set / "closed", fs::perms::owner_all);
+  const Table closedRows = parseTsv(closed.out);
+  ASSERT_EQ(closedRows.size(), 4u) << closed.err;
+  EXPECT_EQ(closedRows[1].at("path"), "set/closed");
+  EXPECT_NE(closedRows[1].at("error").find("Unable to read directory"), std::string::npos);
+}
+
+// A failed write ends the run at once, with status 1.
+TEST_F(QvScore, FailedWriteIsAnError) {
+  const std::string path = structure("pro.pdb", qv::testing::awkwardPdbText(false));
+  for (const bool json : {false, true}) {
+    std::vector<std::string> args = {"score", "--data", qv::testing::tableFolder().string(), path};
+    if (json) args.push_back("--json");
+    const ProgramRun run = qv(args, dir_.path(), "/dev/full");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("unable to write"), std::string::npos) << run.err;
+  }
+}
+
+// Every model of a file, scored on several threads, is the same row as that
+// model alone in a file of its own.
+TEST_F(QvScore, AllModelsOnThreadsMatchEachModelAlone) {
+  const std::string a = qv::testing::awkwardPdbText(false), b = qv::testing::awkwardPdbText(true);
+  std::string models;
+  for (int k = 0; k < 7; ++k)
+    models += "MODEL     " + std::to_string(k + 1) + "\n" + (k % 2 ? b : a) + "ENDMDL\n";
+  const std::string path = structure("models.pdb", models);
+  const std::string alone[] = {structure("a.pdb", a), structure("b.pdb", b)};
+  const std::string data = qv::testing::tableFolder().string();
+  const ProgramRun one = qv({"score", "--data", data, alone[0], alone[1]}, dir_.path());
+  const Table single = parseTsv(one.out);
+  ASSERT_EQ(single.size(), 2u);
+  for (const char* threads : {"1", "2", "5"}) {
+    const ProgramRun run = qv({"score", "--data", data, "--all-models", "-j", threads, path}, dir_.path());
+    const Table rows = parseTsv(run.out);
+    ASSERT_EQ(rows.size(), 7u) << run.err;
+    for (std::size_t k = 0; k < rows.size(); ++k) {
+      EXPECT_EQ(rows[k].at("model"), std::to_string(k + 1));
+      for (const char* column : {"calQV_total", "calQVSCB4_total", "calQVSCB4_Nres", "error"})
+        EXPECT_EQ(rows[k].at(column), single[k % 2].at(column)) << column << " model " << k + 1;
+    }
+  }
 }
 
 // Run from a folder that holds tables, a named folder that does not must

@@ -2,13 +2,16 @@
 // on every run, whatever the number of threads.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <map>
 
 #include "support/count_files.hpp"
 #include "support/pdb_records.hpp"
 #include "support/run_program.hpp"
+#include "support/structure_files.hpp"
 
 namespace {
 
@@ -109,6 +112,109 @@ TEST(QvTrain, RefusesWhatItCannotCount) {
     EXPECT_FALSE(run.err.empty());
     EXPECT_FALSE(fs::exists(dir.path() / "out" / "qv.dat"));
   }
+}
+
+// A write that fails part-way leaves the old set as it was: the file size
+// limit lets two tables through and stops the third.
+TEST(QvTrain, FailedWriteLeavesTheOldTablesUntouched) {
+  qv::testing::TempDir dir;
+  writeFile(dir.path() / "a.pdb", chain(0.0, 14));
+  writeFile(dir.path() / "b.pdb", chain(0.5, 18));
+  ASSERT_EQ(qv::testing::runProgram(QV_TOOL_PATH, {"train", "a.pdb", "-o", "tables"}, dir.path()).status, 0);
+  std::map<std::string, std::string> old;
+  for (const char* name : {"qv.dat", "data.dat", "scb.dat"})
+    old[name] = readFile(dir.path() / "tables" / name);
+  // qv.dat and data.dat are about 8 MB each, scb.dat about 12 MB; the signal
+  // stays ignored across exec, so the write fails with EFBIG instead.
+  const auto run = qv::testing::runProgram(
+      "/bin/bash",
+      {"-c", std::string("trap '' XFSZ; ulimit -f 10000; exec ") + QV_TOOL_PATH + " train b.pdb -o tables"},
+      dir.path());
+  EXPECT_EQ(run.status, 1) << run.err;
+  EXPECT_NE(run.err.find("scb.dat"), std::string::npos) << run.err;
+  for (const auto& [name, text] : old) EXPECT_EQ(readFile(dir.path() / "tables" / name), text) << name;
+  std::vector<std::string> left;
+  for (const auto& entry : fs::directory_iterator(dir.path() / "tables"))
+    left.push_back(entry.path().filename());
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(left, (std::vector<std::string>{"data.dat", "qv.dat", "scb.dat"}));
+
+  // A folder that cannot be made is an error too.
+  writeFile(dir.path() / "plain", "");
+  const auto blocked =
+      qv::testing::runProgram(QV_TOOL_PATH, {"train", "a.pdb", "-o", "plain/sub"}, dir.path());
+  EXPECT_EQ(blocked.status, 1);
+  EXPECT_NE(blocked.err.find("plain/sub"), std::string::npos) << blocked.err;
+}
+
+// An mmCIF file counts exactly as the PDB file it was written from, plain or
+// gzip, found in a folder or named.
+TEST(QvTrain, MmcifGivesTheTablesOfItsPdbFile) {
+  qv::testing::TempDir dir;
+  const std::string pdb = chain(0.2, 16);
+  fs::create_directories(dir.path() / "pdb");
+  fs::create_directories(dir.path() / "cif");
+  writeFile(dir.path() / "pdb" / "s.pdb", pdb);
+  writeFile(dir.path() / "cif" / "s.cif", qv::testing::mmcifFromPdb(pdb, true));
+  qv::testing::writeGzip(dir.path() / "s.cif.gz", qv::testing::mmcifFromPdb(pdb, false));
+  for (const auto& [input, out] :
+       {std::pair{"pdb", "from-pdb"}, {"cif", "from-cif"}, {"s.cif.gz", "from-gz"}}) {
+    const auto run = qv::testing::runProgram(QV_TOOL_PATH, {"train", input, "-o", out}, dir.path());
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.err.find("counted 1 structures"), std::string::npos) << run.err;
+  }
+  for (const char* name : {"qv.dat", "data.dat", "scb.dat"})
+    for (const char* other : {"from-cif", "from-gz"})
+      EXPECT_TRUE(readFile(dir.path() / "from-pdb" / name) == readFile(dir.path() / other / name))
+          << other << "/" << name;
+}
+
+TEST(QvTrain, SkippedFilesSayWhyAndOptionsAreRangeChecked) {
+  qv::testing::TempDir dir;
+  writeFile(dir.path() / "small.pdb", chain(0.0, 3));
+  writeFile(dir.path() / "good.pdb", chain(0.0, 14));
+  const auto run = qv::testing::runProgram(
+      QV_TOOL_PATH, {"train", "small.pdb", "good.pdb", "--min-residues", "10", "-o", "out"}, dir.path());
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.err.find("skipped small.pdb: 3 residues, fewer than 10"), std::string::npos) << run.err;
+  const std::vector<std::vector<std::string>> refused = {
+      {"train", "good.pdb", "-o", "x", "--size-exponent", "12"},
+      {"train", "good.pdb", "-o", "x", "--size-exponent", "-1"},
+      {"train", "good.pdb", "-o", "x", "-j", "0"},
+      {"eval", "--labels", "l.tsv", "--models", ".", "-j", "0"},
+      {"score", "good.pdb", "--max-size", "lots"},
+  };
+  for (const auto& args : refused) {
+    const auto bad = qv::testing::runProgram(QV_TOOL_PATH, args, dir.path());
+    EXPECT_NE(bad.status, 0) << args[3] << " " << args.back();
+    EXPECT_FALSE(bad.err.empty());
+  }
+  EXPECT_FALSE(fs::exists(dir.path() / "x"));
+}
+
+// qv eval fails when it could not do what it was asked: no models scored,
+// or its figures not written.
+TEST(QvEval, FailsWhenNothingIsScoredOrTheFiguresCannotBeWritten) {
+  qv::testing::TempDir dir;
+  writeFile(dir.path() / "s.pdb", chain(0.0, 14));
+  ASSERT_EQ(qv::testing::runProgram(QV_TOOL_PATH, {"train", "s.pdb", "-o", "tables"}, dir.path()).status, 0);
+  fs::create_directory(dir.path() / "models");
+  writeFile(dir.path() / "models" / "n.pdb", chain(0.0, 14));
+  writeFile(dir.path() / "models" / "a.pdb", chain(0.6, 14));
+  writeFile(dir.path() / "models" / "b.pdb", chain(1.2, 14));
+  writeFile(dir.path() / "labels.tsv", "model\ttm_score\nn.pdb\t1\na.pdb\t0.6\nb.pdb\t0.3\n");
+  const std::vector<std::string> eval = {"eval", "--labels", "labels.tsv", "--data", "tables", "--models"};
+  auto args = eval;
+  args.push_back("/nonexistent");
+  const auto nothing = qv::testing::runProgram(QV_TOOL_PATH, args, dir.path());
+  EXPECT_EQ(nothing.status, 1);
+  EXPECT_EQ(nothing.out, "");
+  args = eval;
+  args.push_back("models");
+  EXPECT_EQ(qv::testing::runProgram(QV_TOOL_PATH, args, dir.path()).status, 0);
+  const auto full = qv::testing::runProgram(QV_TOOL_PATH, args, dir.path(), "/dev/full");
+  EXPECT_EQ(full.status, 1);
+  EXPECT_NE(full.err.find("unable to write"), std::string::npos) << full.err;
 }
 
 }  // namespace

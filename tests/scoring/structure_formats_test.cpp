@@ -1,15 +1,5 @@
 // One structure as PDB, mmCIF and gzip: the same atoms, the same rows.
-// The writer, with the C library's snprintf instead of a bundled one.
-#define GEMMI_WRITE_IMPLEMENTATION
-#define USE_STD_SNPRINTF
-#include <gemmi/mmread.hpp>
-#include <gemmi/pdb.hpp>
-#include <gemmi/polyheur.hpp>
-#include <gemmi/to_cif.hpp>
-#include <gemmi/to_mmcif.hpp>
-#undef GEMMI_WRITE_IMPLEMENTATION
 #include <gtest/gtest.h>
-#include <zlib.h>
 
 #include <cstdio>
 #include <cstring>
@@ -22,6 +12,7 @@
 #include "structure/structure_file.hpp"
 #include "structure/structure_text.hpp"
 #include "support/count_files.hpp"
+#include "support/structure_files.hpp"
 #include "support/table_folder.hpp"
 
 namespace {
@@ -31,25 +22,11 @@ using qv::testing::readFile;
 using qv::testing::TempDir;
 using qv::testing::writeFile;
 
-// The mmCIF gemmi writes for a PDB text; without group_PDB the reader must
-// tell ATOM from HETATM by the residues themselves.
-std::string mmcifFromPdb(const std::string& pdb, bool groupPdb, int renumberFirstResidue = 0) {
-  gemmi::Structure structure = gemmi::read_pdb_string(pdb, "fixture");
-  gemmi::setup_entities(structure);
-  if (renumberFirstResidue != 0)
-    structure.models.at(0).chains.at(0).residues.at(0).seqid.num = renumberFirstResidue;
-  gemmi::MmcifOutputGroups groups(true);
-  groups.group_pdb = groupPdb;
-  std::ostringstream out;
-  gemmi::cif::write_cif_to_stream(out, gemmi::make_mmcif_document(structure, groups));
-  return out.str();
-}
+using qv::testing::mmcifFromPdb;
 
+// Gzip fixtures must be written, or the test cannot go on.
 void writeGzip(const fs::path& path, const std::string& text) {
-  gzFile file = gzopen(path.c_str(), "wb");
-  ASSERT_NE(file, nullptr);
-  ASSERT_EQ(gzwrite(file, text.data(), static_cast<unsigned>(text.size())), static_cast<int>(text.size()));
-  ASSERT_EQ(gzclose(file), Z_OK);
+  ASSERT_NO_THROW(qv::testing::writeGzip(path, text));
 }
 
 struct Fixture {
