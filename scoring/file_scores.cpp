@@ -70,14 +70,16 @@ std::string ModelScores::error() const {
   return text;
 }
 
-std::vector<ModelScores> scoreStructureFile(const std::string& path, StructureScorer& scorer,
-                                            const ScoreOptions& options) {
+namespace {
+
+template <class Load>
+std::vector<ModelScores> scoreLoaded(const Load& load, StructureScorer& scorer, const ScoreOptions& options) {
   StructureFile file;
   try {
-    LoadOptions load;
-    load.allModels = options.allModels;
-    load.maxBytes = options.maxBytes;
-    file = loadStructureFile(path, load);
+    LoadOptions loadOptions;
+    loadOptions.allModels = options.allModels;
+    loadOptions.maxBytes = options.maxBytes;
+    file = load(loadOptions);
   } catch (const StructureFileError& error) {
     return {failedFile(error.what())};
   } catch (const std::bad_alloc&) {
@@ -102,6 +104,19 @@ std::vector<ModelScores> scoreStructureFile(const std::string& path, StructureSc
   scoreModels(file, scorer, options, next, rows);
   for (std::thread& thread : pool) thread.join();
   return rows;
+}
+
+}  // namespace
+
+std::vector<ModelScores> scoreStructureFile(const std::string& path, StructureScorer& scorer,
+                                            const ScoreOptions& options) {
+  return scoreLoaded([&](const LoadOptions& load) { return loadStructureFile(path, load); }, scorer, options);
+}
+
+std::vector<ModelScores> scoreStructureInMemory(std::string_view contents, const std::string& name,
+                                                StructureScorer& scorer, const ScoreOptions& options) {
+  return scoreLoaded([&](const LoadOptions& load) { return loadStructureFromMemory(contents, name, load); },
+                     scorer, options);
 }
 
 }  // namespace qv

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "scoring/structure_scorer.hpp"
@@ -39,5 +40,10 @@ struct ModelScores {
 // out (the entry says so).
 std::vector<ModelScores> scoreStructureFile(const std::string& path, StructureScorer& scorer,
                                             const ScoreOptions& options);
+
+// The same for the contents of a structure file held in memory, named
+// `name` in messages.
+std::vector<ModelScores> scoreStructureInMemory(std::string_view contents, const std::string& name,
+                                                StructureScorer& scorer, const ScoreOptions& options);
 
 }  // namespace qv

@@ -1,6 +1,9 @@
 #!/usr/bin/env bash
 # Runs every test twice: on the release build, and on a build with
-# AddressSanitizer and UndefinedBehaviorSanitizer.
+# AddressSanitizer and UndefinedBehaviorSanitizer. Then installs the release
+# build into a scratch prefix and checks the install as its users meet it:
+# a program built against the installed CMake package, and the Python module
+# imported from the prefix.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
@@ -10,3 +13,4 @@ ctest --test-dir build --output-on-failure -j"$jobs"
 cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQV_SANITIZE=ON >/dev/null
 cmake --build build-sanitize -j"$jobs"
 ctest --test-dir build-sanitize --output-on-failure -j"$jobs"
+bash scripts/check_install.sh build

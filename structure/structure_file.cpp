@@ -4,12 +4,14 @@
 
 namespace qv {
 
-StructureFile loadStructureFile(const std::string& path, const LoadOptions& options) {
+namespace {
+
+StructureFile prepared(std::string contents, const std::string& name, const LoadOptions& options) {
   StructureFile file;
-  file.text = readStructureText(path, options.maxBytes);
+  file.text = std::move(contents);
   if (isMmcifText(file.text)) {
     file.mmcif = true;
-    file.text = mmcifAsPdbRecords(file.text, path, options.allModels);
+    file.text = mmcifAsPdbRecords(file.text, name, options.allModels);
   }
   const std::string_view text(file.text);
   if (options.allModels) {
@@ -20,6 +22,17 @@ StructureFile loadStructureFile(const std::string& path, const LoadOptions& opti
     file.modelSpans.emplace_back(0, text.size());
   }
   return file;
+}
+
+}  // namespace
+
+StructureFile loadStructureFile(const std::string& path, const LoadOptions& options) {
+  return prepared(readStructureText(path, options.maxBytes), path, options);
+}
+
+StructureFile loadStructureFromMemory(std::string_view contents, const std::string& name,
+                                      const LoadOptions& options) {
+  return prepared(structureTextFromMemory(contents, name, options.maxBytes), name, options);
 }
 
 }  // namespace qv

@@ -37,4 +37,9 @@ struct LoadOptions {
 // when memory runs out.
 StructureFile loadStructureFile(const std::string& path, const LoadOptions& options = {});
 
+// The same for the contents of a structure file held in memory; `name`
+// names it in messages.
+StructureFile loadStructureFromMemory(std::string_view contents, const std::string& name,
+                                      const LoadOptions& options = {});
+
 }  // namespace qv

@@ -76,6 +76,56 @@ std::string readStructureText(const std::string& path, std::uint64_t maxBytes) {
   return text;
 }
 
+std::string structureTextFromMemory(std::string_view contents, const std::string& name,
+                                    std::uint64_t maxBytes) {
+  const bool gzip = contents.size() >= 2 && static_cast<unsigned char>(contents[0]) == 0x1F &&
+                    static_cast<unsigned char>(contents[1]) == 0x8B;
+  if (!gzip) {
+    if (contents.size() > maxBytes)
+      throw StructureFileError("Structure file too large: " + name + " holds more than " +
+                               sizeText(maxBytes));
+    return std::string(contents);
+  }
+  z_stream stream{};
+  if (inflateInit2(&stream, 15 + 16) != Z_OK) throw std::bad_alloc();
+  const std::unique_ptr<z_stream, int (*)(z_streamp)> ender(&stream, inflateEnd);
+  stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(contents.data()));
+  stream.avail_in = static_cast<uInt>(std::min<std::size_t>(contents.size(), 1u << 30));
+  std::size_t fed = stream.avail_in;
+  std::string text;
+  char chunk[1 << 16];
+  for (;;) {
+    stream.next_out = reinterpret_cast<Bytef*>(chunk);
+    stream.avail_out = sizeof chunk;
+    const int status = inflate(&stream, Z_NO_FLUSH);
+    const std::size_t got = sizeof chunk - stream.avail_out;
+    if (text.size() + got > maxBytes)
+      throw StructureFileError("Structure file too large: " + name + " holds more than " +
+                               sizeText(maxBytes) + " once decompressed");
+    text.append(chunk, got);
+    if (stream.avail_in == 0 && fed < contents.size()) {
+      const std::size_t more = std::min<std::size_t>(contents.size() - fed, 1u << 30);
+      stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(contents.data() + fed));
+      stream.avail_in = static_cast<uInt>(more);
+      fed += more;
+    }
+    if (status == Z_STREAM_END) {
+      // Members of a gzip file may follow one another.
+      if (stream.avail_in == 0) break;
+      if (inflateReset(&stream) != Z_OK) throw std::bad_alloc();
+      continue;
+    }
+    if (status == Z_MEM_ERROR) throw std::bad_alloc();
+    // With the input all given, no progress means the data ends early.
+    if (status == Z_BUF_ERROR)
+      throw StructureFileError("Unable to read input file: " + name + " (unexpected end of file)");
+    if (status != Z_OK)
+      throw StructureFileError("Unable to read input file: " + name + " (" +
+                               (stream.msg != nullptr ? stream.msg : "invalid gzip data") + ")");
+  }
+  return text;
+}
+
 AtomList readAtomsFromText(std::string_view text, RecordFilter filter, std::int32_t& Nres,
                            std::int32_t model) {
   if (text.empty()) return {};

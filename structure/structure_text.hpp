@@ -30,6 +30,12 @@ inline constexpr std::uint64_t kDefaultMaxStructureBytes = std::uint64_t{1} << 3
 // once decompressed.
 std::string readStructureText(const std::string& path, std::uint64_t maxBytes = kDefaultMaxStructureBytes);
 
+// The same for the contents of a file held in memory: gzip (by its magic
+// bytes) is decompressed, anything else taken as it stands. `name` names it
+// in messages.
+std::string structureTextFromMemory(std::string_view contents, const std::string& name,
+                                    std::uint64_t maxBytes = kDefaultMaxStructureBytes);
+
 // ReadPDB on a text in memory: model `model` (1, the first, is what the
 // scorers read), partial occupancy dropped, `Nres` raised once per residue.
 // Throws std::bad_alloc when the reader runs out of memory.

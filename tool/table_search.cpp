@@ -1,10 +1,18 @@
 #include "tool/table_search.hpp"
 
+#include <dlfcn.h>
+
 #include <cstdlib>
 #include <system_error>
 
 #ifndef QV_INSTALL_DATADIR
 #define QV_INSTALL_DATADIR "share/qv"
+#endif
+#ifndef QV_INSTALL_BINDIR
+#define QV_INSTALL_BINDIR "bin"
+#endif
+#ifndef QV_INSTALL_LIBDIR
+#define QV_INSTALL_LIBDIR "lib"
 #endif
 
 namespace qv {
@@ -17,6 +25,27 @@ fs::path programFolder() {
   std::error_code error;
   const fs::path program = fs::read_symlink("/proc/self/exe", error);
   return error ? fs::path() : program.parent_path();
+}
+
+// The folder of the program or shared library this code was linked into: the
+// qv tool in bin/, or the qv library in its library folder.
+fs::path objectFolder() {
+  Dl_info info{};
+  if (::dladdr(reinterpret_cast<void*>(&objectFolder), &info) != 0 && info.dli_fname != nullptr &&
+      info.dli_fname[0] == '/')
+    return fs::path(info.dli_fname).lexically_normal().parent_path();
+  return programFolder();
+}
+
+// `folder` less the trailing components of `tail`, or nothing.
+std::optional<fs::path> stripTail(const fs::path& folder, const fs::path& tail) {
+  std::vector<fs::path> parts(tail.begin(), tail.end());
+  fs::path at = folder;
+  for (auto it = parts.rbegin(); it != parts.rend(); ++it) {
+    if (at.filename() != *it) return std::nullopt;
+    at = at.parent_path();
+  }
+  return at;
 }
 
 std::string names(const std::vector<std::string>& list) {
@@ -32,15 +61,17 @@ std::string names(const std::vector<std::string>& list) {
 
 fs::path installedTableFolder() {
   const fs::path data(QV_INSTALL_DATADIR);
-  const fs::path bin = programFolder();
-  if (data.is_absolute() || bin.empty()) return data;
-  return bin.parent_path() / data;
+  const fs::path here = objectFolder();
+  if (data.is_absolute() || here.empty()) return data;
+  for (const fs::path& tail : {fs::path(QV_INSTALL_BINDIR), fs::path(QV_INSTALL_LIBDIR)})
+    if (auto prefix = stripTail(here, tail)) return *prefix / data;
+  return here.parent_path() / data;
 }
 
 std::optional<fs::path> sourceTreeTableFolder() {
 #ifdef QV_SOURCE_DATADIR
   // A build tree holds CMakeCache.txt where the programs are built.
-  const fs::path bin = programFolder();
+  const fs::path bin = objectFolder();
   std::error_code error;
   if (!bin.empty() && fs::is_regular_file(bin / "CMakeCache.txt", error)) return fs::path(QV_SOURCE_DATADIR);
 #endif

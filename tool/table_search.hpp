@@ -49,8 +49,9 @@ FoundTables findTableFolder(const std::vector<SearchPlace>& places, const std::v
 TableSet loadSearchedTables(const std::optional<std::filesystem::path>& dataOption, bool calQV,
                             bool calQVSCB4, FoundTables* found = nullptr);
 
-// share/qv beside the bin/ folder of the running program, where
-// `cmake --install` puts the tables.
+// share/qv of the installation prefix of the running qv program (or of the
+// qv library, for a program that uses it), where `cmake --install` puts the
+// tables.
 std::filesystem::path installedTableFolder();
 
 // The data folder of the source tree the running program was built from,

@@ -1,0 +1,134 @@
+// The QV potentials in process: load a count-table set once, then score
+// structures (PDB or mmCIF, plain or gzip, from a file or from memory) with
+// calQV and calQVSCB4, bit for bit as the programs print them, alone, per
+// residue, or many at once on several threads.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#if defined(__GNUC__)
+#define QV_API __attribute__((visibility("default")))
+#else
+#define QV_API
+#endif
+
+namespace qv {
+
+// A table folder that cannot be used (missing, or a table refused), or a
+// request that makes no sense; what() is the message the qv tool prints.
+class QV_API Error : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+enum class Program { calQV, calQVSCB4, both };
+
+// What one program makes of a structure.
+struct ProgramScore {
+  bool ok = false;    // false: the program fails on it, saying `error`
+  std::string error;  // the program's own message
+  std::int32_t Nres = 0;
+  std::size_t atoms = 0;
+  double distance = 0;     // the distance term
+  double orientation = 0;  // the orientation term (calQVSCB4 only)
+  double total = 0;        // the number the program prints
+};
+
+// One model of one structure, as a row of `qv score`.
+struct Score {
+  std::string path;  // as given; empty for a structure from memory
+  int model = 0;     // 1 for the first model; 0 when the structure could not be read
+  std::optional<ProgramScore> calQV, calQVSCB4;  // the programs asked for, once the structure is read
+  bool ok = false;                               // every program asked for gave an energy
+  std::string error;  // what failed: the structure, or each program's message after its name
+};
+
+struct Options {
+  Program program = Program::both;
+  bool allModels = false;                           // every model, not only the first the programs read
+  std::uint64_t maxBytes = std::uint64_t{1} << 30;  // the most a structure may hold decompressed
+};
+
+struct ResidueScore {
+  std::string chain, icode, name;  // as read, blanks trimmed
+  int residue = 0;                 // residue sequence number
+  double distance = 0;             // half of each atom pair's energy, for each of its two residues
+  double orientation = 0;          // each block pair's energy, for the residue of its first block
+  double total = 0;                // distance + 0.1 x orientation (calQVSCB4), distance (calQV)
+};
+
+// A structure's energy shared out over its residues; they add up to
+// `program.total` up to rounding. No residues when the program fails.
+struct Profile {
+  ProgramScore program;
+  std::vector<ResidueScore> residues;
+};
+
+// A loaded count-table set. Immutable: copies share it, and any number of
+// threads may score with it at once.
+class QV_API Tables {
+ public:
+  // The tables of `folder` that `program` needs (data.dat for calQV, qv.dat
+  // and scb.dat for calQVSCB4). Throws Error.
+  explicit Tables(const std::string& folder, Program program = Program::both);
+  // The tables found as `qv` finds them: QV_DATA when set (and then only
+  // there), else the installed tables, else the working directory. Throws Error.
+  static Tables search(Program program = Program::both);
+
+  const std::string& folder() const;
+  Program programs() const;
+
+  // The first model of a file (every model with allModels: one Score each).
+  // A structure that cannot be read or scored is a Score with ok false.
+  std::vector<Score> scoreFile(const std::string& path, const Options& options = {}) const;
+  // The same for the contents of a structure file held in memory.
+  std::vector<Score> scoreText(std::string_view text, const Options& options = {}) const;
+  // Every file on `threads` threads (0: every CPU the process may use), one
+  // entry per file, in input order; with allModels, the models of a file in
+  // order, one after another.
+  std::vector<Score> scoreMany(const std::vector<std::string>& paths, std::size_t threads = 0,
+                               const Options& options = {}) const;
+
+  // One program's energy per residue for model `model` (1 the first).
+  Profile profile(const std::string& path, Program program = Program::calQVSCB4, int model = 1,
+                  std::uint64_t maxBytes = std::uint64_t{1} << 30) const;
+  Profile profileText(std::string_view text, Program program = Program::calQVSCB4, int model = 1,
+                      std::uint64_t maxBytes = std::uint64_t{1} << 30) const;
+
+  struct State;
+
+ private:
+  std::shared_ptr<const State> state_;
+  friend class Scorer;
+};
+
+// Scores structures one after another on one thread, keeping the distance
+// potentials of recent residue counts, so many models of one sequence
+// (sampling, design) build their potential once. Not for use by two threads
+// at once: give each thread its own.
+class QV_API Scorer {
+ public:
+  explicit Scorer(const Tables& tables);
+  ~Scorer();
+  Scorer(Scorer&&) noexcept;
+  Scorer& operator=(Scorer&&) noexcept;
+
+  std::vector<Score> scoreFile(const std::string& path, const Options& options = {});
+  std::vector<Score> scoreText(std::string_view text, const Options& options = {});
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
+
+// The version of the library, such as "0.3.0".
+QV_API const char* version();
+
+}  // namespace qv

@@ -1,0 +1,95 @@
+// The public C++ API as a program that includes only <qv/qv.hpp> uses it:
+// one table set shared by threads, structures from files and from memory,
+// the numbers of the tool's rows.
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <qv/qv.hpp>
+#include <thread>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path kData = fs::path(QV_SOURCE_DIR) / "data";
+const std::string kUbiquitin = (kData / "examples" / "1ubq.pdb").string();
+
+std::string contents(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::string gzipped(const std::string& text) {
+  uLongf size = compressBound(static_cast<uLong>(text.size())) + 32;
+  std::string out(size, '\0');
+  z_stream stream{};
+  deflateInit2(&stream, 6, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY);
+  stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
+  stream.avail_in = static_cast<uInt>(text.size());
+  stream.next_out = reinterpret_cast<Bytef*>(out.data());
+  stream.avail_out = static_cast<uInt>(out.size());
+  EXPECT_EQ(deflate(&stream, Z_FINISH), Z_STREAM_END);
+  out.resize(stream.total_out);
+  deflateEnd(&stream);
+  return out;
+}
+
+bool sameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+void expectSame(const qv::Score& a, const qv::Score& b) {
+  ASSERT_TRUE(a.ok && b.ok) << a.error << " / " << b.error;
+  EXPECT_TRUE(sameBits(a.calQV->total, b.calQV->total));
+  EXPECT_TRUE(sameBits(a.calQVSCB4->total, b.calQVSCB4->total));
+  EXPECT_EQ(a.calQVSCB4->Nres, b.calQVSCB4->Nres);
+}
+
+TEST(PublicApi, FileTextGzipAndThreadsGiveTheSameBits) {
+  const qv::Tables tables(kData.string());
+  const qv::Score reference = tables.scoreFile(kUbiquitin).at(0);
+  const std::string text = contents(kUbiquitin);
+  expectSame(tables.scoreText(text).at(0), reference);
+  expectSame(tables.scoreText(gzipped(text)).at(0), reference);
+  // Copies share the set; each thread scores with a scorer of its own.
+  std::vector<qv::Score> results(4);
+  std::vector<std::thread> threads;
+  for (std::size_t t = 0; t < results.size(); ++t)
+    threads.emplace_back([copy = tables, &results, t] {
+      qv::Scorer scorer(copy);
+      for (int k = 0; k < 3; ++k) results[t] = scorer.scoreFile(kUbiquitin).at(0);
+    });
+  for (std::thread& thread : threads) thread.join();
+  for (const qv::Score& score : results) expectSame(score, reference);
+}
+
+TEST(PublicApi, ManyFilesComeBackInOrderWithFailedRows) {
+  const qv::Tables tables(kData.string(), qv::Program::calQVSCB4);
+  qv::Options options;
+  options.program = qv::Program::calQVSCB4;
+  const std::vector<std::string> paths = {kUbiquitin, "/nonexistent/x.pdb", kUbiquitin};
+  const std::vector<qv::Score> rows = tables.scoreMany(paths, 2, options);
+  ASSERT_EQ(rows.size(), 3u);
+  for (std::size_t i = 0; i < rows.size(); ++i) EXPECT_EQ(rows[i].path, paths[i]);
+  EXPECT_TRUE(rows[0].ok && rows[2].ok);
+  EXPECT_FALSE(rows[1].ok);
+  EXPECT_EQ(rows[1].error, "Unable to open input file: /nonexistent/x.pdb");
+  EXPECT_FALSE(rows[0].calQV.has_value());
+  // calQV was not loaded: asking for it is an error, not a wrong number.
+  EXPECT_THROW(tables.scoreFile(kUbiquitin), qv::Error);
+  EXPECT_THROW(qv::Tables("/nonexistent/tables"), qv::Error);
+}
+
+TEST(PublicApi, ProfileAddsUpToTheTotal) {
+  const qv::Tables tables(kData.string());
+  const qv::Profile profile = tables.profile(kUbiquitin);
+  ASSERT_TRUE(profile.program.ok);
+  double sum = 0;
+  for (const qv::ResidueScore& residue : profile.residues) sum += residue.total;
+  EXPECT_NEAR(sum, profile.program.total, 1e-6 * static_cast<double>(profile.residues.size()));
+  EXPECT_TRUE(sameBits(profile.program.total, tables.scoreFile(kUbiquitin).at(0).calQVSCB4->total));
+}
+
+}  // namespace
