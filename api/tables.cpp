@@ -93,10 +93,17 @@ ScoreOptions internalOptions(const Tables::State& state, const Options& options)
   return internal;
 }
 
+std::vector<std::string> neededTables(Program program) {
+  std::vector<std::string> names;
+  if (hasCalQV(program)) names.emplace_back("data.dat");
+  if (hasCalQVSCB4(program)) names.insert(names.end(), {"qv.dat", "scb.dat"});
+  return names;
+}
+
+// A folder named by the caller, as the tool takes --data: it holds the tables
+// or loading fails with the tool's message.
 std::shared_ptr<const Tables::State> load(const std::filesystem::path& folder, Program program) {
-  std::error_code error;
-  if (!std::filesystem::is_directory(folder, error))
-    throw Error("count table folder not found: " + folder.string());
+  findTableFolder({{"folder", folder, true}}, neededTables(program));
   auto state = std::make_shared<Tables::State>();
   state->folder = folder.string();
   state->programs = program;
@@ -140,13 +147,8 @@ Tables::Tables(const std::string& folder, Program program)
 
 Tables Tables::search(Program program) {
   return asError([&] {
-    const std::vector<std::string> needed = [&] {
-      std::vector<std::string> names;
-      if (hasCalQV(program)) names.emplace_back("data.dat");
-      if (hasCalQVSCB4(program)) names.insert(names.end(), {"qv.dat", "scb.dat"});
-      return names;
-    }();
-    return Tables(findTableFolder(tableSearchPlaces(std::nullopt), needed).folder.string(), program);
+    return Tables(findTableFolder(tableSearchPlaces(std::nullopt), neededTables(program)).folder.string(),
+                  program);
   });
 }
 

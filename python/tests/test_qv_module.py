@@ -139,7 +139,7 @@ def test_text_bytes_gzip_and_gemmi_structures_score_as_their_file(tmp_path):
 
 
 def test_errors_carry_the_tools_messages(tmp_path):
-    with pytest.raises(qv.Error, match="count table folder not found: /nonexistent/tables"):
+    with pytest.raises(qv.Error, match="count tables not found: folder /nonexistent/tables holds no data.dat, qv.dat, scb.dat"):
         qv.Tables("/nonexistent/tables")
     spoilt = tmp_path / "spoilt"
     spoilt.mkdir()
