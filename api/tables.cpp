@@ -121,9 +121,8 @@ Profile profileOf(const Tables::State& state, const StructureFile& file, Program
     throw Error("the structure has " + std::to_string(file.modelCount()) + " model(s), not " +
                 std::to_string(model));
   std::int32_t Nres = 0;
-  const AtomList atoms =
-      readAtomsFromText(file.model(static_cast<std::size_t>(model)),
-                        calQVSCB4 ? RecordFilter::AtomOnly : RecordFilter::AtomOrHetatm, Nres);
+  const AtomList atoms = file.readModel(
+      static_cast<std::size_t>(model), calQVSCB4 ? RecordFilter::AtomOnly : RecordFilter::AtomOrHetatm, Nres);
   StructureScorer scorer(state.tables, 1);
   const ResidueProfile internal = profileResidues(state.tables, scorer, atoms, Nres, calQVSCB4);
   Profile profile;

@@ -21,12 +21,12 @@ ModelScores failedFile(std::string why) {
   return failed;
 }
 
-void scoreModel(std::string_view text, StructureScorer& scorer, const ScoreOptions& options,
-                ModelScores& row) {
+void scoreModel(const StructureFile& file, std::size_t k, StructureScorer& scorer,
+                const ScoreOptions& options, ModelScores& row) {
   std::int32_t calQVNres = 0, calQVSCB4Nres = 0;
   AtomList calQVAtoms, calQVSCB4Atoms;
-  if (options.calQV) calQVAtoms = readAtomsFromText(text, RecordFilter::AtomOrHetatm, calQVNres);
-  if (options.calQVSCB4) calQVSCB4Atoms = readAtomsFromText(text, RecordFilter::AtomOnly, calQVSCB4Nres);
+  if (options.calQV) calQVAtoms = file.readModel(k, RecordFilter::AtomOrHetatm, calQVNres);
+  if (options.calQVSCB4) calQVSCB4Atoms = file.readModel(k, RecordFilter::AtomOnly, calQVSCB4Nres);
   if (options.calQV && options.calQVSCB4)
     std::tie(row.calQV, row.calQVSCB4) =
         scorer.scoreBothAtoms(calQVAtoms, calQVNres, calQVSCB4Atoms, calQVSCB4Nres);
@@ -43,7 +43,7 @@ void scoreModels(const StructureFile& file, StructureScorer& scorer, const Score
   for (std::size_t k = next++; k < rows.size(); k = next++) {
     rows[k].model = static_cast<std::int32_t>(k + 1);
     try {
-      scoreModel(file.model(k + 1), scorer, options, rows[k]);
+      scoreModel(file, k + 1, scorer, options, rows[k]);
     } catch (const std::bad_alloc&) {
       rows[k].calQV.reset(), rows[k].calQVSCB4.reset();
       rows[k].fileError = kOutOfMemory;

@@ -21,9 +21,13 @@ struct StructureFile {
   std::vector<std::pair<std::size_t, std::size_t>> modelSpans;
 
   std::size_t modelCount() const { return modelSpans.size(); }
-  // Model k (1 for the first), to be read as a first model.
+  // The part of `text` that holds model k (1 for the first).
   std::string_view model(std::size_t k) const {
     return std::string_view(text).substr(modelSpans.at(k - 1).first, modelSpans.at(k - 1).second);
+  }
+  // The atoms of model k, as the reader reads that model of the whole text.
+  AtomList readModel(std::size_t k, RecordFilter filter, std::int32_t& Nres) const {
+    return readModelPart(model(k), k, filter, Nres);
   }
 };
 

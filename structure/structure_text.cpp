@@ -139,13 +139,16 @@ AtomList readAtomsFromText(std::string_view text, RecordFilter filter, std::int3
   return atoms;
 }
 
+AtomList readModelPart(std::string_view part, std::size_t k, RecordFilter filter, std::int32_t& Nres) {
+  // A later part starts at the ENDMDL line that makes it the second model.
+  return readAtomsFromText(part, filter, Nres, k == 1 ? 1 : 2);
+}
+
 std::vector<std::string_view> pdbModels(std::string_view text) {
   std::vector<std::string_view> models;
   std::size_t modelStart = 0;
   bool recordsAfterLastEnd = false;
   // Lines cut as the reader cuts them: at a newline or after 158 characters.
-  // A model after the first starts with the line after an ENDMDL line, which
-  // the reader of the whole text only counts.
   for (std::size_t at = 0; at < text.size();) {
     const std::size_t newline = text.find('\n', at);
     const std::size_t lineEnd = newline == std::string_view::npos ? text.size() : newline + 1;
@@ -153,7 +156,7 @@ std::vector<std::string_view> pdbModels(std::string_view text) {
     const std::string_view line = text.substr(at, end - at);
     if (line.starts_with("ENDMDL")) {
       models.push_back(text.substr(modelStart, at - modelStart));
-      modelStart = end;
+      modelStart = at;
       recordsAfterLastEnd = false;
     } else if (line.starts_with("ATOM  ") || line.starts_with("HETATM")) {
       recordsAfterLastEnd = true;

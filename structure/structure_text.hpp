@@ -42,11 +42,17 @@ std::string structureTextFromMemory(std::string_view contents, const std::string
 AtomList readAtomsFromText(std::string_view text, RecordFilter filter, std::int32_t& Nres,
                            std::int32_t model = 1);
 
-// The models the reader can be asked for in a text, as the parts of it that
-// read as model 1 read as that model of the whole text: one per ENDMDL line,
-// and one more when atom records follow the last (at least one). One pass
-// over the text, however many models it holds.
+// The models the reader can be asked for in a text, as parts of it: one per
+// ENDMDL line, and one more when atom records follow the last (at least one).
+// One pass over the text, however many models it holds. A part after the
+// first starts with the ENDMDL line before it, which the reader of the whole
+// text also scans (a number there carries over into a later empty field), so
+// read each with readModelPart.
 std::vector<std::string_view> pdbModels(std::string_view text);
+
+// Part `k` (1 for the first) of pdbModels, read exactly as model k of the
+// whole text.
+AtomList readModelPart(std::string_view part, std::size_t k, RecordFilter filter, std::int32_t& Nres);
 
 inline std::int32_t pdbModelCount(std::string_view text) {
   return static_cast<std::int32_t>(pdbModels(text).size());

@@ -64,8 +64,8 @@ int runProfile(const ProfileArguments& arguments) {
                              " model(s), not " + std::to_string(arguments.model));
   const TableSet tables = loadSearchedTables(arguments.data, !extended, extended);
   std::int32_t Nres = 0;
-  const AtomList atoms = readAtomsFromText(
-      file.model(model), extended ? RecordFilter::AtomOnly : RecordFilter::AtomOrHetatm, Nres);
+  const AtomList atoms =
+      file.readModel(model, extended ? RecordFilter::AtomOnly : RecordFilter::AtomOrHetatm, Nres);
   StructureScorer scorer(tables);
   const ResidueProfile profile = profileResidues(tables, scorer, atoms, Nres, extended);
   if (!profile.program.scored) {

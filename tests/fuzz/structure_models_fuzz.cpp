@@ -61,7 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (std::size_t k = 0; k < models.size() && k < 4; ++k) {
     std::int32_t wholeNres = 0, partNres = 0;
     const qv::AtomList whole = qv::readAtomsFromText(read, filter, wholeNres, static_cast<std::int32_t>(k + 1));
-    const qv::AtomList part = qv::readAtomsFromText(models[k], filter, partNres);
+    const qv::AtomList part = qv::readModelPart(models[k], k + 1, filter, partNres);
     if (!sameAtoms(whole, part) || wholeNres != partNres) std::abort();
   }
   return 0;

@@ -272,8 +272,8 @@ TEST(StructureText, CountsTheModelsTheReaderCanBeAskedFor) {
   for (const auto& c : cases) EXPECT_EQ(qv::pdbModelCount(c.text), c.models) << c.text;
 }
 
-// Each model's part of the text reads, as a first model, exactly as that
-// model of the whole text: lines cut at 158 characters included.
+// Each model's part of the text reads exactly as that model of the whole
+// text: lines cut at 158 characters and numbers on ENDMDL lines included.
 TEST(StructureText, ModelPartsReadAsTheirModelOfTheWholeText) {
   const auto atom = [](int serial, int residue, const char* x) {
     char line[96];
@@ -282,10 +282,16 @@ TEST(StructureText, ModelPartsReadAsTheirModelOfTheWholeText) {
     return std::string(line);
   };
   const std::string longEnd = "ENDMDL" + std::string(152, ' ') + atom(9, 9, "9.000");
+  // A number in the residue columns of an ENDMDL line carries over into the
+  // empty residue field of the next atom.
+  std::string blankResidue = atom(7, 1, "7.000");
+  blankResidue.replace(22, 4, "    ");
+  const std::string numberedEnd = "ENDMDL" + std::string(16, ' ') + "  42\n" + blankResidue;
   const std::string texts[] = {
       atom(1, 1, "1.000") + atom(2, 2, "2.000") + "ENDMDL\n" + atom(3, 5, "3.000") + "ENDMDL\nEND\n",
       "MODEL 1\n" + atom(1, 1, "1.000") + longEnd + atom(4, 4, "4.000") + "ENDMDL\n" + atom(5, 5, "5.000"),
       "ENDMDL\nENDMDL\n" + atom(1, 3, "1.000") + "ENDMDL",
+      atom(1, 1, "1.000") + numberedEnd + "ENDMDL\n" + numberedEnd,
   };
   for (const std::string& text : texts) {
     const std::vector<std::string_view> models = qv::pdbModels(text);
@@ -294,7 +300,7 @@ TEST(StructureText, ModelPartsReadAsTheirModelOfTheWholeText) {
         std::int32_t wholeNres = 0, partNres = 0;
         const qv::AtomList whole =
             qv::readAtomsFromText(text, filter, wholeNres, static_cast<std::int32_t>(k + 1));
-        const qv::AtomList part = qv::readAtomsFromText(models[k], filter, partNres);
+        const qv::AtomList part = qv::readModelPart(models[k], k + 1, filter, partNres);
         ASSERT_EQ(whole.size(), part.size()) << text << " model " << k + 1;
         EXPECT_EQ(wholeNres, partNres);
         for (std::size_t i = 0; i < whole.size(); ++i) {
