@@ -1,6 +1,8 @@
 #include "training/count_file_writer.hpp"
 
 #include <algorithm>
+#include <array>
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <limits>
@@ -28,6 +30,12 @@ std::vector<std::int32_t> divideRounded(const std::vector<std::int64_t>& sums, s
   return cells;
 }
 
+std::int64_t checkedAdd(std::int64_t a, std::int64_t b) {
+  std::int64_t sum = 0;
+  if (__builtin_add_overflow(a, b, &sum)) throw std::overflow_error("Pseudo-counts: sums beyond 64 bits");
+  return sum;
+}
+
 void appendField(std::string& line, std::int32_t value) {
   char field[16];
   const int n = std::snprintf(field, sizeof field, "%10d", value);
@@ -42,6 +50,46 @@ void writeText(const std::filesystem::path& path, const std::string& text) {
 }
 
 }  // namespace
+
+std::vector<std::int64_t> addPseudoCounts(const std::vector<std::int64_t>& sums, double lambda) {
+  if (!(lambda >= 0)) throw std::invalid_argument("Pseudo-counts: lambda must be zero or more");
+  // lambda in millionths, so that the rest is integer arithmetic; up to 1e12
+  // it stays below 2^60, as the 128-bit steps below need.
+  constexpr std::int64_t kScale = 1'000'000;
+  if (lambda > 1e12) throw std::overflow_error("Pseudo-counts: sums beyond 64 bits");
+  const std::int64_t units = std::llround(lambda * kScale);
+  std::vector<std::int64_t> out = sums;
+  if (units == 0) return out;
+  std::array<std::int64_t, kDistanceBins> binTotals{};
+  std::int64_t total = 0;
+  for (std::size_t i = 0; i < sums.size(); ++i) {
+    if (sums[i] < 0) throw std::invalid_argument("Pseudo-counts: negative sum");
+    binTotals[i % kDistanceBins] = checkedAdd(binTotals[i % kDistanceBins], sums[i]);
+    total = checkedAdd(total, sums[i]);
+  }
+  if (total == 0) return out;
+  // units * T * R_b / (kScale * R), rounded to nearest, exactly in 128 bits:
+  // T * R_b = Q * R + rest with Q <= T, and units * Q = whole * kScale + part,
+  // so the quotient is whole plus (part * R + units * rest) / (kScale * R).
+  using Wide = unsigned __int128;
+  const Wide R = static_cast<Wide>(total), denominator = kScale * R;
+  for (std::size_t pair = 0; pair < sums.size() / kDistanceBins; ++pair) {
+    const std::int64_t* row = &sums[pair * kDistanceBins];
+    std::int64_t T = 0;
+    for (std::size_t b = 0; b < kDistanceBins; ++b) T = checkedAdd(T, row[b]);
+    for (std::size_t b = 0; b < kDistanceBins; ++b) {
+      const Wide product = static_cast<Wide>(T) * static_cast<Wide>(binTotals[b]);
+      const Wide Q = product / R, rest = product % R, scaledQ = static_cast<Wide>(units) * Q;
+      const Wide pseudo =
+          scaledQ / kScale + ((scaledQ % kScale) * R + units * rest + denominator / 2) / denominator;
+      if (pseudo > static_cast<Wide>(std::numeric_limits<std::int64_t>::max()))
+        throw std::overflow_error("Pseudo-counts: sums beyond 64 bits");
+      std::int64_t& cell = out[pair * kDistanceBins + b];
+      cell = checkedAdd(cell, static_cast<std::int64_t>(pseudo));
+    }
+  }
+  return out;
+}
 
 FittedCounts fitDistanceCounts(const std::vector<std::int64_t>& sums) {
   FittedCounts fitted;
@@ -77,6 +125,17 @@ FittedCounts fitOrientationCounts(const std::vector<std::int64_t>& sums) {
       std::max({std::int64_t{1}, ceilDiv(largestTotal, kMaxTotal - 2704), ceilDiv(largest, kMaxCount - 1)});
   fitted.cells = divideRounded(sums, fitted.divisor);
   return fitted;
+}
+
+FittedTables writeCountTables(const std::filesystem::path& folder, const TrainingCounts& counts,
+                              double pseudoCounts) {
+  FittedTables tables{fitDistanceCounts(addPseudoCounts(counts.basic, pseudoCounts)),
+                      fitDistanceCounts(addPseudoCounts(counts.extended, pseudoCounts)),
+                      fitOrientationCounts(counts.orientation)};
+  writeDistanceCountFile(folder / "qv.dat", tables.extended.cells);
+  writeDistanceCountFile(folder / "data.dat", tables.basic.cells);
+  writeOrientationCountFile(folder / "scb.dat", tables.orientation.cells);
+  return tables;
 }
 
 void writeDistanceCountFile(const std::filesystem::path& path, const std::vector<std::int32_t>& cells) {

@@ -20,6 +20,7 @@ struct TrainArguments {
   std::string output;
   TrainingOptions options;
   bool plain = false;
+  double pseudoCounts = 0;
 };
 
 int train(TrainArguments& arguments) {
@@ -29,11 +30,13 @@ int train(TrainArguments& arguments) {
     return 1;
   }
   TrainingOptions options = arguments.options;
+  double pseudoCounts = arguments.pseudoCounts;
   if (arguments.plain) {
     const unsigned threads = options.threads;
     options = TrainingOptions{};
     options.sizeExponent = 0;
     options.threads = threads;
+    pseudoCounts = 0;
   }
   if (options.threads == 0) options.threads = std::max(1u, std::thread::hardware_concurrency());
   const bool terminal = isatty(STDERR_FILENO) != 0;
@@ -52,12 +55,7 @@ int train(TrainArguments& arguments) {
   const std::filesystem::path folder(arguments.output);
   std::error_code error;
   std::filesystem::create_directories(folder, error);
-  const FittedCounts basic = fitDistanceCounts(counts.basic);
-  const FittedCounts extended = fitDistanceCounts(counts.extended);
-  const FittedCounts orientation = fitOrientationCounts(counts.orientation);
-  writeDistanceCountFile(folder / "qv.dat", extended.cells);
-  writeDistanceCountFile(folder / "data.dat", basic.cells);
-  writeOrientationCountFile(folder / "scb.dat", orientation.cells);
+  const auto [basic, extended, orientation] = writeCountTables(folder, counts, pseudoCounts);
   std::fprintf(stderr,
                "qv train: counted %zu structures (%lld residues, %lld atoms), skipped %zu, failed %zu; "
                "divisors %lld/%lld/%lld; last-bin fixes %zu/%zu\n",
@@ -84,8 +82,14 @@ Action addTrainCommand(CLI::App& app) {
                     "Keep the first of alternate locations, at full occupancy");
   command->add_option("--min-residues", arguments->options.minResidues,
                       "Skip structures with fewer residues");
-  command->add_option("--size-exponent", arguments->options.sizeExponent,
-                      "Weigh each structure by (residues / 100) to this power (default 1; 0: every pair once)");
+  command->add_option(
+      "--size-exponent", arguments->options.sizeExponent,
+      "Weigh each structure by (residues / 100) to this power (default 1; 0: every pair once)");
+  command
+      ->add_option("--pseudo-counts", arguments->pseudoCounts,
+                   "Shrink each atom type pair's distance bins toward the all-pairs shape: add lambda times "
+                   "the pair's total, shared as all pairs share their counts (default 0: none)")
+      ->check(CLI::Range(0.0, 1000.0));
   command->add_flag("--plain", arguments->plain,
                     "Plain count: every pair of every whole structure once (overrides the other choices)");
   command->add_option("-j,--threads", arguments->options.threads, "Threads (default: all cores)");
