@@ -20,7 +20,7 @@ struct TrainArguments {
   std::string output;
   TrainingOptions options;
   bool plain = false;
-  double pseudoCounts = 0;
+  double pseudoCounts = 0.25;  // chosen with the size exponent (see data/README.md)
 };
 
 int train(TrainArguments& arguments) {
@@ -84,11 +84,11 @@ Action addTrainCommand(CLI::App& app) {
                       "Skip structures with fewer residues");
   command->add_option(
       "--size-exponent", arguments->options.sizeExponent,
-      "Weigh each structure by (residues / 100) to this power (default 1; 0: every pair once)");
+      "Weigh each structure by (residues / 100) to this power (default 1.5; 0: every pair once)");
   command
       ->add_option("--pseudo-counts", arguments->pseudoCounts,
                    "Shrink each atom type pair's distance bins toward the all-pairs shape: add lambda times "
-                   "the pair's total, shared as all pairs share their counts (default 0: none)")
+                   "the pair's total, shared as all pairs share their counts (default 0.25; 0: none)")
       ->check(CLI::Range(0.0, 1000.0));
   command->add_flag("--plain", arguments->plain,
                     "Plain count: every pair of every whole structure once (overrides the other choices)");

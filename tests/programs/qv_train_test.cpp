@@ -86,9 +86,10 @@ TEST(QvTrain, WritesTablesTheScorersUseAndTheSameBytesEveryRun) {
 TEST(QvTrain, PseudoCountsShrinkBothDistanceTablesBeforeTheDivision) {
   qv::testing::TempDir dir;
   writeTrainingSet(dir.path());
-  for (const auto& [output, extra] : {std::pair<std::string, std::vector<std::string>>{"plain", {"-j", "2"}},
-                                      {"one", {"--pseudo-counts", "0.25", "-j", "1"}},
-                                      {"three", {"--pseudo-counts", "0.25", "-j", "3"}}}) {
+  for (const auto& [output, extra] :
+       {std::pair<std::string, std::vector<std::string>>{"plain", {"--pseudo-counts", "0", "-j", "2"}},
+        {"one", {"--pseudo-counts", "0.25", "-j", "1"}},
+        {"three", {"--pseudo-counts", "0.25", "-j", "3"}}}) {
     std::vector<std::string> args = {"train", "@list.txt", "-o", output};
     args.insert(args.end(), extra.begin(), extra.end());
     const auto run = qv::testing::runProgram(QV_TOOL_PATH, args, dir.path());

@@ -87,11 +87,11 @@ TEST(TrainingCounts, ResiduesAreKeyedAsEachScorerKeysThem) {
   EXPECT_EQ(cell(counts.extended, alaCA, alaCA, 6), 1);
   EXPECT_EQ(cell(counts.basic, alaCA, alaCA, 6), 0);
 
-  // By default a structure's pairs weigh in proportion to its residues, in
-  // units of 1/1024 per 100 residues.
+  // By default a structure's pairs weigh (residues / 100) ^ 1.5, in units
+  // of 1/1024: 1024 * 0.03 ^ 1.5 = 5.3 for three residues.
   qv::TrainingCounts weighted;
   qv::countStructure(text, qv::TrainingOptions{}, weighted);
-  EXPECT_EQ(cell(weighted.extended, alaCA, alaCA, 6), 31);
+  EXPECT_EQ(cell(weighted.extended, alaCA, alaCA, 6), 5);
 }
 
 // Two full residues whose blocks lie a few angstroms apart.
