@@ -1,17 +1,24 @@
 #include "training/count_file_writer.hpp"
 
 #include <algorithm>
+#include <array>
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <limits>
 #include <stdexcept>
 #include <string>
 
+#include "distance/atom_types.hpp"
+#include "training/table_set_writer.hpp"
 #include "training/training_counts.hpp"
 
 namespace qv {
 
 namespace {
+
+// Types 1..158 are written; 0 and 159 are slots no atom has.
+constexpr std::size_t kUsedTypes = static_cast<std::size_t>(kAtomTypes);
 
 constexpr std::int64_t kMaxTotal = std::numeric_limits<std::int32_t>::max();
 // A "%10d" scan skips a field's leading blanks and then takes up to ten
@@ -26,6 +33,12 @@ std::vector<std::int32_t> divideRounded(const std::vector<std::int64_t>& sums, s
   for (std::size_t i = 0; i < sums.size(); ++i)
     cells[i] = static_cast<std::int32_t>((sums[i] + divisor / 2) / divisor);
   return cells;
+}
+
+std::int64_t checkedAdd(std::int64_t a, std::int64_t b) {
+  std::int64_t sum = 0;
+  if (__builtin_add_overflow(a, b, &sum)) throw std::overflow_error("Pseudo-counts: sums beyond 64 bits");
+  return sum;
 }
 
 void appendField(std::string& line, std::int32_t value) {
@@ -43,16 +56,56 @@ void writeText(const std::filesystem::path& path, const std::string& text) {
 
 }  // namespace
 
+std::vector<std::int64_t> addPseudoCounts(const std::vector<std::int64_t>& sums, double lambda) {
+  if (!(lambda >= 0)) throw std::invalid_argument("Pseudo-counts: lambda must be zero or more");
+  // lambda in millionths, so that the rest is integer arithmetic; up to 1e12
+  // it stays below 2^60, as the 128-bit steps below need.
+  constexpr std::int64_t kScale = 1'000'000;
+  if (lambda > 1e12) throw std::overflow_error("Pseudo-counts: sums beyond 64 bits");
+  const std::int64_t units = std::llround(lambda * kScale);
+  std::vector<std::int64_t> out = sums;
+  if (units == 0) return out;
+  std::array<std::int64_t, kDistanceBins> binTotals{};
+  std::int64_t total = 0;
+  for (std::size_t i = 0; i < sums.size(); ++i) {
+    if (sums[i] < 0) throw std::invalid_argument("Pseudo-counts: negative sum");
+    binTotals[i % kDistanceBins] = checkedAdd(binTotals[i % kDistanceBins], sums[i]);
+    total = checkedAdd(total, sums[i]);
+  }
+  if (total == 0) return out;
+  // units * T * R_b / (kScale * R), rounded to nearest, exactly in 128 bits:
+  // T * R_b = Q * R + rest with Q <= T, and units * Q = whole * kScale + part,
+  // so the quotient is whole plus (part * R + units * rest) / (kScale * R).
+  using Wide = unsigned __int128;
+  const Wide R = static_cast<Wide>(total), denominator = kScale * R;
+  for (std::size_t pair = 0; pair < sums.size() / kDistanceBins; ++pair) {
+    const std::int64_t* row = &sums[pair * kDistanceBins];
+    std::int64_t T = 0;
+    for (std::size_t b = 0; b < kDistanceBins; ++b) T = checkedAdd(T, row[b]);
+    for (std::size_t b = 0; b < kDistanceBins; ++b) {
+      const Wide product = static_cast<Wide>(T) * static_cast<Wide>(binTotals[b]);
+      const Wide Q = product / R, rest = product % R, scaledQ = static_cast<Wide>(units) * Q;
+      const Wide pseudo =
+          scaledQ / kScale + ((scaledQ % kScale) * R + units * rest + denominator / 2) / denominator;
+      if (pseudo > static_cast<Wide>(std::numeric_limits<std::int64_t>::max()))
+        throw std::overflow_error("Pseudo-counts: sums beyond 64 bits");
+      std::int64_t& cell = out[pair * kDistanceBins + b];
+      cell = checkedAdd(cell, static_cast<std::int64_t>(pseudo));
+    }
+  }
+  return out;
+}
+
 FittedCounts fitDistanceCounts(const std::vector<std::int64_t>& sums) {
   FittedCounts fitted;
   const std::int64_t largest = sums.empty() ? 0 : *std::max_element(sums.begin(), sums.end());
   fitted.divisor = std::max<std::int64_t>(1, ceilDiv(largest, kMaxCount - 1));
   fitted.cells = divideRounded(sums, fitted.divisor);
   const std::size_t last = kDistanceBins - 1;
-  for (std::size_t k = 0; k < 160; ++k)
-    for (std::size_t j = k; j < 160; ++j) {
-      std::int32_t* kj = &fitted.cells[(k * 160 + j) * kDistanceBins];
-      std::int32_t* jk = &fitted.cells[(j * 160 + k) * kDistanceBins];
+  for (std::size_t k = 0; k < kTypeSlots; ++k)
+    for (std::size_t j = k; j < kTypeSlots; ++j) {
+      std::int32_t* kj = &fitted.cells[distanceCell(k, j, 0)];
+      std::int32_t* jk = &fitted.cells[distanceCell(j, k, 0)];
       const bool any = std::any_of(kj, kj + kDistanceBins, [](std::int32_t c) { return c != 0; }) ||
                        std::any_of(jk, jk + kDistanceBins, [](std::int32_t c) { return c != 0; });
       if (!any || kj[last] != 0 || jk[last] != 0) continue;
@@ -66,29 +119,40 @@ FittedCounts fitDistanceCounts(const std::vector<std::int64_t>& sums) {
 FittedCounts fitOrientationCounts(const std::vector<std::int64_t>& sums) {
   FittedCounts fitted;
   std::int64_t largestTotal = 0, largest = 0;
-  for (std::size_t pair = 0; pair < 400; ++pair) {
+  for (std::size_t pair = 0; pair < kBlockTypeCount * kBlockTypeCount; ++pair) {
     std::int64_t total = 0;
-    for (std::size_t x = 0; x < 2704; ++x)
-      total += sums[pair * 2704 + x], largest = std::max(largest, sums[pair * 2704 + x]);
+    for (std::size_t x = 0; x < kOrientationBinCount; ++x)
+      total += sums[pair * kOrientationBinCount + x],
+          largest = std::max(largest, sums[pair * kOrientationBinCount + x]);
     largestTotal = std::max(largestTotal, total);
   }
-  // Rounding each of a pair's 2704 counts up by at most one half must keep its total within 32 bits.
-  fitted.divisor =
-      std::max({std::int64_t{1}, ceilDiv(largestTotal, kMaxTotal - 2704), ceilDiv(largest, kMaxCount - 1)});
+  // Rounding each of a pair's counts up by at most one half must keep its total within 32 bits.
+  fitted.divisor = std::max(
+      {std::int64_t{1}, ceilDiv(largestTotal, kMaxTotal - static_cast<std::int64_t>(kOrientationBinCount)),
+       ceilDiv(largest, kMaxCount - 1)});
   fitted.cells = divideRounded(sums, fitted.divisor);
   return fitted;
 }
 
+FittedTables writeCountTables(const std::filesystem::path& folder, const TrainingCounts& counts,
+                              double pseudoCounts) {
+  FittedTables tables{fitDistanceCounts(addPseudoCounts(counts.basic, pseudoCounts)),
+                      fitDistanceCounts(addPseudoCounts(counts.extended, pseudoCounts)),
+                      fitOrientationCounts(counts.orientation)};
+  writeTableSet(folder, {tables.extended.cells, tables.basic.cells, tables.orientation.cells});
+  return tables;
+}
+
 void writeDistanceCountFile(const std::filesystem::path& path, const std::vector<std::int32_t>& cells) {
   std::string text;
-  text.reserve(kDistanceBins * 160 * 1600);
+  text.reserve(kDistanceBins * kTypeSlots * 1600);
   char header[96];
   for (std::size_t b = 0; b < kDistanceBins; ++b) {
     std::snprintf(header, sizeof header, "distance bin %zu: %.1f to %.1f A\n", b,
                   0.5 * static_cast<double>(b), 0.5 * static_cast<double>(b + 1));
     text += header;
-    for (std::size_t j = 1; j <= 158; ++j) {
-      for (std::size_t k = 1; k <= 158; ++k) appendField(text, cells[(k * 160 + j) * kDistanceBins + b]);
+    for (std::size_t j = 1; j <= kUsedTypes; ++j) {
+      for (std::size_t k = 1; k <= kUsedTypes; ++k) appendField(text, cells[distanceCell(k, j, b)]);
       text += '\n';
     }
     std::snprintf(header, sizeof header, "end of distance bin %zu\n", b);
@@ -99,14 +163,14 @@ void writeDistanceCountFile(const std::filesystem::path& path, const std::vector
 
 void writeOrientationCountFile(const std::filesystem::path& path, const std::vector<std::int32_t>& cells) {
   std::string text;
-  text.reserve(2704 * 22 * 210);
+  text.reserve(kOrientationBinCount * (kBlockTypeCount + 2) * 210);
   char header[96];
-  for (std::size_t x = 0; x < 2704; ++x) {
+  for (std::size_t x = 0; x < kOrientationBinCount; ++x) {
     std::snprintf(header, sizeof header, "orientation bin %zu: direction %zu, direction %zu, twist %zu\n", x,
                   x / 104, (x / 4) % 26, x % 4);
     text += header;
-    for (std::size_t j = 0; j < 20; ++j) {
-      for (std::size_t k = 0; k < 20; ++k) appendField(text, cells[(k * 20 + j) * 2704 + x]);
+    for (std::size_t j = 0; j < kBlockTypeCount; ++j) {
+      for (std::size_t k = 0; k < kBlockTypeCount; ++k) appendField(text, cells[orientationCell(k, j, x)]);
       text += '\n';
     }
     std::snprintf(header, sizeof header, "end of orientation bin %zu\n", x);

@@ -20,7 +20,9 @@ struct TrainingOptions {
   // every pair once. Large structures are the better sample: their atoms see
   // a full environment out to the last distance bin, where small ones see
   // mostly solvent, and that last bin is every type pair's normalisation.
-  double sizeExponent = 1;
+  // 1.5 was chosen with pseudo-counts 0.25 on the public decoy sets (see
+  // data/README.md).
+  double sizeExponent = 1.5;
   unsigned threads = 1;
   std::uint64_t maxBytes = kDefaultMaxStructureBytes;  // the most one file may hold decompressed
 };

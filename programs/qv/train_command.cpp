@@ -20,6 +20,7 @@ struct TrainArguments {
   TrainingOptions options;
   bool plain = false;
   bool quiet = false;
+  double pseudoCounts = 0.25;  // chosen with the size exponent (see data/README.md)
 };
 
 int train(TrainArguments& arguments) {
@@ -29,12 +30,14 @@ int train(TrainArguments& arguments) {
     return 1;
   }
   TrainingOptions options = arguments.options;
+  double pseudoCounts = arguments.pseudoCounts;
   if (arguments.plain) {
     const TrainingOptions chosen = options;
     options = TrainingOptions{};
     options.sizeExponent = 0;
     options.threads = chosen.threads;
     options.maxBytes = chosen.maxBytes;
+    pseudoCounts = 0;
   }
   if (options.threads == 0) options.threads = static_cast<unsigned>(defaultThreadCount());
   TrainingSummary summary;
@@ -51,10 +54,7 @@ int train(TrainArguments& arguments) {
     std::fputs("qv train: no structure could be counted\n", stderr);
     return 1;
   }
-  const FittedCounts basic = fitDistanceCounts(counts.basic);
-  const FittedCounts extended = fitDistanceCounts(counts.extended);
-  const FittedCounts orientation = fitOrientationCounts(counts.orientation);
-  writeTableSet(arguments.output, {extended.cells, basic.cells, orientation.cells});
+  const auto [basic, extended, orientation] = writeCountTables(arguments.output, counts, pseudoCounts);
   std::fprintf(stderr,
                "qv train: counted %zu structures (%lld residues, %lld atoms), skipped %zu, failed %zu; "
                "divisors %lld/%lld/%lld; last-bin fixes %zu/%zu\n",
@@ -85,6 +85,12 @@ Action addTrainCommand(CLI::App& app) {
       ->add_option("--size-exponent", arguments->options.sizeExponent,
                    "Weigh each structure by (residues / 100) to this power (0: every pair once)")
       ->check(CLI::Range(0.0, kMaxSizeExponent))
+      ->capture_default_str();
+  command
+      ->add_option("--pseudo-counts", arguments->pseudoCounts,
+                   "Shrink each atom type pair's distance bins toward the all-pairs shape: add lambda times "
+                   "the pair's total, shared as all pairs share their counts (0: none)")
+      ->check(CLI::Range(0.0, 1000.0))
       ->capture_default_str();
   command->add_flag("--plain", arguments->plain,
                     "Plain count: every pair of every whole structure once (overrides the other choices)");

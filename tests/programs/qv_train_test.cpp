@@ -8,10 +8,12 @@
 #include <fstream>
 #include <map>
 
+#include "distance/distance_counts.hpp"
 #include "support/count_files.hpp"
 #include "support/pdb_records.hpp"
 #include "support/run_program.hpp"
 #include "support/structure_files.hpp"
+#include "training/count_file_writer.hpp"
 
 namespace {
 
@@ -37,17 +39,34 @@ std::string chain(double shift, int residues) {
   return text + "END\n";
 }
 
-TEST(QvTrain, WritesTablesTheScorersUseAndTheSameBytesEveryRun) {
-  qv::testing::TempDir dir;
-  std::ofstream list(dir.path() / "list.txt");
+// Four chains of 12 to 21 residues, listed in list.txt.
+void writeTrainingSet(const fs::path& dir) {
+  std::ofstream list(dir / "list.txt");
   for (int i = 0; i < 4; ++i) {
-    fs::path path = dir.path() / "s";
+    fs::path path = dir / "s";
     path += std::to_string(i);
     path += ".pdb";
     writeFile(path, chain(0.3 * i, 12 + 3 * i));
     list << path.string() << "\n";
   }
-  list.close();
+}
+
+// A distance count file as the scorers read it, in the training layout.
+std::vector<std::int64_t> readDistanceTable(const fs::path& path) {
+  qv::DistanceState state;
+  qv::setupDistanceTables(state);
+  qv::readDistanceCounts(state, path.string());
+  std::vector<std::int64_t> cells(qv::kDistanceCells, 0);
+  for (std::size_t k = 1; k <= 158; ++k)
+    for (std::size_t j = 1; j <= 158; ++j)
+      for (std::size_t b = 0; b < qv::kDistanceBins; ++b)
+        cells[(k * 160 + j) * qv::kDistanceBins + b] = state.countptr(k, j, b);
+  return cells;
+}
+
+TEST(QvTrain, WritesTablesTheScorersUseAndTheSameBytesEveryRun) {
+  qv::testing::TempDir dir;
+  writeTrainingSet(dir.path());
   const auto one =
       qv::testing::runProgram(QV_TOOL_PATH, {"train", "@list.txt", "-o", "one", "-j", "1"}, dir.path());
   ASSERT_EQ(one.status, 0) << one.err;
@@ -65,6 +84,33 @@ TEST(QvTrain, WritesTablesTheScorersUseAndTheSameBytesEveryRun) {
   const auto extended = qv::testing::runProgram(QV_CALQVSCB4_PATH, {"model.pdb"}, dir.path() / "one");
   EXPECT_EQ(extended.status, 0) << extended.err;
   EXPECT_NE(extended.out.find("QV potential = "), std::string::npos);
+}
+
+TEST(QvTrain, PseudoCountsShrinkBothDistanceTablesBeforeTheDivision) {
+  qv::testing::TempDir dir;
+  writeTrainingSet(dir.path());
+  for (const auto& [output, extra] :
+       {std::pair<std::string, std::vector<std::string>>{"plain", {"--pseudo-counts", "0", "-j", "2"}},
+        {"one", {"--pseudo-counts", "0.25", "-j", "1"}},
+        {"three", {"--pseudo-counts", "0.25", "-j", "3"}}}) {
+    std::vector<std::string> args = {"train", "@list.txt", "-o", output};
+    args.insert(args.end(), extra.begin(), extra.end());
+    const auto run = qv::testing::runProgram(QV_TOOL_PATH, args, dir.path());
+    ASSERT_EQ(run.status, 0) << run.err;
+  }
+  for (const char* name : {"qv.dat", "data.dat", "scb.dat"})
+    EXPECT_EQ(readFile(dir.path() / "one" / name), readFile(dir.path() / "three" / name)) << name;
+  // The orientation table is left as it was.
+  EXPECT_EQ(readFile(dir.path() / "plain" / "scb.dat"), readFile(dir.path() / "one" / "scb.dat"));
+  // These sums are small enough to be written undivided, so the tables
+  // without pseudo-counts are the sums themselves.
+  for (const char* name : {"qv.dat", "data.dat"}) {
+    const std::vector<std::int64_t> sums = readDistanceTable(dir.path() / "plain" / name);
+    const std::vector<std::int64_t> shrunk = readDistanceTable(dir.path() / "one" / name);
+    const qv::FittedCounts expected = qv::fitDistanceCounts(qv::addPseudoCounts(sums, 0.25));
+    EXPECT_EQ(std::vector<std::int64_t>(expected.cells.begin(), expected.cells.end()), shrunk) << name;
+    EXPECT_NE(sums, shrunk) << name;
+  }
 }
 
 TEST(QvEval, PrintsFiguresPerTargetAndOverallForBothPrograms) {
@@ -100,12 +146,15 @@ TEST(QvEval, PrintsFiguresPerTargetAndOverallForBothPrograms) {
 TEST(QvTrain, RefusesWhatItCannotCount) {
   qv::testing::TempDir dir;
   writeFile(dir.path() / "empty.pdb", "REMARK nothing here\nEND\n");
+  writeFile(dir.path() / "s.pdb", chain(0, 12));
   const struct {
     std::vector<std::string> args;
   } cases[] = {{{"train", "missing.pdb", "-o", "out"}},
                {{"train", "empty.pdb", "-o", "out"}},
                {{"train", "@nolist.txt", "-o", "out"}},
-               {{"train", "empty.pdb"}}};
+               {{"train", "empty.pdb"}},
+               {{"train", "s.pdb", "--pseudo-counts", "-0.5", "-o", "out"}},
+               {{"train", "s.pdb", "--pseudo-counts", "1e6", "-o", "out"}}};
   for (const auto& c : cases) {
     const auto run = qv::testing::runProgram(QV_TOOL_PATH, c.args, dir.path());
     EXPECT_NE(run.status, 0) << c.args[1];

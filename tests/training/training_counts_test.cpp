@@ -6,6 +6,8 @@
 
 #include <cmath>
 #include <filesystem>
+#include <stdexcept>
+#include <utility>
 
 #include "distance/atom_types.hpp"
 #include "distance/distance_counts.hpp"
@@ -85,11 +87,11 @@ TEST(TrainingCounts, ResiduesAreKeyedAsEachScorerKeysThem) {
   EXPECT_EQ(cell(counts.extended, alaCA, alaCA, 6), 1);
   EXPECT_EQ(cell(counts.basic, alaCA, alaCA, 6), 0);
 
-  // By default a structure's pairs weigh in proportion to its residues, in
-  // units of 1/1024 per 100 residues.
+  // By default a structure's pairs weigh (residues / 100) ^ 1.5, in units
+  // of 1/1024: 1024 * 0.03 ^ 1.5 = 5.3 for three residues.
   qv::TrainingCounts weighted;
   qv::countStructure(text, qv::TrainingOptions{}, weighted);
-  EXPECT_EQ(cell(weighted.extended, alaCA, alaCA, 6), 31);
+  EXPECT_EQ(cell(weighted.extended, alaCA, alaCA, 6), 5);
 }
 
 // Two full residues whose blocks lie a few angstroms apart.
@@ -211,6 +213,66 @@ TEST(CountFileWriter, LargeSumsAreScaledToCountsThatReadBackExactly) {
   EXPECT_LE(total, 2147483647);
   EXPECT_EQ(blocks.divisor, 2);
   EXPECT_EQ(blocks.cells[(2 * 20 + 3) * 2704], 500'000);
+}
+
+TEST(PseudoCounts, EachPairGainsLambdaTimesItsTotalInTheAllPairsShape) {
+  // Types 2 and 3 (both orders): 20 pairs in bin 10 and 60 in bin 30, total
+  // 80. Types 5 and 5: 40 in bin 30. All pairs: 40 in bin 10 and 160 in bin
+  // 30 of 200, shares 0.2 and 0.8.
+  const auto at = [](std::size_t k, std::size_t j, std::size_t b) {
+    return (k * 160 + j) * qv::kDistanceBins + b;
+  };
+  std::vector<std::int64_t> sums(qv::kDistanceCells, 0);
+  for (const auto& [k, j] : {std::pair<std::size_t, std::size_t>{2, 3}, {3, 2}})
+    sums[at(k, j, 10)] = 20, sums[at(k, j, 30)] = 60;
+  sums[at(5, 5, 30)] = 40;
+  struct Case {
+    double lambda;
+    std::int64_t pair10, pair30, same10, same30;
+  };
+  // lambda 5/16: 0.3125 * 40 * 0.2 = 2.5 rounds up to 3.
+  const Case cases[] = {{0, 20, 60, 0, 40}, {0.5, 28, 92, 4, 56}, {0.3125, 25, 80, 3, 50}};
+  for (const Case& c : cases) {
+    const std::vector<std::int64_t> shrunk = qv::addPseudoCounts(sums, c.lambda);
+    EXPECT_EQ(shrunk[at(2, 3, 10)], c.pair10) << c.lambda;
+    EXPECT_EQ(shrunk[at(3, 2, 10)], c.pair10) << c.lambda;
+    EXPECT_EQ(shrunk[at(2, 3, 30)], c.pair30) << c.lambda;
+    EXPECT_EQ(shrunk[at(5, 5, 10)], c.same10) << c.lambda;
+    EXPECT_EQ(shrunk[at(5, 5, 30)], c.same30) << c.lambda;
+    // Bins no pair reaches, and pairs never seen, stay empty.
+    std::int64_t total = 0;
+    for (const std::int64_t v : shrunk) total += v;
+    EXPECT_EQ(total, 2 * (c.pair10 + c.pair30) + c.same10 + c.same30) << c.lambda;
+  }
+}
+
+TEST(PseudoCounts, LargeLambdaStillGivesCountsTheScorersRead) {
+  // Near the nine-digit limit already: the tables of a thousandfold lambda
+  // must be divided back within it, not overflow a field or 32 bits.
+  qv::TrainingCounts counts;
+  std::vector<std::int64_t>& sums = counts.extended;
+  for (std::size_t b = 0; b < qv::kDistanceBins; ++b) {
+    sums[(7 * 160 + 7) * qv::kDistanceBins + b] = 999'999'999;
+    sums[(8 * 160 + 9) * qv::kDistanceBins + b] = b == 30 ? 5 : 0;
+  }
+  counts.basic = sums;
+  qv::testing::TempDir dir;
+  const qv::FittedTables tables = qv::writeCountTables(dir.path(), counts, 1000);
+  EXPECT_GT(tables.extended.divisor, 1000);
+  for (const char* name : {"qv.dat", "data.dat"}) {
+    qv::DistanceState state;
+    qv::setupDistanceTables(state);
+    qv::readDistanceCounts(state, (dir.path() / name).string());
+    for (std::size_t b = 0; b < qv::kDistanceBins; ++b) {
+      EXPECT_LE(state.countptr(7, 7, b), 999'999'999) << name;
+      EXPECT_GT(state.countptr(7, 7, b), 900'000'000) << name;
+    }
+  }
+
+  // Sums that cannot take the pseudo-counts within 64 bits are refused.
+  sums[(7 * 160 + 7) * qv::kDistanceBins] = 4'000'000'000'000'000'000;
+  EXPECT_THROW(qv::addPseudoCounts(sums, 10), std::overflow_error);
+  EXPECT_THROW(qv::addPseudoCounts(sums, -0.1), std::invalid_argument);
 }
 
 }  // namespace
