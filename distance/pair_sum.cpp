@@ -150,11 +150,6 @@ double sumRunsBaseline(const PairData& data, double start) { return sumRuns(data
 [[gnu::target("avx2")]] double sumRunsAvx2(const PairData& data, double start) {
   return sumRuns(data, scoredPartners4, start);
 }
-
-bool hasAvx2() {
-  __builtin_cpu_init();
-  return __builtin_cpu_supports("avx2");
-}
 #endif
 
 }  // namespace
@@ -185,8 +180,7 @@ double sumPairPotential(const DistanceState& state, const AtomList& atoms, doubl
                          typed.type.data(), column.data(),  &boxes,         &state.kbp,
                          state.CUT,         bound};
 #ifdef __x86_64__
-  static const bool avx2 = hasAvx2();
-  if (avx2 && width == VectorWidth::Widest) return sumRunsAvx2(data, start);
+  if (hasAvx2() && width == VectorWidth::Widest) return sumRunsAvx2(data, start);
 #else
   (void)width;
 #endif
