@@ -1,6 +1,7 @@
 #include "distance/distance_counts.hpp"
 
 #include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -51,13 +52,15 @@ void readDistanceCounts(DistanceState& state, const std::string& fileName) {
   constexpr std::size_t kBlock = std::size_t{kAtomTypes} * kAtomTypes;
   constexpr std::size_t kBatch =
       8;  // blocks: 800 kB, within a core's cache  // blocks: 800 kB, within a core's cache
-  std::vector<std::int32_t> batch(kBatch * kBlock);  // [block][line j][field k]
+  // [block][line j][field k]; every cell is read into before it is used, so
+  // it is not cleared first (which would be one more pass over fresh memory).
+  const std::unique_ptr<std::int32_t[]> batch(new std::int32_t[kBatch * kBlock]);
   for (std::size_t b0 = 0; b0 < bins; b0 += kBatch) {
     const std::size_t count = std::min(kBatch, bins - b0);
     for (std::size_t b = 0; b < count; ++b) {
       lines.skip();  // first line of the block
       for (std::size_t j = 0; j < kAtomTypes; ++j)
-        lines.readCounts(kAtomTypes, batch.data() + b * kBlock + j * kAtomTypes);
+        lines.readCounts(kAtomTypes, batch.get() + b * kBlock + j * kAtomTypes);
       lines.skip();  // last line of the block
     }
     // Sixteen fields of a line (a cache line) of every block of the batch
@@ -68,7 +71,7 @@ void readDistanceCounts(DistanceState& state, const std::string& fileName) {
       for (std::size_t j = 0; j < kAtomTypes; ++j)
         for (std::size_t k = k0; k < k0 + kTile && k <= kAtomTypes; ++k) {
           std::int32_t* cell = &state.countptr(k, j + 1, b0);
-          const std::int32_t* read = batch.data() + j * kAtomTypes + (k - 1);
+          const std::int32_t* read = batch.get() + j * kAtomTypes + (k - 1);
           for (std::size_t b = 0; b < count; ++b) cell[b] = read[b * kBlock];
         }
   }
