@@ -46,6 +46,8 @@ class SideWork {
   SideWork(const SideWork&) = delete;
   SideWork& operator=(const SideWork&) = delete;
   void join();
+  // Whether the work runs on a thread of its own.
+  bool concurrent() const { return thread_.joinable(); }
 
  private:
   std::function<void()> work_;
