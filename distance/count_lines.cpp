@@ -144,6 +144,12 @@ ByteClasses classifyBytes(const char* p) {
 
 bool digitsLineBaseline(const char* line, std::size_t fields, std::int32_t* values) {
 #ifdef __SSE2__
+  // A short line costs less field by field than through masks of 64 bytes.
+  if (fields < 32) {
+    for (std::size_t k = 0; k < fields; ++k)
+      if (!readDigitsField16(line + 10 * k, values[k])) return false;
+    return true;
+  }
   return digitsLine(line, fields, values, classify16, convertFields);
 #else
   return digitsLine(line, fields, values, classifyBytes, convertFields);
@@ -195,6 +201,14 @@ bool digitsLineBaseline(const char* line, std::size_t fields, std::int32_t* valu
     // Halves of fields 0 1 4 5 | 2 3 6 7 as 16 bits, then whole fields.
     const __m256i whole = _mm256_madd_epi16(_mm256_packus_epi32(a, b), tenThousands);
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(values + k), _mm256_permutevar8x32_epi32(whole, order));
+  }
+  if (k + 4 <= fields) {
+    const __m256i a = _mm256_madd_epi16(
+        _mm256_maddubs_epi16(_mm256_and_si256(fourFields(line + 10 * k), lowBits), tensOnes), hundreds);
+    const __m256i whole = _mm256_madd_epi16(_mm256_packus_epi32(a, a), tenThousands);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(values + k),
+                     _mm256_castsi256_si128(_mm256_permutevar8x32_epi32(whole, order)));
+    k += 4;
   }
   for (; k < fields; ++k) values[k] = eightColumns(line + 10 * k);
 }
