@@ -1,7 +1,8 @@
 // Time of each phase of a calQVSCB4 run, on the count tables in the working
 // directory (qv.dat, scb.dat) and the structures named on the command line:
 //   phases_bench [--benchmark_... flags] a.pdb b.pdb ...
-// The count files are read once per phase; every other phase once per
+// The count files are parsed alone (bytes per second, at both vector widths)
+// and read into their tables once per phase; every other phase runs once per
 // structure, named after the structure's file.
 #include <benchmark/benchmark.h>
 
@@ -11,8 +12,12 @@
 #include <string>
 #include <vector>
 
+#include "distance/atom_types.hpp"
+#include "distance/count_lines.hpp"
 #include "distance/distance_counts.hpp"
 #include "distance/distance_potential.hpp"
+#include "orientation/block_pair_bin.hpp"
+#include "orientation/block_table.hpp"
 #include "orientation/orientation_counts.hpp"
 #include "orientation/orientation_potential.hpp"
 #include "structure/structure_reader.hpp"
@@ -70,6 +75,32 @@ void registerTables() {
       ->MinTime(kMinSeconds);
 }
 
+// Parsing alone, from the page cache: every line of a count file through the
+// line reader at one vector width, the values of a line into one line's
+// room; reported in bytes per second.
+void registerParsing(const std::string& file, std::size_t blocks, std::size_t fields, qv::VectorWidth width) {
+  const std::string name =
+      "parse " + file + (width == qv::VectorWidth::Widest ? " (widest vectors)" : " (baseline)");
+  benchmark::RegisterBenchmark(
+      name.c_str(),
+      [=](benchmark::State& state) {
+        std::vector<std::int32_t> values(fields);
+        for (auto _ : state) {
+          qv::CountLineReader lines(file);
+          for (std::size_t b = 0; b < blocks; ++b) {
+            lines.skip();
+            for (std::size_t j = 0; j < fields; ++j) lines.readCounts(fields, values.data(), width);
+            lines.skip();
+          }
+          benchmark::DoNotOptimize(values.data());
+        }
+        state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
+                                static_cast<std::int64_t>(std::filesystem::file_size(file)));
+      })
+      ->Unit(benchmark::kMillisecond)
+      ->MinTime(kMinSeconds);
+}
+
 void registerStructure(const std::string& path, std::vector<std::shared_ptr<Loaded>>& keep) {
   const std::string name = std::filesystem::path(path).stem().string();
   auto loaded = std::make_shared<Loaded>(path);
@@ -114,6 +145,10 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   std::vector<std::shared_ptr<Loaded>> keep;
   try {
+    for (const qv::VectorWidth width : {qv::VectorWidth::Widest, qv::VectorWidth::Baseline}) {
+      registerParsing("qv.dat", qv::kDistanceBins, qv::kAtomTypes, width);
+      registerParsing("scb.dat", qv::kOrientationBins, qv::kBlockTypes, width);
+    }
     registerTables();
     for (int i = 1; i < argc; ++i) registerStructure(argv[i], keep);
   } catch (const std::exception& error) {

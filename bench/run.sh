@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
-# The speed benchmark, in one run: the floor of reading the count files, the
-# whole-run time and peak memory of both scorers on structures of about 100,
-# 300 and 1,000 residues and on a 30,000-atom assembly, each against the
-# floor, then the time of each phase (bench/phases_bench.cpp) on the same
-# structures.
+# The speed benchmark, in one run: the whole-run wall and CPU time and peak
+# memory of both scorers on structures of about 100, 300 and 1,000 residues
+# and on a 30,000-atom assembly, each against the floor of reading its own
+# count files (qv.dat and scb.dat for calQVSCB4, data.dat for calQV), then the
+# time of each phase (bench/phases_bench.cpp) on the same structures.
 #
 # Count tables: the project's data/*.dat when all three are there, otherwise
 # synthetic ones (../shared/golden/gen_counts.py --seed 11). Structures come

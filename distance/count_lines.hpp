@@ -1,10 +1,13 @@
 // Line and field reading shared by the count files. These files are tens of
 // megabytes of fixed-width integers read at every run, so this is a hot path:
 // the file streams through one small buffer that stays in cache (much cheaper
-// than mapping it or reading it whole into fresh memory), and a line of
-// well-formed fields is parsed sixteen bytes at a time in the same pass that
-// finds its end. Every other line takes the plain scan, with the exact
-// meaning of a "%10d" scan at each field's offset.
+// than mapping it or reading it whole into fresh memory), and a line is
+// classified 32 (or 16) bytes at a time into bit masks of digits and blanks,
+// which tell in a few word operations whether every field is a plain
+// right-aligned integer; such fields are converted eight at a time. Any other
+// field is read on its own, and a line with a field that is not a plain
+// integer takes the plain scan, with the exact meaning of a "%10d" scan at
+// each field's offset.
 #pragma once
 
 #include <bit>
@@ -18,6 +21,8 @@
 #ifdef __SSE2__
 #include <emmintrin.h>
 #endif
+
+#include "distance/vector_width.hpp"
 
 namespace qv {
 
@@ -46,8 +51,9 @@ class CountLineReader {
   void skip();
 
   // Advances to the next line and reads its first `fields` fields of ten
-  // characters into `values`, each as countPlain() reads it.
-  void readCounts(std::size_t fields, std::int32_t* values);
+  // characters into `values`, each as countPlain() reads it. `width` chooses
+  // the vector instructions of the fast path; the values are the same.
+  void readCounts(std::size_t fields, std::int32_t* values, VectorWidth width = VectorWidth::Widest);
 
   // The integer of a "%10d" scan at `offset` of the current line: white space
   // skipped (past the field if need be), then a signed decimal of at most ten
@@ -94,6 +100,17 @@ inline bool readDigitsField(const char* p, std::int32_t& value) {
   value = static_cast<std::int32_t>(v);
   return true;
 }
+
+// Bytes after the data that a line reading may load (and never look at).
+inline constexpr std::size_t kLineSlack = 64;
+
+// Reads fields 0 .. fields-1 (ten characters each) of the text at `line` and
+// returns true when every one is a field that readDigitsField takes, with the
+// values it gives; returns false otherwise, with `values` unspecified.
+// line[0] .. line[10 * fields + kLineSlack - 1] must be readable; at most 199
+// fields.
+bool readDigitsLine(const char* line, std::size_t fields, std::int32_t* values,
+                    VectorWidth width = VectorWidth::Widest);
 
 #ifdef __SSE2__
 // readDigitsField on sixteen bytes at once: p[0] to p[15] must be readable.

@@ -1,5 +1,7 @@
 #include "distance/distance_counts.hpp"
 
+#include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -42,19 +44,36 @@ void checkLastBin(const DistanceState& state, const std::string& fileName) {
 void readDistanceCounts(DistanceState& state, const std::string& fileName) {
   CountLineReader lines(fileName);
   // Field k of data line j of block b is countptr(k, j, b). Written as read,
-  // one line would spread over the whole table, a cell in every page; so a
-  // block is read whole and then stored column by column, walking the table
-  // in order.
+  // one line would spread over the whole table, a cell in every page, and
+  // every block would sweep the whole table through the cache again; so a
+  // batch of blocks is read whole and then stored, a batch's bins of a cell
+  // together.
   const std::size_t bins = static_cast<std::size_t>(state.BIN);
-  std::vector<std::int32_t> block(std::size_t{kAtomTypes} * kAtomTypes);
-  for (std::size_t b = 0; b < bins; ++b) {
-    lines.skip();  // first line of the block
-    for (std::size_t j = 0; j < kAtomTypes; ++j) lines.readCounts(kAtomTypes, block.data() + j * kAtomTypes);
-    lines.skip();  // last line of the block
-    for (std::size_t k = 1; k <= kAtomTypes; ++k) {
-      std::int32_t* cell = &state.countptr(k, 1, b);
-      for (std::size_t j = 0; j < kAtomTypes; ++j, cell += bins) *cell = block[j * kAtomTypes + (k - 1)];
+  constexpr std::size_t kBlock = std::size_t{kAtomTypes} * kAtomTypes;
+  constexpr std::size_t kBatch =
+      8;  // blocks: 800 kB, within a core's cache  // blocks: 800 kB, within a core's cache
+  // [block][line j][field k]; every cell is read into before it is used, so
+  // it is not cleared first (which would be one more pass over fresh memory).
+  const std::unique_ptr<std::int32_t[]> batch(new std::int32_t[kBatch * kBlock]);
+  for (std::size_t b0 = 0; b0 < bins; b0 += kBatch) {
+    const std::size_t count = std::min(kBatch, bins - b0);
+    for (std::size_t b = 0; b < count; ++b) {
+      lines.skip();  // first line of the block
+      for (std::size_t j = 0; j < kAtomTypes; ++j)
+        lines.readCounts(kAtomTypes, batch.get() + b * kBlock + j * kAtomTypes);
+      lines.skip();  // last line of the block
     }
+    // Sixteen fields of a line (a cache line) of every block of the batch
+    // stay in the nearest cache while they go out, each to the batch's bins
+    // of its own cell, sixteen rows of the table filled side by side.
+    constexpr std::size_t kTile = 16;
+    for (std::size_t k0 = 1; k0 <= kAtomTypes; k0 += kTile)
+      for (std::size_t j = 0; j < kAtomTypes; ++j)
+        for (std::size_t k = k0; k < k0 + kTile && k <= kAtomTypes; ++k) {
+          std::int32_t* cell = &state.countptr(k, j + 1, b0);
+          const std::int32_t* read = batch.get() + j * kAtomTypes + (k - 1);
+          for (std::size_t b = 0; b < count; ++b) cell[b] = read[b * kBlock];
+        }
   }
   checkLastBin(state, fileName);
 }

@@ -44,14 +44,15 @@ double potential(std::int32_t c1, std::int32_t c2, std::int64_t L, double refLas
   return -std::log(Q);
 }
 
-// kbp for the pairs of types marked in `types`. Every entry depends only on
-// the counts and refstate, so the loops run with the bin innermost, along the
-// rows of both tables.
-void buildPairs(DistanceState& state, const IntTable3D& counts, const bool (&types)[kTypeSlots]) {
+// kbp for the pairs of types marked in `types` whose lower type is within
+// [firstI, endI). Every entry depends only on the counts and refstate, so the
+// loops run with the bin innermost, along the rows of both tables.
+void buildPairs(DistanceState& state, const IntTable3D& counts, const bool (&types)[kTypeSlots],
+                std::size_t firstI = 1, std::size_t endI = kAtomTypes + 1) {
   const std::size_t bins = static_cast<std::size_t>(state.BIN);
   const std::size_t last = bins - 1;
   const double refLast = state.refstate[last];
-  for (std::size_t i = 1; i <= kAtomTypes; ++i)
+  for (std::size_t i = firstI; i < endI; ++i)
     for (std::size_t j = i; j <= kAtomTypes; ++j) {
       if (!types[i] || !types[j]) continue;
       const std::int32_t* countsJI = counts.row(j, i);
@@ -66,6 +67,14 @@ void buildPairs(DistanceState& state, const IntTable3D& counts, const bool (&typ
     }
 }
 
+// The types that occur among `atoms`.
+void markTypes(const AtomList& atoms, bool (&types)[kTypeSlots]) {
+  for (const PDBAtom& atom : atoms) {
+    const std::int32_t type = atomtype(atom);
+    if (type <= kAtomTypes) types[type] = true;
+  }
+}
+
 }  // namespace
 
 void BuildKBP(DistanceState& state) { BuildKBP(state, state.countptr); }
@@ -78,11 +87,24 @@ void BuildKBP(DistanceState& state, const IntTable3D& counts) {
 
 void BuildKBP(DistanceState& state, const AtomList& atoms) {
   bool types[kTypeSlots] = {};
-  for (const PDBAtom& atom : atoms) {
-    const std::int32_t type = atomtype(atom);
-    if (type <= kAtomTypes) types[type] = true;
-  }
+  markTypes(atoms, types);
   buildPairs(state, state.countptr, types);
+}
+
+// The lower types are split where the pairs they lead reach half of all.
+void BuildKBPHalf(DistanceState& state, const AtomList& atoms, int half) {
+  bool types[kTypeSlots] = {};
+  markTypes(atoms, types);
+  std::size_t present = 0;
+  for (std::size_t t = 1; t <= kAtomTypes; ++t) present += types[t];
+  const std::size_t pairs = present * (present + 1) / 2;
+  std::size_t split = 1, led = 0, above = present;
+  for (; split <= kAtomTypes && 2 * led < pairs; ++split)
+    if (types[split]) led += above--;
+  if (half == 0)
+    buildPairs(state, state.countptr, types, 1, split);
+  else
+    buildPairs(state, state.countptr, types, split, kAtomTypes + 1);
 }
 
 void calKBP(DistanceState& state, const AtomList& atoms) {

@@ -20,6 +20,10 @@ void BuildKBP(DistanceState& state, const IntTable3D& counts);
 // all the entries that a sum over these atoms reads. The others are left as
 // they are.
 void BuildKBP(DistanceState& state, const AtomList& atoms);
+// The same in two halves that may run at once on one state: halves 0 and 1
+// write disjoint sets of entries, together those of BuildKBP(state, atoms),
+// each entry the same.
+void BuildKBPHalf(DistanceState& state, const AtomList& atoms, int half);
 
 // Adds the energy of every pair of atoms of different residues within CUT to
 // KBpotential, in list order.

@@ -48,7 +48,9 @@ constexpr double kRunExtent = 8.0;
 // plain sum computes it, d = sqrt(dx * dx + dy * dy + dz * dz) with the
 // differences p - q; where d <= cut the atom's bit is set in the result and
 // entry[k] is where its term lies in p's row of kbp: the column of its type
-// plus its bin, the integer part of d / DELTA. The arrays carry kRunPadding
+// plus its bin, the integer part of d / DELTA. DELTA is one half, so d / DELTA
+// is d * 2 exactly, rounding included, and the product is the cheaper
+// instruction by far. The arrays carry kRunPadding
 // entries after the last atom.
 std::uint32_t scoredPartners(const double* x, const double* y, const double* z, const std::uint32_t* column,
                              std::size_t first, std::size_t count, double px, double py, double pz,
@@ -56,7 +58,8 @@ std::uint32_t scoredPartners(const double* x, const double* y, const double* z, 
   std::uint32_t mask = 0;
 #ifdef __SSE2__
   const __m128d PX = _mm_set1_pd(px), PY = _mm_set1_pd(py), PZ = _mm_set1_pd(pz);
-  const __m128d limit = _mm_set1_pd(cut), delta = _mm_set1_pd(DELTA);
+  static_assert(DELTA == 0.5);
+  const __m128d limit = _mm_set1_pd(cut), perBin = _mm_set1_pd(2.0);
   for (std::size_t k = 0; k < count; k += 2) {
     const __m128d dx = _mm_sub_pd(PX, _mm_loadu_pd(x + first + k));
     const __m128d dy = _mm_sub_pd(PY, _mm_loadu_pd(y + first + k));
@@ -65,7 +68,7 @@ std::uint32_t scoredPartners(const double* x, const double* y, const double* z, 
         _mm_sqrt_pd(_mm_add_pd(_mm_add_pd(_mm_mul_pd(dx, dx), _mm_mul_pd(dy, dy)), _mm_mul_pd(dz, dz)));
     mask |= static_cast<std::uint32_t>(_mm_movemask_pd(_mm_cmple_pd(d, limit))) << k;
     // The bins of atoms beyond the cut-off are never used, whatever they hold.
-    const __m128i bin = _mm_cvttpd_epi32(_mm_div_pd(d, delta));
+    const __m128i bin = _mm_cvttpd_epi32(_mm_mul_pd(d, perBin));
     const __m128i columns = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(column + first + k));
     _mm_storel_epi64(reinterpret_cast<__m128i*>(entry + k), _mm_add_epi32(columns, bin));
   }
@@ -90,7 +93,7 @@ std::uint32_t scoredPartners(const double* x, const double* y, const double* z, 
                                                       double cut, std::uint32_t* entry) {
   std::uint32_t mask = 0;
   const __m256d PX = _mm256_set1_pd(px), PY = _mm256_set1_pd(py), PZ = _mm256_set1_pd(pz);
-  const __m256d limit = _mm256_set1_pd(cut), delta = _mm256_set1_pd(DELTA);
+  const __m256d limit = _mm256_set1_pd(cut), perBin = _mm256_set1_pd(2.0);
   for (std::size_t k = 0; k < count; k += 4) {
     const __m256d dx = _mm256_sub_pd(PX, _mm256_loadu_pd(x + first + k));
     const __m256d dy = _mm256_sub_pd(PY, _mm256_loadu_pd(y + first + k));
@@ -98,7 +101,7 @@ std::uint32_t scoredPartners(const double* x, const double* y, const double* z, 
     const __m256d d = _mm256_sqrt_pd(
         _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(dx, dx), _mm256_mul_pd(dy, dy)), _mm256_mul_pd(dz, dz)));
     mask |= static_cast<std::uint32_t>(_mm256_movemask_pd(_mm256_cmp_pd(d, limit, _CMP_LE_OQ))) << k;
-    const __m128i bin = _mm256_cvttpd_epi32(_mm256_div_pd(d, delta));
+    const __m128i bin = _mm256_cvttpd_epi32(_mm256_mul_pd(d, perBin));
     const __m128i columns = _mm_loadu_si128(reinterpret_cast<const __m128i*>(column + first + k));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(entry + k), _mm_add_epi32(columns, bin));
   }
@@ -116,11 +119,29 @@ struct PairData {
   double cut, bound;
 };
 
+// Adds the terms at `at[0]` .. `at[count - 1]` of `table` to `sum`, in order.
+// The loads depend on nothing before them, so they run ahead of the chain of
+// additions, which sets the pace.
+[[gnu::always_inline]] inline double addTerms(double sum, const double* table, const std::uint32_t* at,
+                                              std::size_t count) {
+  for (std::size_t i = 0; i < count; ++i) sum = sum + table[at[i]];
+  return sum;
+}
+
 // The sum over the pairs, with `partners` the function that takes one run.
+// Where each scored pair's term lies in kbp is noted first, in the order of
+// the sum, and the terms of a batch are then added in that order: added
+// where they are found, each term's load would wait behind the branches of
+// the search (a mispredicted one discards every load after it), and the sum
+// behind the load.
 template <typename Partners>
 [[gnu::always_inline]] inline double sumRuns(const PairData& data, Partners partners, double start) {
   const RunBoxes& boxes = *data.boxes;
   std::uint32_t entry[RunBoxes::kRun];
+  constexpr std::size_t kBatch = 2048;
+  std::uint32_t terms[kBatch + RunBoxes::kRun];
+  std::size_t held = 0;
+  const double* table = data.kbp->row(0, 0);
   double sum = start;
   std::vector<std::uint32_t> near;
   for (std::size_t own = 0; own < boxes.runs(); ++own) {
@@ -129,7 +150,8 @@ template <typename Partners>
     for (std::size_t p = boxes.begin(own); p < boxes.end(own); ++p) {
       const double px = data.xs[p], py = data.ys[p], pz = data.zs[p];
       const std::int32_t rp = data.resids[p];
-      const double* row = data.kbp->row(static_cast<std::size_t>(data.types[p]), 0);
+      const auto row =
+          static_cast<std::uint32_t>(data.kbp->row(static_cast<std::size_t>(data.types[p]), 0) - table);
       for (const std::uint32_t r : near) {
         if (boxes.beyond(r, px, py, pz, data.bound)) continue;
         const std::size_t first = std::max(p + 1, boxes.begin(r));
@@ -137,11 +159,21 @@ template <typename Partners>
         std::uint32_t pairs =
             partners(data.xs, data.ys, data.zs, data.column, first, count, px, py, pz, data.cut, entry) &
             ~equalMask(data.resids + first, count, rp);
-        for (; pairs != 0; pairs &= pairs - 1) sum = sum + row[entry[std::countr_zero(pairs)]];
+        for (; pairs != 0; pairs &= pairs - 1) {
+          const std::uint32_t at = row + entry[std::countr_zero(pairs)];
+          // Fetched while the search goes on; a batch of terms fits the
+          // second-level cache many times over.
+          __builtin_prefetch(table + at, 0, 2);
+          terms[held++] = at;
+        }
+        if (held >= kBatch) {
+          sum = addTerms(sum, table, terms, held);
+          held = 0;
+        }
       }
     }
   }
-  return sum;
+  return addTerms(sum, table, terms, held);
 }
 
 double sumRunsBaseline(const PairData& data, double start) { return sumRuns(data, scoredPartners, start); }
@@ -149,11 +181,6 @@ double sumRunsBaseline(const PairData& data, double start) { return sumRuns(data
 #ifdef __x86_64__
 [[gnu::target("avx2")]] double sumRunsAvx2(const PairData& data, double start) {
   return sumRuns(data, scoredPartners4, start);
-}
-
-bool hasAvx2() {
-  __builtin_cpu_init();
-  return __builtin_cpu_supports("avx2");
 }
 #endif
 
@@ -185,8 +212,7 @@ double sumPairPotential(const DistanceState& state, const AtomList& atoms, doubl
                          typed.type.data(), column.data(),  &boxes,         &state.kbp,
                          state.CUT,         bound};
 #ifdef __x86_64__
-  static const bool avx2 = hasAvx2();
-  if (avx2 && width == VectorWidth::Widest) return sumRunsAvx2(data, start);
+  if (hasAvx2() && width == VectorWidth::Widest) return sumRunsAvx2(data, start);
 #else
   (void)width;
 #endif

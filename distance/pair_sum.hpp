@@ -7,6 +7,7 @@
 
 #include "distance/distance_state.hpp"
 #include "distance/run_boxes.hpp"
+#include "distance/vector_width.hpp"
 #include "structure/pdb_atom.hpp"
 
 namespace qv {
@@ -21,11 +22,6 @@ struct TypedAtoms {
   std::vector<std::int32_t> resid, type;
 };
 TypedAtoms typedAtoms(const AtomList& atoms);
-
-// Which vector instructions the pair sum uses: the widest that the processor
-// offers (AVX2 where there is), or the baseline of the architecture. Both give
-// the same bits; tests compare them.
-enum class VectorWidth { Widest, Baseline };
 
 // Adds kbp(type p, type q, bin) to `start` for every pair p < q of atoms of
 // different residues, both typed, within CUT, in list order (p outer, q

@@ -42,8 +42,10 @@ void readOrientationCounts(OrientationState& state, const std::string& fileName)
         lines.readCounts(kBlockTypes, batch.data() + x * kPairs + j * kBlockTypes);
       lines.skip();  // last line of the section
     }
-    for (std::size_t k = 0; k < kBlockTypes; ++k)
-      for (std::size_t j = 0; j < kBlockTypes; ++j) {
+    // Row j of every section of the batch stays in the nearest cache while
+    // its fields go out.
+    for (std::size_t j = 0; j < kBlockTypes; ++j)
+      for (std::size_t k = 0; k < kBlockTypes; ++k) {
         std::int32_t* cell = &state.numcount(k, j, x0);
         std::int64_t total = 0;
         for (std::size_t x = 0; x < kBatch; ++x) {

@@ -10,8 +10,13 @@ int main(int argc, char** argv) {
     if (!atoms) return 1;
     qv::BuildRefState(state);
     qv::readDistanceCounts(state, "data.dat");
-    // kbp for the atom types of the structure: all that calKBP reads.
-    qv::BuildKBP(state, *atoms);
+    {
+      // kbp for the atom types of the structure: all that calKBP reads. With
+      // two threads, each builds half of the entries.
+      qv::SideWork otherHalf([&] { qv::BuildKBPHalf(state, *atoms, 1); }, qv::scorerThreads());
+      qv::BuildKBPHalf(state, *atoms, 0);
+      otherHalf.join();
+    }
     // Nothing reads the counts again: their memory goes before the sums need theirs.
     state.countptr = qv::IntTable3D();
     state.KBpotential = 0.0;

@@ -1,8 +1,13 @@
 #include "programs/front.hpp"
 
+#include <sched.h>
+
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <new>
+#include <system_error>
 
 #include "distance/count_lines.hpp"
 
@@ -60,6 +65,45 @@ int runGuarded(const std::function<int()>& body) {
     std::fprintf(stderr, "%s\n", error.what());
   }
   return 1;
+}
+
+int scorerThreads() {
+  if (const char* forced = std::getenv("QV_SCORER_THREADS")) {
+    if (std::strcmp(forced, "1") == 0) return 1;
+    if (std::strcmp(forced, "2") == 0) return 2;
+  }
+  cpu_set_t allowed;
+  CPU_ZERO(&allowed);
+  if (sched_getaffinity(0, sizeof allowed, &allowed) == 0 && CPU_COUNT(&allowed) > 1) return 2;
+  return 1;
+}
+
+SideWork::SideWork(std::function<void()> work, int threads) : work_(std::move(work)) {
+  if (threads < 2) return;
+  try {
+    thread_ = std::thread([this] {
+      try {
+        work_();
+      } catch (...) {
+        failure_ = std::current_exception();
+      }
+    });
+  } catch (const std::system_error&) {
+    // No thread to be had: the work runs in join(), as with one thread.
+  }
+}
+
+SideWork::~SideWork() {
+  if (thread_.joinable()) thread_.join();
+}
+
+void SideWork::join() {
+  if (thread_.joinable())
+    thread_.join();
+  else if (work_)
+    work_();
+  work_ = nullptr;
+  if (failure_) std::rethrow_exception(failure_);
 }
 
 }  // namespace qv

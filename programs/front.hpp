@@ -2,8 +2,10 @@
 // structure, messages, the result line and exit statuses.
 #pragma once
 
+#include <exception>
 #include <functional>
 #include <optional>
+#include <thread>
 
 #include "distance/distance_state.hpp"
 #include "structure/structure_reader.hpp"
@@ -25,5 +27,32 @@ int report(double energy);
 // Runs a program body, turning a refused count file or exhausted memory into
 // a one-line message and status 1.
 int runGuarded(const std::function<int()>& body);
+
+// How many threads a run uses: two when the process may run on more than one
+// CPU (its affinity mask), else one. QV_SCORER_THREADS=1 or 2 sets it either
+// way, so that both paths can be run anywhere; the results are the same.
+int scorerThreads();
+
+// A piece of a run that may go on beside the rest: with two threads it starts
+// at once on a thread of its own, with one it runs when join() is called.
+// Either way join() returns once it is done and passes on what it threw. The
+// destructor waits for a started thread and never starts deferred work: a run
+// that stops on a failure before join() does no more than it would have done
+// in one thread.
+class SideWork {
+ public:
+  SideWork(std::function<void()> work, int threads);
+  ~SideWork();
+  SideWork(const SideWork&) = delete;
+  SideWork& operator=(const SideWork&) = delete;
+  void join();
+  // Whether the work runs on a thread of its own.
+  bool concurrent() const { return thread_.joinable(); }
+
+ private:
+  std::function<void()> work_;
+  std::exception_ptr failure_;
+  std::thread thread_;
+};
 
 }  // namespace qv

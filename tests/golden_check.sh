@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Scores the golden structures with both synthetic table sets and compares
-# exit status and standard output with the expected rows.
+# exit status and standard output with the expected rows, each run in one
+# thread and in two (QV_SCORER_THREADS).
 # Usage: golden_check.sh BUILD_DIR SHARED_DIR [PROGRAM...]
 # Exits 77 (skipped) when the shared golden data is not there.
 set -u
@@ -26,13 +27,15 @@ failed=0
 while IFS=$'\t' read -r set structure program status expected; do
   [ "$set" = tables ] && continue
   [[ " ${programs[*]} " == *" $program "* ]] || continue
-  got=$(cd "$work/$set" && "$build/$program" "$golden/structures/$structure" 2>"$work/stderr")
-  rc=$?
-  checked=$((checked + 1))
-  if [ "$rc" != "$status" ] || [ "$got" != "$expected" ]; then
-    failed=$((failed + 1))
-    echo "MISMATCH $set / $structure / $program: status $rc, output '$got'; expected $status, '$expected'; stderr: $(head -c 300 "$work/stderr")"
-  fi
+  for threads in 1 2; do
+    got=$(cd "$work/$set" && QV_SCORER_THREADS=$threads "$build/$program" "$golden/structures/$structure" 2>"$work/stderr")
+    rc=$?
+    checked=$((checked + 1))
+    if [ "$rc" != "$status" ] || [ "$got" != "$expected" ]; then
+      failed=$((failed + 1))
+      echo "MISMATCH $set / $structure / $program / $threads threads: status $rc, output '$got'; expected $status, '$expected'; stderr: $(head -c 300 "$work/stderr")"
+    fi
+  done
 done <"$golden/expected.tsv"
-echo "$checked golden rows checked, $failed mismatched"
+echo "$checked golden runs checked (each row in one thread and in two), $failed mismatched"
 [ "$checked" -gt 0 ] && [ "$failed" -eq 0 ]

@@ -169,6 +169,42 @@ TEST(KbpFromCountFile, TransposedFileGivesTheSamePotential) {
   EXPECT_GT(tens, 0) << "some pairs should lack counts";
 }
 
+// The two halves of the build that may run at once: each writes its own
+// entries, never one of the other's, and together they write what the whole
+// build writes, bit for bit.
+TEST(KbpFromCountFile, HalvesTogetherWriteWhatTheWholeBuildWrites) {
+  qv::testing::TempDir dir;
+  const std::string path = (dir.path() / "counts.dat").string();
+  qv::testing::writeFile(path, qv::testing::distanceCountText(someCounts));
+  qv::AtomList atoms;
+  for (int r = 0; r < 20; r += 3)
+    for (int a = 0; a < 36; a += 2) atoms.push_back(makeAtom(qv::sTab3[r], qv::sTab4[a], r, a));
+  const auto built = [&](int halves) {
+    qv::DistanceState state = stateWithResidues(7);
+    qv::readDistanceCounts(state, path);
+    if (halves == 2) qv::BuildKBP(state, atoms);
+    if (halves != 1) qv::BuildKBPHalf(state, atoms, 0);
+    if (halves != 0) qv::BuildKBPHalf(state, atoms, 1);
+    return state;
+  };
+  // 0: the first half alone, 1: the second alone, 2: the whole build.
+  const qv::DistanceState first = built(0), second = built(1), whole = built(2);
+  long firstOnly = 0, secondOnly = 0;
+  for (int i = 0; i < 160; ++i)
+    for (int j = 0; j < 160; ++j)
+      for (int b = 0; b < 31; ++b) {
+        const auto bits = [&](const qv::DistanceState& s) {
+          return std::bit_cast<std::uint64_t>(s.kbp(i, j, b));
+        };
+        ASSERT_FALSE(bits(first) != 0 && bits(second) != 0) << i << " " << j << " " << b;
+        EXPECT_EQ(bits(first) | bits(second), bits(whole)) << i << " " << j << " " << b;
+        firstOnly += bits(first) != 0;
+        secondOnly += bits(second) != 0;
+      }
+  EXPECT_GT(firstOnly, 0);
+  EXPECT_GT(secondOnly, 0);
+}
+
 // ---------------------------------------------------------------------------
 // Sum over atom pairs
 

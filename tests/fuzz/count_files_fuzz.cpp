@@ -1,6 +1,7 @@
 // Fuzzes the count-file readers: the line reader's fast field path against a
-// plain reading of the same bytes, placed where the reader's buffer refills,
-// and both whole-file readers on short files.
+// plain reading of the same bytes, placed where the reader's buffer refills;
+// the whole-line reading at both vector widths against the field reader; and
+// both whole-file readers on short files.
 #include <fuzzer/FuzzedDataProvider.h>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -90,7 +91,25 @@ void compareLineReaders(MemoryFile& file, const std::string& text, std::size_t f
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static MemoryFile file;
   FuzzedDataProvider input(data, size);
-  const int mode = input.ConsumeIntegralInRange(0, 3);
+  const int mode = input.ConsumeIntegralInRange(0, 4);
+  if (mode == 4) {
+    // One line of fuzzed bytes: read whole, it is taken exactly when every
+    // field is, with the same values.
+    const std::size_t fields = input.ConsumeIntegralInRange<std::size_t>(1, 199);
+    std::string line = input.ConsumeRemainingBytesAsString();
+    line.resize(10 * fields + 1, ' ');
+    std::vector<std::int32_t> expected(fields);
+    bool plain = true;
+    for (std::size_t k = 0; k < fields && plain; ++k)
+      plain = qv::readDigitsField(line.data() + 10 * k, expected[k]);
+    line.resize(10 * fields + qv::kLineSlack, '5');
+    for (const qv::VectorWidth width : {qv::VectorWidth::Widest, qv::VectorWidth::Baseline}) {
+      std::vector<std::int32_t> values(fields);
+      if (qv::readDigitsLine(line.data(), fields, values.data(), width) != plain) std::abort();
+      if (plain && values != expected) std::abort();
+    }
+    return 0;
+  }
   if (mode <= 1) {
     // The fuzzed bytes among well-formed lines, at or near a buffer refill.
     const std::size_t fields = mode == 0 ? 20 : 158;

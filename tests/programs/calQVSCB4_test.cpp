@@ -2,6 +2,7 @@
 // checks what it writes and how it exits.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -26,8 +27,12 @@ const char* const kUsage = "QV potential calculation:\nUsage: ./calQV pro.pdb\n"
 
 using ProcessResult = testing::ProgramRun;
 
-ProcessResult runScorer(const fs::path& dir, const std::vector<std::string>& args) {
-  return testing::runProgram(QV_CALQVSCB4_PATH, args, dir);
+// `threads` "1" or "2" forces the run into one thread or two.
+ProcessResult runScorer(const fs::path& dir, const std::vector<std::string>& args,
+                        const char* threads = nullptr) {
+  std::vector<std::string> environment;
+  if (threads) environment.push_back(std::string("QV_SCORER_THREADS=") + threads);
+  return testing::runProgram(QV_CALQVSCB4_PATH, args, dir, "", std::chrono::seconds(900), environment);
 }
 
 struct AtomLine {
@@ -102,16 +107,22 @@ class CalQVSCB4 : public ::testing::Test {
                   return x == kLeucineFirstBin ? 30 : x == 0 ? 970 : 0;
                 return 0;
               }));
-    // Section 7, row 3 (line 22 * 7 + 5 = 159), field 2 holds no number.
-    std::string bad = scbZero;
-    std::size_t pos = 0;
-    for (int line = 1; line < 159; ++line) pos = bad.find('\n', pos) + 1;
-    bad.replace(pos + 20, 10, "      x12 ");
-    writeFile(files_->path() / "scb-bad.dat", bad);
+    // Section 7, row 3 (line 22 * 7 + 5 = 159), field 3 holds no number.
+    writeFile(files_->path() / "scb-bad.dat", spoilt(scbZero, 159));
+    // Block 0, line 4, field 3.
+    writeFile(files_->path() / "qv-bad.dat", spoilt(distanceCountText(zero), 4));
   }
   static void TearDownTestSuite() {
     delete files_;
     files_ = nullptr;
+  }
+
+  // `text` with field 3 of line `lineNumber` holding no number.
+  static std::string spoilt(std::string text, int lineNumber) {
+    std::size_t pos = 0;
+    for (int line = 1; line < lineNumber; ++line) pos = text.find('\n', pos) + 1;
+    text.replace(pos + 20, 10, "      x12 ");
+    return text;
   }
 
   // Links a suite file into the working directory under `name`.
@@ -141,6 +152,8 @@ TEST_F(CalQVSCB4, FailuresWriteOneMessageAndExitWithStatusOne) {
   const std::string hetatmOnly = residueRecords("HETATM", "VAL", 1, {{"N", 0, 0, 0}, {"CA", 1.5, 0, 0}});
   const std::string noAtoms = "HEADER    NOTHING HERE\nEND\n";
   const std::string protein = kValine + kLeucine;
+  const std::string kBadDistance = "Malformed count file qv.dat, line 4: field 3 holds no integer\n";
+  const std::string kBadOrientation = "Malformed count file scb.dat, line 159: field 3 holds no integer\n";
   const Case cases[] = {
       {"no argument", "qv-zero.dat", "scb-zero.dat", protein, {}, kUsage},
       {"two arguments", "qv-zero.dat", "scb-zero.dat", protein, {"pro.pdb", "pro.pdb"}, kUsage},
@@ -175,18 +188,35 @@ TEST_F(CalQVSCB4, FailuresWriteOneMessageAndExitWithStatusOne) {
        protein,
        {"pro.pdb"},
        "Unable to open input file: scb.dat\n"},
+      // Several things wrong: the message is the first in the order of a
+      // run, structure, qv.dat, scb.dat, whichever thread meets it first.
+      {"structure missing, both count files malformed",
+       "qv-bad.dat",
+       "scb-bad.dat",
+       protein,
+       {"absent.pdb"},
+       "Unable to open input file: absent.pdb\n"},
+      {"both count files malformed", "qv-bad.dat", "scb-bad.dat", protein, {"pro.pdb"}, kBadDistance},
+      {"distance counts malformed, orientation counts missing",
+       "qv-bad.dat",
+       nullptr,
+       protein,
+       {"pro.pdb"},
+       kBadDistance},
+      {"orientation counts malformed", "qv-zero.dat", "scb-bad.dat", protein, {"pro.pdb"}, kBadOrientation},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.label);
-    TempDir dir;
-    if (c.qv) fs::create_symlink(files_->path() / c.qv, dir.path() / "qv.dat");
-    if (c.scb) fs::create_symlink(files_->path() / c.scb, dir.path() / "scb.dat");
-    writeFile(dir.path() / "pro.pdb", c.structure);
-    const ProcessResult r = runScorer(dir.path(), c.args);
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err, c.err);
-  }
+  for (const char* threads : {"1", "2"})
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.label) + ", threads " + threads);
+      TempDir dir;
+      if (c.qv) fs::create_symlink(files_->path() / c.qv, dir.path() / "qv.dat");
+      if (c.scb) fs::create_symlink(files_->path() / c.scb, dir.path() / "scb.dat");
+      writeFile(dir.path() / "pro.pdb", c.structure);
+      const ProcessResult r = runScorer(dir.path(), c.args, threads);
+      EXPECT_EQ(r.status, 1);
+      EXPECT_EQ(r.out, "");
+      EXPECT_EQ(r.err, c.err);
+    }
 }
 
 TEST_F(CalQVSCB4, MalformedOrientationCountsAreRefusedWithOneLine) {

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -23,8 +24,18 @@ const std::string kUsage = "QV potential calculation:\nUsage: ./calQV pro.pdb\n"
 
 using Outcome = qv::testing::ProgramRun;
 
+// Runs calQV in one thread and in two: both runs must end alike, down to
+// the bytes of their output and messages.
 Outcome runCalQV(const std::vector<std::string>& args, const fs::path& cwd) {
-  return qv::testing::runProgram(QV_CALQV_PATH, args, cwd);
+  const auto runIn = [&](const char* threads) {
+    return qv::testing::runProgram(QV_CALQV_PATH, args, cwd, "", std::chrono::seconds(900),
+                                   {std::string("QV_SCORER_THREADS=") + threads});
+  };
+  const Outcome one = runIn("1"), two = runIn("2");
+  EXPECT_EQ(one.status, two.status);
+  EXPECT_EQ(one.out, two.out);
+  EXPECT_EQ(one.err, two.err);
+  return one;
 }
 
 // One record line in the fixed columns of the structure file.

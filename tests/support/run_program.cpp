@@ -11,7 +11,7 @@ namespace qv::testing {
 
 ProgramRun runProgram(const std::string& program, const std::vector<std::string>& args,
                       const std::filesystem::path& cwd, const std::string& stdoutPath,
-                      std::chrono::seconds timeout) {
+                      std::chrono::seconds timeout, const std::vector<std::string>& environment) {
   TempDir capture;
   const std::string outPath = stdoutPath.empty() ? (capture.path() / "out").string() : stdoutPath;
   const std::string errPath = (capture.path() / "err").string();
@@ -20,13 +20,18 @@ ProgramRun runProgram(const std::string& program, const std::vector<std::string>
   std::vector<char*> argv;
   for (std::string& arg : copies) argv.push_back(arg.data());
   argv.push_back(nullptr);
+  std::vector<std::string> variables = environment;
+  std::vector<char*> envp;
+  for (std::string& variable : variables) envp.push_back(variable.data());
+  for (char** inherited = environ; *inherited != nullptr; ++inherited) envp.push_back(*inherited);
+  envp.push_back(nullptr);
 
   const pid_t child = fork();
   if (child == 0) {
     const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     if (out < 0 || err < 0 || chdir(cwd.c_str()) != 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0) _exit(126);
-    execv(argv[0], argv.data());
+    execve(argv[0], argv.data(), envp.data());
     _exit(127);
   }
   ProgramRun run;

@@ -17,9 +17,11 @@ struct ProgramRun {
 // Runs `program` with `args` in the working folder `cwd`, capturing its
 // standard output and error; with `stdoutPath`, standard output goes there
 // instead and is not captured. A run that outlasts `timeout` is killed, so a
-// hang fails its test instead of stalling the suite.
+// hang fails its test instead of stalling the suite. `environment` holds
+// "NAME=value" entries added to the program's environment.
 ProgramRun runProgram(const std::string& program, const std::vector<std::string>& args,
                       const std::filesystem::path& cwd, const std::string& stdoutPath = "",
-                      std::chrono::seconds timeout = std::chrono::seconds(900));
+                      std::chrono::seconds timeout = std::chrono::seconds(900),
+                      const std::vector<std::string>& environment = {});
 
 }  // namespace qv::testing
