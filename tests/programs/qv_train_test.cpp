@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <sstream>
 
 #include "support/count_files.hpp"
 #include "support/pdb_records.hpp"
@@ -215,6 +216,90 @@ TEST(QvEval, FailsWhenNothingIsScoredOrTheFiguresCannotBeWritten) {
   const auto full = qv::testing::runProgram(QV_TOOL_PATH, args, dir.path(), "/dev/full");
   EXPECT_EQ(full.status, 1);
   EXPECT_NE(full.err.find("unable to write"), std::string::npos) << full.err;
+}
+
+}  // namespace
+
+namespace {
+
+using Rows = std::vector<std::map<std::string, std::string>>;
+
+Rows parseTsv(const std::string& text) {
+  std::istringstream lines(text);
+  std::vector<std::string> header;
+  Rows rows;
+  for (std::string line; std::getline(lines, line);) {
+    std::vector<std::string> fields;
+    std::size_t start = 0;
+    for (std::size_t tab; (tab = line.find('\t', start)) != std::string::npos; start = tab + 1)
+      fields.push_back(line.substr(start, tab - start));
+    fields.push_back(line.substr(start));
+    if (header.empty()) {
+      header = fields;
+      continue;
+    }
+    EXPECT_EQ(fields.size(), header.size()) << line;
+    auto& row = rows.emplace_back();
+    for (std::size_t i = 0; i < std::min(fields.size(), header.size()); ++i) row[header[i]] = fields[i];
+  }
+  return rows;
+}
+
+// The natives of a training run are the counted structures with the energies
+// qv score gives them under the new tables, and the fit file's parameters
+// give qv score's z by hand.
+TEST(QvTrain, WritesNativesThatQvScoreAgreesWith) {
+  qv::testing::TempDir dir;
+  std::vector<std::string> names;
+  for (int i = 0; i < 5; ++i) {
+    names.push_back("s" + std::to_string(i) + ".pdb");
+    writeFile(dir.path() / names.back(), chain(0.2 * i, 12 + 4 * i));
+  }
+  writeFile(dir.path() / "tiny.pdb", chain(0.0, 3));
+  std::vector<std::string> args = {"train", "-o", "tables", "--min-residues", "10", "tiny.pdb"};
+  args.insert(args.end(), names.begin(), names.end());
+  const auto train = qv::testing::runProgram(QV_TOOL_PATH, args, dir.path());
+  ASSERT_EQ(train.status, 0) << train.err;
+
+  const Rows natives = parseTsv(readFile(dir.path() / "tables" / "natives.tsv"));
+  ASSERT_EQ(natives.size(), names.size());  // the skipped one is not a native
+  std::vector<std::string> scoreArgs = {"score", "--data", "tables"};
+  scoreArgs.insert(scoreArgs.end(), names.begin(), names.end());
+  const auto score = qv::testing::runProgram(QV_TOOL_PATH, scoreArgs, dir.path());
+  ASSERT_EQ(score.status, 0) << score.err;
+  EXPECT_EQ(score.err, "");  // natives found: no note
+  const Rows scored = parseTsv(score.out);
+  ASSERT_EQ(scored.size(), names.size());
+
+  const Rows fit = parseTsv(readFile(dir.path() / "tables" / "natives_fit.tsv"));
+  ASSERT_EQ(fit.size(), 2u);
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    EXPECT_EQ(natives[i].at("name"), names[i]);
+    for (const auto& parameters : fit) {
+      const std::string p = parameters.at("program");
+      EXPECT_EQ(natives[i].at(p + "_Nres"), scored[i].at(p + "_Nres")) << p;
+      EXPECT_EQ(natives[i].at(p + "_total"), scored[i].at(p + "_total")) << p;
+      EXPECT_EQ(std::stoul(parameters.at("natives")), names.size());
+      const double N = std::stod(scored[i].at(p + "_Nres")), E = std::stod(scored[i].at(p + "_total"));
+      const double x = std::clamp(std::log(N), std::stod(parameters.at("log_n_low")),
+                                  std::stod(parameters.at("log_n_high")));
+      const double expected =
+          std::stod(parameters.at("mean_intercept")) + std::stod(parameters.at("mean_slope")) * x;
+      const double z = (E / N - expected) / std::stod(parameters.at("spread"));
+      EXPECT_NEAR(std::stod(scored[i].at(p + "_z")), z, 5e-4) << p << " " << names[i];
+    }
+  }
+
+  // A folder of tables without natives: empty z columns, one note.
+  for (const char* name : {"qv.dat", "data.dat", "scb.dat"})
+    fs::copy_file(dir.path() / "tables" / name, dir.path() / name);
+  const auto bare =
+      qv::testing::runProgram(QV_TOOL_PATH, {"score", "--data", ".", names[0], names[1]}, dir.path());
+  ASSERT_EQ(bare.status, 0) << bare.err;
+  for (const auto& row : parseTsv(bare.out))
+    EXPECT_TRUE(row.at("calQV_z").empty() && row.at("calQVSCB4_z").empty());
+  EXPECT_EQ(std::count(bare.err.begin(), bare.err.end(), '\n'), 1) << bare.err;
+  EXPECT_NE(bare.err.find("natives.tsv"), std::string::npos) << bare.err;
 }
 
 }  // namespace
