@@ -302,4 +302,59 @@ TEST(QvTrain, WritesNativesThatQvScoreAgreesWith) {
   EXPECT_NE(bare.err.find("natives.tsv"), std::string::npos) << bare.err;
 }
 
+// qv eval --svg: a plot per target, named safely whatever the target is
+// called, and an overview with every target, all well-formed SVG.
+TEST(QvEval, DrawsEveryTargetAndAnOverview) {
+  if (std::string(QV_PYTHON).empty()) GTEST_SKIP() << "no python3 to parse the SVG with";
+  qv::testing::TempDir dir;
+  writeFile(dir.path() / "s.pdb", chain(0.0, 14));
+  ASSERT_EQ(qv::testing::runProgram(QV_TOOL_PATH, {"train", "s.pdb", "-o", "tables"}, dir.path()).status, 0);
+  fs::create_directory(dir.path() / "models");
+  std::string labels = "model\ttarget\tnative\ttm_score\n";
+  const std::vector<std::string> targets = {"T1", "a/b&<c>", "overview"};
+  for (std::size_t t = 0; t < targets.size(); ++t)
+    for (int m = 0; m < 4; ++m) {
+      const std::string model = "t" + std::to_string(t) + "m" + std::to_string(m) + ".pdb";
+      writeFile(dir.path() / "models" / model, chain(0.5 * m, 14));
+      labels += model + '\t' + targets[t] + '\t' + (m == 0 ? "1" : "0") + '\t' +
+                std::to_string(1.0 - 0.2 * m) + '\n';
+    }
+  writeFile(dir.path() / "labels.tsv", labels);
+  const auto run = qv::testing::runProgram(
+      QV_TOOL_PATH,
+      {"eval", "--labels", "labels.tsv", "--models", "models", "--data", "tables", "--svg", "plots"},
+      dir.path());
+  ASSERT_EQ(run.status, 0) << run.err;
+  const std::string check =
+      "import os, sys, xml.etree.ElementTree as ET\n"
+      "ns = '{http://www.w3.org/2000/svg}'\n"
+      "targets = sys.argv[1:]\n"
+      "files = sorted(os.listdir('plots'))\n"
+      "assert len(files) == len(targets) + 1, files\n"
+      "titles = []\n"
+      "for name in files:\n"
+      "    assert name.endswith('.svg') and '/' not in name\n"
+      "    root = ET.parse(os.path.join('plots', name)).getroot()\n"
+      "    assert root.tag == ns + 'svg'\n"
+      "    texts = [t.text or '' for t in root.iter(ns + 'text')]\n"
+      "    if name == 'overview.svg':\n"
+      "        for t in targets: assert t in texts, (t, texts)\n"
+      // One native Z and one r per target and program, and the legend dots.
+      "        dots = [c for c in root.iter(ns + 'circle')]\n"
+      "        assert len(dots) == 2 * 2 * len(targets) + 4, len(dots)\n"
+      "        continue\n"
+      "    titles.append(texts[0])\n"
+      // Three decoys per panel, a native diamond per panel.
+      "    assert len(list(root.iter(ns + 'circle'))) == 2 * (3 + 1)\n"
+      "    assert sum(1 for t in texts if t == 'native') == 2, texts\n"
+      "    assert any('native first' in t and ' Z ' in t and ' r ' in t for t in texts), texts\n"
+      "for t in targets: assert any(title.startswith(t + ':') for title in titles), (t, titles)\n"
+      "print('ok')\n";
+  writeFile(dir.path() / "check.py", check);
+  std::vector<std::string> args = {"check.py"};
+  args.insert(args.end(), targets.begin(), targets.end());
+  const auto parsed = qv::testing::runProgram(QV_PYTHON, args, dir.path());
+  EXPECT_EQ(parsed.out, "ok\n") << parsed.err;
+}
+
 }  // namespace
