@@ -176,8 +176,11 @@ std::string panelSvg(const PlotPanel& panel) {
     svg += diamond(x, y, 7, mark.colour);
     // The label on the side with more room.
     const bool leftSide = x > (left + right) / 2;
-    svg += text(leftSide ? x - 11 : x + 11, y + 4, mark.text,
-                std::string(" font-weight=\"bold\"") + (leftSide ? " text-anchor=\"end\"" : ""));
+    // A white outline keeps the label legible over a dense cloud.
+    svg +=
+        text(leftSide ? x - 11 : x + 11, y + 4, mark.text,
+             std::string(" font-weight=\"bold\" stroke=\"white\" stroke-width=\"3\" paint-order=\"stroke\"") +
+                 (leftSide ? " text-anchor=\"end\"" : ""));
   }
 
   // Frame, axis titles and legend.
