@@ -148,8 +148,8 @@ TEST_F(QvProfile, PlotShowsTheStructureAmongTheNatives) {
   for (int k = 0; k < 25; ++k) {
     const int N = 20 + 9 * k;
     const double e = -40 - 10 * std::log(N) + (k % 5 - 2) * 3;
-    natives += "n" + std::to_string(k) + '\t' + std::to_string(N) + '\t' + std::to_string(e * N) + '\t' +
-               std::to_string(N) + '\t' + std::to_string((e - 5) * N) + '\n';
+    natives += std::string("n").append(std::to_string(k)) + '\t' + std::to_string(N) + '\t' +
+               std::to_string(e * N) + '\t' + std::to_string(N) + '\t' + std::to_string((e - 5) * N) + '\n';
   }
   writeFile(tables / "natives.tsv", natives);
   const ProgramRun score = qv({"score", "--data", tables.string(), "pro.pdb"}, dir_.path());

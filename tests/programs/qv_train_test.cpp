@@ -115,15 +115,15 @@ TEST(QvTrain, RefusesWhatItCannotCount) {
   }
 }
 
-// A write that fails part-way leaves the old set as it was: the file size
-// limit lets two tables through and stops the third.
+// A write that fails part-way leaves the old set, natives and all, as it
+// was: the file size limit lets two tables through and stops the third.
 TEST(QvTrain, FailedWriteLeavesTheOldTablesUntouched) {
   qv::testing::TempDir dir;
   writeFile(dir.path() / "a.pdb", chain(0.0, 14));
   writeFile(dir.path() / "b.pdb", chain(0.5, 18));
   ASSERT_EQ(qv::testing::runProgram(QV_TOOL_PATH, {"train", "a.pdb", "-o", "tables"}, dir.path()).status, 0);
   std::map<std::string, std::string> old;
-  for (const char* name : {"qv.dat", "data.dat", "scb.dat"})
+  for (const char* name : {"qv.dat", "data.dat", "scb.dat", "natives.tsv", "natives_fit.tsv"})
     old[name] = readFile(dir.path() / "tables" / name);
   // qv.dat and data.dat are about 8 MB each, scb.dat about 12 MB; the signal
   // stays ignored across exec, so the write fails with EFBIG instead.
@@ -138,7 +138,8 @@ TEST(QvTrain, FailedWriteLeavesTheOldTablesUntouched) {
   for (const auto& entry : fs::directory_iterator(dir.path() / "tables"))
     left.push_back(entry.path().filename());
   std::sort(left.begin(), left.end());
-  EXPECT_EQ(left, (std::vector<std::string>{"data.dat", "qv.dat", "scb.dat"}));
+  EXPECT_EQ(left,
+            (std::vector<std::string>{"data.dat", "natives.tsv", "natives_fit.tsv", "qv.dat", "scb.dat"}));
 
   // A folder that cannot be made is an error too.
   writeFile(dir.path() / "plain", "");
@@ -252,7 +253,7 @@ TEST(QvTrain, WritesNativesThatQvScoreAgreesWith) {
   qv::testing::TempDir dir;
   std::vector<std::string> names;
   for (int i = 0; i < 5; ++i) {
-    names.push_back("s" + std::to_string(i) + ".pdb");
+    names.push_back(std::string("s").append(std::to_string(i)).append(".pdb"));
     writeFile(dir.path() / names.back(), chain(0.2 * i, 12 + 4 * i));
   }
   writeFile(dir.path() / "tiny.pdb", chain(0.0, 3));
@@ -314,7 +315,8 @@ TEST(QvEval, DrawsEveryTargetAndAnOverview) {
   const std::vector<std::string> targets = {"T1", "a/b&<c>", "overview"};
   for (std::size_t t = 0; t < targets.size(); ++t)
     for (int m = 0; m < 4; ++m) {
-      const std::string model = "t" + std::to_string(t) + "m" + std::to_string(m) + ".pdb";
+      const std::string model =
+          std::string("t").append(std::to_string(t)).append("m").append(std::to_string(m)).append(".pdb");
       writeFile(dir.path() / "models" / model, chain(0.5 * m, 14));
       labels += model + '\t' + targets[t] + '\t' + (m == 0 ? "1" : "0") + '\t' +
                 std::to_string(1.0 - 0.2 * m) + '\n';

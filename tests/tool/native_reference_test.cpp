@@ -80,7 +80,7 @@ TEST(NativeReference, FitFileHoldsTheModelsExactly) {
   for (int k = 0; k < 30; ++k) {
     const int N = 50 + 23 * k;
     const double e = -30 - 15 * std::log(N) + ((k * 7) % 11 - 5);
-    natives.push_back({"s" + std::to_string(k), {true, N, e * N}, {true, N, (e - 8) * N}});
+    natives.push_back({std::string("s").append(std::to_string(k)), {true, N, e * N}, {true, N, (e - 8) * N}});
   }
   natives.push_back({"calQV only", {true, 90, -9000}, {}});
   const qv::NativeSizeModels models = qv::fitNativeSizeModels(natives);
