@@ -10,6 +10,7 @@
 #include "scoring/residue_profile.hpp"
 #include "scoring/structure_scorer.hpp"
 #include "structure/structure_file.hpp"
+#include "tool/native_reference.hpp"
 #include "tool/table_search.hpp"
 #include "tool/thread_count.hpp"
 
@@ -23,6 +24,7 @@ struct Tables::State {
   std::string folder;
   Program programs = Program::both;
   TableSet tables;
+  NativeSizeModels natives;  // none for a folder without natives.tsv
 };
 
 struct Scorer::State {
@@ -53,7 +55,7 @@ auto asError(const Body& body) -> decltype(body()) {
   }
 }
 
-ProgramScore publicScore(const ProgramResult& result) {
+ProgramScore publicScore(const ProgramResult& result, const std::optional<SizeModel>& natives) {
   ProgramScore score;
   score.ok = result.scored;
   score.error = result.error;
@@ -62,18 +64,20 @@ ProgramScore publicScore(const ProgramResult& result) {
   score.distance = result.distance;
   score.orientation = result.orientation;
   score.total = result.total;
+  if (result.scored && natives) score.z = natives->z(result.Nres, result.total);
   return score;
 }
 
-std::vector<Score> publicScores(const std::string& path, const std::vector<ModelScores>& rows) {
+std::vector<Score> publicScores(const Tables::State& state, const std::string& path,
+                                const std::vector<ModelScores>& rows) {
   std::vector<Score> scores;
   scores.reserve(rows.size());
   for (const ModelScores& row : rows) {
     Score& score = scores.emplace_back();
     score.path = path;
     score.model = row.model;
-    if (row.calQV) score.calQV = publicScore(*row.calQV);
-    if (row.calQVSCB4) score.calQVSCB4 = publicScore(*row.calQVSCB4);
+    if (row.calQV) score.calQV = publicScore(*row.calQV, state.natives.calQV);
+    if (row.calQVSCB4) score.calQVSCB4 = publicScore(*row.calQVSCB4, state.natives.calQVSCB4);
     score.ok = row.ok();
     score.error = row.error();
   }
@@ -108,6 +112,7 @@ std::shared_ptr<const Tables::State> load(const std::filesystem::path& folder, P
   state->folder = folder.string();
   state->programs = program;
   state->tables = loadTableSet(folder, hasCalQV(program), hasCalQVSCB4(program));
+  if (const auto reference = loadNativeReference(folder)) state->natives = reference->models;
   return state;
 }
 
@@ -126,7 +131,7 @@ Profile profileOf(const Tables::State& state, const StructureFile& file, Program
   StructureScorer scorer(state.tables, 1);
   const ResidueProfile internal = profileResidues(state.tables, scorer, atoms, Nres, calQVSCB4);
   Profile profile;
-  profile.program = publicScore(internal.program);
+  profile.program = publicScore(internal.program, calQVSCB4 ? state.natives.calQVSCB4 : state.natives.calQV);
   for (const ResidueEnergy& r : internal.residues)
     profile.residues.push_back({r.chain, r.icode, r.name, r.number, r.distance, r.orientation, r.total});
   return profile;
@@ -172,7 +177,7 @@ std::vector<Score> Tables::scoreMany(const std::vector<std::string>& paths, std:
   batch.threads = threads != 0 ? threads : tool::defaultThreadCount();
   std::vector<Score> scores;
   scoreBatch(state_->tables, paths, batch, [&](std::size_t index, std::vector<ModelScores>& rows) {
-    for (Score& score : publicScores(paths[index], rows)) scores.push_back(std::move(score));
+    for (Score& score : publicScores(*state_, paths[index], rows)) scores.push_back(std::move(score));
   });
   return scores;
 }
@@ -198,13 +203,14 @@ Scorer::Scorer(Scorer&&) noexcept = default;
 Scorer& Scorer::operator=(Scorer&&) noexcept = default;
 
 std::vector<Score> Scorer::scoreFile(const std::string& path, const Options& options) {
-  return publicScores(path,
+  return publicScores(*state_->tables, path,
                       scoreStructureFile(path, state_->scorer, internalOptions(*state_->tables, options)));
 }
 
 std::vector<Score> Scorer::scoreText(std::string_view text, const Options& options) {
-  return publicScores("", scoreStructureInMemory(text, "structure text", state_->scorer,
-                                                 internalOptions(*state_->tables, options)));
+  return publicScores(*state_->tables, "",
+                      scoreStructureInMemory(text, "structure text", state_->scorer,
+                                             internalOptions(*state_->tables, options)));
 }
 
 const char* version() { return QV_VERSION; }

@@ -100,6 +100,8 @@ PYBIND11_MODULE(qv, m) {
       .def_readonly("distance", &qv::ProgramScore::distance)
       .def_readonly("orientation", &qv::ProgramScore::orientation)
       .def_readonly("total", &qv::ProgramScore::total, "The number the program prints")
+      .def_readonly("z", &qv::ProgramScore::z,
+                    "z against the natives of the tables at this size (None without natives.tsv)")
       .def("__repr__", [](const qv::ProgramScore& s) {
         return s.ok ? "<ProgramScore total=" + py::repr(py::float_(s.total)).cast<std::string>() + ">"
                     : "<ProgramScore failed: " + s.error + ">";

@@ -106,11 +106,6 @@ std::string profileSvg(const std::vector<ResidueEnergy>& residues, const PlotOpt
   const double dx = (kRight - kLeft) / static_cast<double>(std::max<std::size_t>(n, 1));
 
   std::string svg;
-  svg += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
-  svg += "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + number(kWidth, 0) + "\" height=\"" +
-         number(kHeight, 0) + "\" viewBox=\"0 0 " + number(kWidth, 0) + ' ' + number(kHeight, 0) +
-         "\" font-family=\"DejaVu Sans, Arial, sans-serif\" font-size=\"12\">\n";
-  svg += "<rect width=\"100%\" height=\"100%\" fill=\"white\"/>\n";
   svg += "<text x=\"" + number(kLeft) + "\" y=\"28\" font-size=\"16\" font-weight=\"bold\">" +
          escaped(options.title) + "</text>\n";
   svg +=
@@ -186,8 +181,14 @@ std::string profileSvg(const std::vector<ResidueEnergy>& residues, const PlotOpt
          "\" stroke=\"#1f5fbf\" stroke-width=\"2.2\"/>\n";
   svg += "<text x=\"" + number(legendX + 160) + "\" y=\"" + number(legendY) + "\">running mean over " +
          std::to_string(window) + " residues</text>\n";
-  svg += "</svg>\n";
-  return svg;
+  double height = kHeight;
+  if (options.below) {
+    PlotPanel panel = *options.below;
+    panel.left = kLeft, panel.width = kRight - kLeft, panel.top = kHeight + 80;
+    svg += panelSvg(panel);
+    height = panel.top + panel.height + 70;
+  }
+  return svgDocument(kWidth, height, svg);
 }
 
 }  // namespace qv

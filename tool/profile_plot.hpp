@@ -3,10 +3,12 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "scoring/residue_profile.hpp"
+#include "tool/svg_plot.hpp"
 
 namespace qv {
 
@@ -14,6 +16,9 @@ struct PlotOptions {
   std::string title;
   std::string subtitle;
   std::size_t window = 9;  // residues in the running mean; odd, centred
+  // A second panel below the profile, such as the structure among natives;
+  // its position is set by the plot.
+  std::optional<PlotPanel> below;
 };
 
 // Means of `values` over a window centred on each value, cut short at the

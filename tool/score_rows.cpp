@@ -17,10 +17,19 @@ struct Program {
   bool asked;
   const std::optional<ProgramResult>& result;
   bool orientation;  // calQVSCB4 has an orientation term
+  const std::optional<SizeModel>& natives;
+
+  // The z-score, when there is one.
+  std::optional<double> z() const {
+    if (!natives || !result || !result->scored) return std::nullopt;
+    return natives->z(result->Nres, result->total);
+  }
 };
 
-std::vector<Program> programs(const ModelScores& row, const ScoreOptions& options) {
-  return {{"calQV", options.calQV, row.calQV, false}, {"calQVSCB4", options.calQVSCB4, row.calQVSCB4, true}};
+std::vector<Program> programs(const ModelScores& row, const ScoreOptions& options,
+                              const NativeSizeModels& natives) {
+  return {{"calQV", options.calQV, row.calQV, false, natives.calQV},
+          {"calQVSCB4", options.calQVSCB4, row.calQVSCB4, true, natives.calQVSCB4}};
 }
 
 }  // namespace
@@ -31,22 +40,33 @@ std::string energyText(double value) {
   return text;
 }
 
+std::string zText(double value) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%.3f", value);
+  return text;
+}
+
 std::string tsvHeader(const ScoreOptions& options) {
   std::string header = "path\tmodel";
   const ModelScores none;
-  for (const Program& program : programs(none, options)) {
+  const NativeSizeModels noNatives;
+  for (const Program& program : programs(none, options, noNatives)) {
     if (!program.asked) continue;
     const std::string p = std::string("\t") + program.name + "_";
     header += p + "Nres" + p + "atoms" + p + "distance";
     if (program.orientation) header += p + "orientation";
     header += p + "total";
   }
+  for (const Program& program : programs(none, options, noNatives))
+    if (program.asked) header += std::string("\t") + program.name + "_z";
   return header + "\tstatus\terror\n";
 }
 
-std::string tsvRow(const std::string& path, const ModelScores& row, const ScoreOptions& options) {
+std::string tsvRow(const std::string& path, const ModelScores& row, const ScoreOptions& options,
+                   const NativeSizeModels& natives) {
   std::string line = tsvField(path) + '\t' + (row.model > 0 ? std::to_string(row.model) : "");
-  for (const Program& program : programs(row, options)) {
+  const std::vector<Program> asked = programs(row, options, natives);
+  for (const Program& program : asked) {
     if (!program.asked) continue;
     const int fields = program.orientation ? 5 : 4;
     if (!program.result) {
@@ -59,10 +79,13 @@ std::string tsvRow(const std::string& path, const ModelScores& row, const ScoreO
     if (program.orientation) line += '\t' + (r.scored ? energyText(r.orientation) : "");
     line += '\t' + (r.scored ? energyText(r.total) : "");
   }
+  for (const Program& program : asked)
+    if (program.asked) line += '\t' + (program.z() ? zText(*program.z()) : "");
   return line + '\t' + (row.ok() ? "ok" : "failed") + '\t' + tsvField(row.error()) + '\n';
 }
 
-std::string jsonRow(const std::string& path, const ModelScores& row, const ScoreOptions& options) {
+std::string jsonRow(const std::string& path, const ModelScores& row, const ScoreOptions& options,
+                    const NativeSizeModels& natives) {
   using Json = nlohmann::ordered_json;
   Json object;
   // A path that is not UTF-8 cannot be a JSON string as it stands: the
@@ -71,7 +94,7 @@ std::string jsonRow(const std::string& path, const ModelScores& row, const Score
   object["path"] = validUtf8(path);
   if (!isValidUtf8(path)) object["path_bytes"] = hexBytes(path);
   object["model"] = row.model > 0 ? Json(row.model) : Json(nullptr);
-  for (const Program& program : programs(row, options)) {
+  for (const Program& program : programs(row, options, natives)) {
     if (!program.asked) continue;
     if (!program.result) {
       object[program.name] = nullptr;
@@ -86,6 +109,8 @@ std::string jsonRow(const std::string& path, const ModelScores& row, const Score
     result["distance"] = value(r.distance);
     if (program.orientation) result["orientation"] = value(r.orientation);
     result["total"] = value(r.total);
+    const std::optional<double> z = program.z();
+    result["z"] = z ? Json(std::stod(zText(*z))) : Json(nullptr);
     object[program.name] = std::move(result);
   }
   object["status"] = row.ok() ? "ok" : "failed";

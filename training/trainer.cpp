@@ -95,6 +95,7 @@ TrainingCounts trainCounts(const std::vector<std::string>& paths, const Training
   std::atomic<std::size_t> next{0}, done{0};
   std::mutex mutex;
   std::map<std::size_t, std::string> failures, skips;
+  std::vector<bool> wasCounted(paths.size(), false);
   const auto work = [&](unsigned t) {
     for (std::size_t i = next++; i < paths.size(); i = next++) {
       CountedStructure counted;
@@ -116,7 +117,7 @@ TrainingCounts trainCounts(const std::vector<std::string>& paths, const Training
           skips[i] = paths[i] + ": " + counted.skippedBecause;
         else
           ++summary.structures, summary.residues += counted.residues,
-              summary.atoms += static_cast<std::int64_t>(counted.atoms);
+              summary.atoms += static_cast<std::int64_t>(counted.atoms), wasCounted[i] = true;
         const std::size_t count = ++done;
         if (progress) progress(count);
       }
@@ -128,6 +129,8 @@ TrainingCounts trainCounts(const std::vector<std::string>& paths, const Training
   for (std::thread& thread : pool) thread.join();
   for (auto& [index, text] : failures) summary.failures.push_back(text);
   for (auto& [index, text] : skips) summary.skipped.push_back(text);
+  for (std::size_t i = 0; i < paths.size(); ++i)
+    if (wasCounted[i]) summary.counted.push_back(paths[i]);
   TrainingCounts total = std::move(partial[0]);
   for (unsigned t = 1; t < threads; ++t) total.add(partial[t]);
   return total;

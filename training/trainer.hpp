@@ -33,6 +33,7 @@ inline constexpr double kMaxSizeExponent = 2;
 
 struct TrainingSummary {
   std::size_t structures = 0;         // counted
+  std::vector<std::string> counted;   // their paths, in input order
   std::vector<std::string> skipped;   // "path: why" (too small, or no atoms)
   std::vector<std::string> failures;  // "path: why"
   std::int64_t residues = 0;

@@ -39,6 +39,9 @@ struct ProgramScore {
   double distance = 0;     // the distance term
   double orientation = 0;  // the orientation term (calQVSCB4 only)
   double total = 0;        // the number the program prints
+  // (total / Nres - expected) / spread against the natives of the table set
+  // at this size (natives.tsv beside the tables); none without natives.
+  std::optional<double> z;
 };
 
 // One model of one structure, as a row of `qv score`.

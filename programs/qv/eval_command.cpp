@@ -6,12 +6,15 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <set>
 
 #include "programs/qv/commands.hpp"
 #include "scoring/batch_scoring.hpp"
 #include "tool/decoy_evaluation.hpp"
+#include "tool/decoy_plots.hpp"
 #include "tool/table_search.hpp"
 #include "tool/thread_count.hpp"
+#include "training/replaced_file.hpp"
 
 namespace qv::tool {
 
@@ -24,6 +27,7 @@ struct EvalArguments {
   std::string labelColumn;
   std::size_t threads = 0;
   std::uint64_t maxBytes = kDefaultMaxStructureBytes;
+  std::string svgFolder;
 };
 
 std::string modelPath(const std::string& folder, const std::string& model) {
@@ -84,12 +88,22 @@ int eval(const EvalArguments& arguments) {
     std::fputs("qv eval: no model could be scored\n", stderr);
     return 1;
   }
+  const std::vector<ProgramEvaluation> programs = {{"calQV", calQV, evaluate(models, calQV)},
+                                                   {"calQVSCB4", calQVSCB4, evaluate(models, calQVSCB4)}};
   const std::string text = "program\ttarget\tdecoys\tnative_first\tnative_z\tr_energy_" + column + "\n" +
-                           figureLines("calQV", evaluate(models, calQV)) +
-                           figureLines("calQVSCB4", evaluate(models, calQVSCB4));
+                           figureLines("calQV", programs[0].evaluation) +
+                           figureLines("calQVSCB4", programs[1].evaluation);
   if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() || std::fflush(stdout) != 0)
     throw OutputError("unable to write the figures to standard output (" + std::string(std::strerror(errno)) +
                       ")");
+  if (!arguments.svgFolder.empty()) {
+    std::set<std::string> taken{"overview.svg"};
+    std::vector<std::pair<std::string, std::string>> plots{{"overview.svg", overviewSvg(programs, column)}};
+    for (const TargetFigures& target : programs[0].evaluation.targets)
+      plots.emplace_back(targetPlotFileName(target.target, taken),
+                         targetSvg(target.target, models, programs, column));
+    replaceTextFiles(arguments.svgFolder, plots);
+  }
   if (failed > 0) {
     std::fprintf(stderr, "qv eval: %zu of %zu models could not be scored; the figures leave them out\n",
                  failed, models.size());
@@ -115,6 +129,9 @@ Action addEvalCommand(CLI::App& app) {
   command->add_option("--label", arguments->labelColumn, "Label column (default: tm_score, else rmsd)");
   command->add_option("-j,--threads", arguments->threads, "Threads (default: every CPU this process may use)")
       ->check(CLI::PositiveNumber);
+  command->add_option("--svg", arguments->svgFolder,
+                      "Also draw each target's energies against the label (TARGET.svg) and every target's "
+                      "figures (overview.svg) into this folder");
   addMaxSizeOption(*command, arguments->maxBytes);
   return [arguments] { return eval(*arguments); };
 }

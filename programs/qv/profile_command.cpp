@@ -12,6 +12,8 @@
 #include "scoring/residue_profile.hpp"
 #include "structure/structure_file.hpp"
 #include "structure/structure_text.hpp"
+#include "tool/native_reference.hpp"
+#include "tool/natives_panel.hpp"
 #include "tool/profile_plot.hpp"
 #include "tool/score_rows.hpp"
 #include "tool/table_search.hpp"
@@ -62,7 +64,8 @@ int runProfile(const ProfileArguments& arguments) {
   if (model > file.modelCount())
     throw std::runtime_error(arguments.structure + " has " + std::to_string(file.modelCount()) +
                              " model(s), not " + std::to_string(arguments.model));
-  const TableSet tables = loadSearchedTables(arguments.data, !extended, extended);
+  FoundTables found;
+  const TableSet tables = loadSearchedTables(arguments.data, !extended, extended, &found);
   std::int32_t Nres = 0;
   const AtomList atoms =
       file.readModel(model, extended ? RecordFilter::AtomOnly : RecordFilter::AtomOrHetatm, Nres);
@@ -83,6 +86,15 @@ int runProfile(const ProfileArguments& arguments) {
                     (extended ? ", orientation " + energyText(p.orientation) + " (x 0.1)" : std::string()) +
                     "; " + std::to_string(profile.residues.size()) + " residues";
     plot.window = arguments.window;
+    // The structure among the natives, when the tables came with them.
+    const std::optional<NativeReference> reference = loadNativeReference(found.folder);
+    const std::optional<SizeModel> sizeModel =
+        reference ? (extended ? reference->models.calQVSCB4 : reference->models.calQV) : std::nullopt;
+    if (sizeModel)
+      plot.below = nativesPanel(reference->natives, extended, *sizeModel, p.Nres, p.total);
+    else
+      std::fprintf(stderr, "qv profile: no %s natives in %s: the plot shows the profile alone\n",
+                   arguments.program.c_str(), (found.folder / kNativesFile).c_str());
     writeText(arguments.svg, profileSvg(profile.residues, plot));
   }
   return 0;
@@ -99,7 +111,8 @@ Action addProfileCommand(CLI::App& app) {
   command->add_option("-o,--output", arguments->output, "Write the table here (default: standard output)")
       ->default_str("-");
   command->add_option("--svg", arguments->svg,
-                      "Also draw the per-residue total along the chain into this SVG file");
+                      "Also draw the per-residue total along the chain, and the structure among the natives "
+                      "of the tables, into this SVG file");
   command->add_option("--program", arguments->program, "Whose energy to share out")
       ->check(CLI::IsMember({"calQV", "calQVSCB4"}))
       ->capture_default_str();

@@ -13,6 +13,7 @@
 #include "programs/qv/commands.hpp"
 #include "scoring/batch_scoring.hpp"
 #include "tool/input_list.hpp"
+#include "tool/native_reference.hpp"
 #include "tool/progress_bar.hpp"
 #include "tool/score_rows.hpp"
 #include "tool/table_search.hpp"
@@ -63,6 +64,11 @@ int runScore(const ScoreArguments& arguments) {
   FoundTables found;
   const TableSet tables =
       loadSearchedTables(arguments.data, options.score.calQV, options.score.calQVSCB4, &found);
+  const std::optional<NativeReference> reference = loadNativeReference(found.folder);
+  if (!reference)
+    std::fprintf(stderr, "qv score: no %s in %s: the z columns are empty\n", kNativesFile,
+                 found.folder.c_str());
+  const NativeSizeModels models = reference ? reference->models : NativeSizeModels{};
   const bool progressWanted = ProgressBar::wanted(arguments.quiet);
   if (progressWanted)
     std::fprintf(stderr, "qv score: count tables from %s (%s)\n", found.folder.c_str(), found.what.c_str());
@@ -73,8 +79,8 @@ int runScore(const ScoreArguments& arguments) {
   scoreBatch(tables, paths, options, [&](std::size_t index, std::vector<ModelScores>& rows) {
     std::string lines;
     for (const ModelScores& row : rows) {
-      lines += arguments.json ? jsonRow(paths[index], row, options.score)
-                              : tsvRow(paths[index], row, options.score);
+      lines += arguments.json ? jsonRow(paths[index], row, options.score, models)
+                              : tsvRow(paths[index], row, options.score, models);
       allScored = allScored && row.ok();
     }
     writeOut(lines);

@@ -4,6 +4,7 @@
 
 #include "programs/qv/commands.hpp"
 #include "tool/input_list.hpp"
+#include "tool/native_reference.hpp"
 #include "tool/progress_bar.hpp"
 #include "tool/thread_count.hpp"
 #include "training/count_file_writer.hpp"
@@ -62,6 +63,16 @@ int train(TrainArguments& arguments) {
                static_cast<long long>(summary.atoms), summary.skipped.size(), summary.failures.size(),
                static_cast<long long>(extended.divisor), static_cast<long long>(basic.divisor),
                static_cast<long long>(orientation.divisor), extended.lastBinFixes, basic.lastBinFixes);
+  // The reference z-scores are made from: the counted structures scored
+  // with the tables just written.
+  std::vector<std::string> unscored;
+  {
+    ProgressBar progress(summary.counted.size(), ProgressBar::wanted(arguments.quiet));
+    writeNativeReference(arguments.output, summary.counted, options.threads, options.maxBytes, unscored,
+                         [&](std::size_t done) { progress.update(done); });
+  }
+  for (const std::string& failure : unscored)
+    std::fprintf(stderr, "qv train: not in %s: %s\n", kNativesFile, failure.c_str());
   return 0;
 }
 
@@ -69,8 +80,9 @@ int train(TrainArguments& arguments) {
 
 Action addTrainCommand(CLI::App& app) {
   auto arguments = std::make_shared<TrainArguments>();
-  CLI::App* command =
-      app.add_subcommand("train", "Write count tables (qv.dat, data.dat, scb.dat) from structures");
+  CLI::App* command = app.add_subcommand(
+      "train",
+      "Write count tables (qv.dat, data.dat, scb.dat) and their natives (natives.tsv) from structures");
   command
       ->add_option("structures", arguments->inputs,
                    "Structure files (PDB or mmCIF, plain or gzip), folders, @list or -")

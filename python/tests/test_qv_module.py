@@ -2,6 +2,7 @@
 order under threads, failed rows, profiles that add up, gemmi structures
 scored as their files."""
 import gzip
+import json
 import os
 import shutil
 import subprocess
@@ -78,6 +79,10 @@ def test_scores_are_the_programs_own_numbers():
         assert status == 0
         assert line(result.total) == out
         assert result.Nres > 0 and result.atoms > 0
+        # z as qv score gives it, from the natives shipped with the tables.
+        rows = subprocess.run([str(BIN / "qv"), "score", "--json", "--data", str(DATA), str(UBIQUITIN)],
+                              capture_output=True, text=True, check=True).stdout
+        assert round(result.z, 3) == json.loads(rows)[program]["z"]
     assert score.calQVSCB4.total == score.calQVSCB4.distance + 0.1 * score.calQVSCB4.orientation
 
 

@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -218,24 +219,37 @@ class HostileInputs : public ::testing::Test {
       EXPECT_EQ(run.status, expected) << run.out;
     }
     ASSERT_EQ(std::count(run.out.begin(), run.out.end(), '\n'), 2) << run.out;
-    std::vector<std::string> fields;
-    const std::string row = run.out.substr(run.out.find('\n') + 1);
-    for (std::size_t at = 0; at < row.size();) {
-      const std::size_t end = std::min(row.find('\t', at), row.size() - 1);
-      fields.push_back(row.substr(at, end - at));
-      at = end + 1;
-    }
-    ASSERT_EQ(fields.size(), 13u) << row;
+    // Fields by the header's names; the z columns are empty, as these
+    // tables have no natives.
+    const auto split = [](const std::string& line) {
+      std::vector<std::string> fields;
+      for (std::size_t at = 0; at < line.size();) {
+        const std::size_t end = std::min(line.find('\t', at), line.size() - 1);
+        fields.push_back(line.substr(at, end - at));
+        at = end + 1;
+      }
+      return fields;
+    };
+    const std::size_t headerEnd = run.out.find('\n') + 1;
+    const std::vector<std::string> header = split(run.out.substr(0, headerEnd));
+    const std::string row = run.out.substr(headerEnd);
+    const std::vector<std::string> fields = split(row);
+    ASSERT_EQ(fields.size(), header.size()) << row;
+    ASSERT_EQ(header.size(), 15u);
+    std::map<std::string, std::string> field;
+    for (std::size_t k = 0; k < header.size(); ++k) field[header[k]] = fields[k];
+    EXPECT_EQ(field.at("calQV_z"), "");
+    EXPECT_EQ(field.at("calQVSCB4_z"), "");
     if (run.status == 0) {
-      EXPECT_EQ(fields[11], "ok");
+      EXPECT_EQ(field.at("status"), "ok");
       for (std::size_t k = 1; k <= 10; ++k) {
         char* end = nullptr;
         const double value = std::strtod(fields[k].c_str(), &end);
-        EXPECT_TRUE(!fields[k].empty() && *end == '\0' && std::isfinite(value)) << fields[k] << " in " << row;
+        EXPECT_TRUE(!fields[k].empty() && *end == '\0' && std::isfinite(value)) << header[k] << " in " << row;
       }
     } else {
-      EXPECT_EQ(fields[11], "failed") << row;
-      EXPECT_FALSE(fields[12].empty()) << row;
+      EXPECT_EQ(field.at("status"), "failed") << row;
+      EXPECT_FALSE(field.at("error").empty()) << row;
     }
   }
 

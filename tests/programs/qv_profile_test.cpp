@@ -2,6 +2,8 @@
 // and an SVG plot that an XML parser takes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <sstream>
 
@@ -128,6 +130,67 @@ TEST_F(QvProfile, StructureTheProgramCannotScoreFailsWithItsMessage) {
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.out, "");
   EXPECT_EQ(run.err, "qv: water.pdb: No atoms read from PDB file\n");
+}
+
+}  // namespace
+
+namespace {
+
+// With natives beside the tables, the plot gains a panel: every native a
+// dot, and the structure marked with the z that qv score gives it.
+TEST_F(QvProfile, PlotShowsTheStructureAmongTheNatives) {
+  if (std::string(QV_PYTHON).empty()) GTEST_SKIP() << "no python3 to parse the SVG with";
+  const fs::path tables = dir_.path() / "tables";
+  fs::create_directory(tables);
+  for (const char* name : {"qv.dat", "data.dat", "scb.dat"})
+    fs::create_symlink(fs::path(data_) / name, tables / name);
+  std::string natives = "name\tcalQV_Nres\tcalQV_total\tcalQVSCB4_Nres\tcalQVSCB4_total\n";
+  for (int k = 0; k < 25; ++k) {
+    const int N = 20 + 9 * k;
+    const double e = -40 - 10 * std::log(N) + (k % 5 - 2) * 3;
+    natives += std::string("n").append(std::to_string(k)) + '\t' + std::to_string(N) + '\t' +
+               std::to_string(e * N) + '\t' + std::to_string(N) + '\t' + std::to_string((e - 5) * N) + '\n';
+  }
+  writeFile(tables / "natives.tsv", natives);
+  const ProgramRun score = qv({"score", "--data", tables.string(), "pro.pdb"}, dir_.path());
+  ASSERT_EQ(score.status, 0) << score.err;
+  std::string header;
+  std::istringstream out(score.out);
+  std::getline(out, header);
+  std::string row;
+  std::getline(out, row);
+  const std::string check =
+      "import sys, xml.etree.ElementTree as ET\n"
+      "ns = '{http://www.w3.org/2000/svg}'\n"
+      "root = ET.parse(sys.argv[1]).getroot()\n"
+      "header, row = sys.argv[2].split('\\t'), sys.argv[3].split('\\t')\n"
+      "z = float(row[header.index(sys.argv[4] + '_z')])\n"
+      "texts = [t.text or '' for t in root.iter(ns + 'text')]\n"
+      "marked = [t for t in texts if t.startswith('this structure, z = ')]\n"
+      "assert len(marked) == 1, texts\n"
+      "assert abs(float(marked[0].split('= ')[1]) - z) <= 0.0051, (marked, z)\n"
+      "assert any(t.startswith(sys.argv[4] + ' z = ') for t in texts), texts\n"
+      // The natives' cloud, and the legend's dot.
+      "assert len(list(root.iter(ns + 'circle'))) == 25 + 1\n"
+      "frames = [r for r in root.iter(ns + 'rect') if r.get('fill') == 'none']\n"
+      "assert len(frames) == 2\n"
+      "print('ok')\n";
+  writeFile(dir_.path() / "natives.py", check);
+  for (const char* program : {"calQVSCB4", "calQV"}) {
+    const ProgramRun run = qv({"profile", "--data", tables.string(), "pro.pdb", "--program", program, "--svg",
+                               "plot.svg", "-o", "profile.tsv"},
+                              dir_.path());
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    const ProgramRun parsed =
+        qv::testing::runProgram(QV_PYTHON, {"natives.py", "plot.svg", header, row, program}, dir_.path());
+    EXPECT_EQ(parsed.out, "ok\n") << program << ": " << parsed.err;
+  }
+  // Without natives the plot is the profile alone, and says so once.
+  const ProgramRun bare = qv({"profile", "--data", data_, "pro.pdb", "--svg", "bare.svg"}, dir_.path());
+  ASSERT_EQ(bare.status, 0) << bare.err;
+  EXPECT_EQ(std::count(bare.err.begin(), bare.err.end(), '\n'), 1) << bare.err;
+  EXPECT_NE(bare.err.find("natives.tsv"), std::string::npos) << bare.err;
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <sstream>
 
 #include "distance/distance_counts.hpp"
 #include "support/count_files.hpp"
@@ -163,15 +164,15 @@ TEST(QvTrain, RefusesWhatItCannotCount) {
   }
 }
 
-// A write that fails part-way leaves the old set as it was: the file size
-// limit lets two tables through and stops the third.
+// A write that fails part-way leaves the old set, natives and all, as it
+// was: the file size limit lets two tables through and stops the third.
 TEST(QvTrain, FailedWriteLeavesTheOldTablesUntouched) {
   qv::testing::TempDir dir;
   writeFile(dir.path() / "a.pdb", chain(0.0, 14));
   writeFile(dir.path() / "b.pdb", chain(0.5, 18));
   ASSERT_EQ(qv::testing::runProgram(QV_TOOL_PATH, {"train", "a.pdb", "-o", "tables"}, dir.path()).status, 0);
   std::map<std::string, std::string> old;
-  for (const char* name : {"qv.dat", "data.dat", "scb.dat"})
+  for (const char* name : {"qv.dat", "data.dat", "scb.dat", "natives.tsv", "natives_fit.tsv"})
     old[name] = readFile(dir.path() / "tables" / name);
   // qv.dat and data.dat are about 8 MB each, scb.dat about 12 MB; the signal
   // stays ignored across exec, so the write fails with EFBIG instead.
@@ -186,7 +187,8 @@ TEST(QvTrain, FailedWriteLeavesTheOldTablesUntouched) {
   for (const auto& entry : fs::directory_iterator(dir.path() / "tables"))
     left.push_back(entry.path().filename());
   std::sort(left.begin(), left.end());
-  EXPECT_EQ(left, (std::vector<std::string>{"data.dat", "qv.dat", "scb.dat"}));
+  EXPECT_EQ(left,
+            (std::vector<std::string>{"data.dat", "natives.tsv", "natives_fit.tsv", "qv.dat", "scb.dat"}));
 
   // A folder that cannot be made is an error too.
   writeFile(dir.path() / "plain", "");
@@ -264,6 +266,146 @@ TEST(QvEval, FailsWhenNothingIsScoredOrTheFiguresCannotBeWritten) {
   const auto full = qv::testing::runProgram(QV_TOOL_PATH, args, dir.path(), "/dev/full");
   EXPECT_EQ(full.status, 1);
   EXPECT_NE(full.err.find("unable to write"), std::string::npos) << full.err;
+}
+
+}  // namespace
+
+namespace {
+
+using Rows = std::vector<std::map<std::string, std::string>>;
+
+Rows parseTsv(const std::string& text) {
+  std::istringstream lines(text);
+  std::vector<std::string> header;
+  Rows rows;
+  for (std::string line; std::getline(lines, line);) {
+    std::vector<std::string> fields;
+    std::size_t start = 0;
+    for (std::size_t tab; (tab = line.find('\t', start)) != std::string::npos; start = tab + 1)
+      fields.push_back(line.substr(start, tab - start));
+    fields.push_back(line.substr(start));
+    if (header.empty()) {
+      header = fields;
+      continue;
+    }
+    EXPECT_EQ(fields.size(), header.size()) << line;
+    auto& row = rows.emplace_back();
+    for (std::size_t i = 0; i < std::min(fields.size(), header.size()); ++i) row[header[i]] = fields[i];
+  }
+  return rows;
+}
+
+// The natives of a training run are the counted structures with the energies
+// qv score gives them under the new tables, and the fit file's parameters
+// give qv score's z by hand.
+TEST(QvTrain, WritesNativesThatQvScoreAgreesWith) {
+  qv::testing::TempDir dir;
+  std::vector<std::string> names;
+  for (int i = 0; i < 5; ++i) {
+    names.push_back(std::string("s").append(std::to_string(i)).append(".pdb"));
+    writeFile(dir.path() / names.back(), chain(0.2 * i, 12 + 4 * i));
+  }
+  writeFile(dir.path() / "tiny.pdb", chain(0.0, 3));
+  std::vector<std::string> args = {"train", "-o", "tables", "--min-residues", "10", "tiny.pdb"};
+  args.insert(args.end(), names.begin(), names.end());
+  const auto train = qv::testing::runProgram(QV_TOOL_PATH, args, dir.path());
+  ASSERT_EQ(train.status, 0) << train.err;
+
+  const Rows natives = parseTsv(readFile(dir.path() / "tables" / "natives.tsv"));
+  ASSERT_EQ(natives.size(), names.size());  // the skipped one is not a native
+  std::vector<std::string> scoreArgs = {"score", "--data", "tables"};
+  scoreArgs.insert(scoreArgs.end(), names.begin(), names.end());
+  const auto score = qv::testing::runProgram(QV_TOOL_PATH, scoreArgs, dir.path());
+  ASSERT_EQ(score.status, 0) << score.err;
+  EXPECT_EQ(score.err, "");  // natives found: no note
+  const Rows scored = parseTsv(score.out);
+  ASSERT_EQ(scored.size(), names.size());
+
+  const Rows fit = parseTsv(readFile(dir.path() / "tables" / "natives_fit.tsv"));
+  ASSERT_EQ(fit.size(), 2u);
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    EXPECT_EQ(natives[i].at("name"), names[i]);
+    for (const auto& parameters : fit) {
+      const std::string p = parameters.at("program");
+      EXPECT_EQ(natives[i].at(p + "_Nres"), scored[i].at(p + "_Nres")) << p;
+      EXPECT_EQ(natives[i].at(p + "_total"), scored[i].at(p + "_total")) << p;
+      EXPECT_EQ(std::stoul(parameters.at("natives")), names.size());
+      const double N = std::stod(scored[i].at(p + "_Nres")), E = std::stod(scored[i].at(p + "_total"));
+      const double x = std::clamp(std::log(N), std::stod(parameters.at("log_n_low")),
+                                  std::stod(parameters.at("log_n_high")));
+      const double expected =
+          std::stod(parameters.at("mean_intercept")) + std::stod(parameters.at("mean_slope")) * x;
+      const double z = (E / N - expected) / std::stod(parameters.at("spread"));
+      EXPECT_NEAR(std::stod(scored[i].at(p + "_z")), z, 5e-4) << p << " " << names[i];
+    }
+  }
+
+  // A folder of tables without natives: empty z columns, one note.
+  for (const char* name : {"qv.dat", "data.dat", "scb.dat"})
+    fs::copy_file(dir.path() / "tables" / name, dir.path() / name);
+  const auto bare =
+      qv::testing::runProgram(QV_TOOL_PATH, {"score", "--data", ".", names[0], names[1]}, dir.path());
+  ASSERT_EQ(bare.status, 0) << bare.err;
+  for (const auto& row : parseTsv(bare.out))
+    EXPECT_TRUE(row.at("calQV_z").empty() && row.at("calQVSCB4_z").empty());
+  EXPECT_EQ(std::count(bare.err.begin(), bare.err.end(), '\n'), 1) << bare.err;
+  EXPECT_NE(bare.err.find("natives.tsv"), std::string::npos) << bare.err;
+}
+
+// qv eval --svg: a plot per target, named safely whatever the target is
+// called, and an overview with every target, all well-formed SVG.
+TEST(QvEval, DrawsEveryTargetAndAnOverview) {
+  if (std::string(QV_PYTHON).empty()) GTEST_SKIP() << "no python3 to parse the SVG with";
+  qv::testing::TempDir dir;
+  writeFile(dir.path() / "s.pdb", chain(0.0, 14));
+  ASSERT_EQ(qv::testing::runProgram(QV_TOOL_PATH, {"train", "s.pdb", "-o", "tables"}, dir.path()).status, 0);
+  fs::create_directory(dir.path() / "models");
+  std::string labels = "model\ttarget\tnative\ttm_score\n";
+  const std::vector<std::string> targets = {"T1", "a/b&<c>", "overview"};
+  for (std::size_t t = 0; t < targets.size(); ++t)
+    for (int m = 0; m < 4; ++m) {
+      const std::string model =
+          std::string("t").append(std::to_string(t)).append("m").append(std::to_string(m)).append(".pdb");
+      writeFile(dir.path() / "models" / model, chain(0.5 * m, 14));
+      labels += model + '\t' + targets[t] + '\t' + (m == 0 ? "1" : "0") + '\t' +
+                std::to_string(1.0 - 0.2 * m) + '\n';
+    }
+  writeFile(dir.path() / "labels.tsv", labels);
+  const auto run = qv::testing::runProgram(
+      QV_TOOL_PATH,
+      {"eval", "--labels", "labels.tsv", "--models", "models", "--data", "tables", "--svg", "plots"},
+      dir.path());
+  ASSERT_EQ(run.status, 0) << run.err;
+  const std::string check =
+      "import os, sys, xml.etree.ElementTree as ET\n"
+      "ns = '{http://www.w3.org/2000/svg}'\n"
+      "targets = sys.argv[1:]\n"
+      "files = sorted(os.listdir('plots'))\n"
+      "assert len(files) == len(targets) + 1, files\n"
+      "titles = []\n"
+      "for name in files:\n"
+      "    assert name.endswith('.svg') and '/' not in name\n"
+      "    root = ET.parse(os.path.join('plots', name)).getroot()\n"
+      "    assert root.tag == ns + 'svg'\n"
+      "    texts = [t.text or '' for t in root.iter(ns + 'text')]\n"
+      "    if name == 'overview.svg':\n"
+      "        for t in targets: assert t in texts, (t, texts)\n"
+      // One native Z and one r per target and program, and the legend dots.
+      "        dots = [c for c in root.iter(ns + 'circle')]\n"
+      "        assert len(dots) == 2 * 2 * len(targets) + 4, len(dots)\n"
+      "        continue\n"
+      "    titles.append(texts[0])\n"
+      // Three decoys per panel, a native diamond per panel.
+      "    assert len(list(root.iter(ns + 'circle'))) == 2 * (3 + 1)\n"
+      "    assert sum(1 for t in texts if t == 'native') == 2, texts\n"
+      "    assert any('native first' in t and ' Z ' in t and ' r ' in t for t in texts), texts\n"
+      "for t in targets: assert any(title.startswith(t + ':') for title in titles), (t, titles)\n"
+      "print('ok')\n";
+  writeFile(dir.path() / "check.py", check);
+  std::vector<std::string> args = {"check.py"};
+  args.insert(args.end(), targets.begin(), targets.end());
+  const auto parsed = qv::testing::runProgram(QV_PYTHON, args, dir.path());
+  EXPECT_EQ(parsed.out, "ok\n") << parsed.err;
 }
 
 }  // namespace

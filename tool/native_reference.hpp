@@ -1,0 +1,86 @@
+// The natives of a table set: each structure the tables were counted from,
+// with its residue counts and both programs' energies under those tables,
+// kept as natives.tsv beside them. It is the reference that z-scores and the
+// pictures of a model among natives are made from.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <istream>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "scoring/table_set.hpp"
+#include "structure/structure_text.hpp"
+#include "tool/size_model.hpp"
+
+namespace qv {
+
+inline constexpr const char* kNativesFile = "natives.tsv";
+inline constexpr const char* kNativesFitFile = "natives_fit.tsv";
+
+// A natives.tsv that cannot be read as laid out; what() names the line.
+class NativeReferenceError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// One program's result for a native; not scored when the program failed.
+struct NativeEnergy {
+  bool scored = false;
+  std::int32_t Nres = 0;
+  double total = 0;  // as qv score prints it, six decimals
+};
+
+struct NativeEntry {
+  std::string name;  // the file name, without its folder
+  NativeEnergy calQV, calQVSCB4;
+};
+
+// Tab-separated, with a header: name, calQV_Nres, calQV_total,
+// calQVSCB4_Nres, calQVSCB4_total; a program that failed leaves its two
+// fields empty.
+std::string nativesTsv(const std::vector<NativeEntry>& natives);
+
+// The inverse of nativesTsv. Throws NativeReferenceError naming `shownAs`
+// and the line of anything malformed.
+std::vector<NativeEntry> readNatives(std::istream& in, const std::string& shownAs);
+
+// Scores the structure files with both programs and `tables` as qv score
+// does (first model, whole file), in order; files that fail are left out
+// and named, with the reason, in `failures`.
+std::vector<NativeEntry> scoreNatives(const TableSet& tables, const std::vector<std::string>& paths,
+                                      std::size_t threads, std::uint64_t maxBytes,
+                                      std::vector<std::string>& failures,
+                                      const std::function<void(std::size_t)>& progress = {});
+
+NativeSizeModels fitNativeSizeModels(const std::vector<NativeEntry>& natives);
+
+// natives_fit.tsv: one row per program that has a model, every parameter
+// with 17 significant digits, so that z can be worked out again from it.
+std::string sizeModelsTsv(const NativeSizeModels& models);
+
+// A table folder's natives and the models fitted to them.
+struct NativeReference {
+  std::vector<NativeEntry> natives;
+  NativeSizeModels models;
+};
+
+// Reads `folder`/natives.tsv and fits the models; nullopt when the folder
+// has no natives.tsv. Throws NativeReferenceError when it cannot be read.
+std::optional<NativeReference> loadNativeReference(const std::filesystem::path& folder);
+
+// Scores the counted structures with the tables now in `folder` and writes
+// natives.tsv and natives_fit.tsv there as one set. When that fails, the
+// two files are removed before the error leaves, so that no reference of
+// other tables is left beside the new ones.
+// `progress` (may be empty) is called after each structure scored.
+void writeNativeReference(const std::filesystem::path& folder, const std::vector<std::string>& paths,
+                          std::size_t threads, std::uint64_t maxBytes, std::vector<std::string>& failures,
+                          const std::function<void(std::size_t)>& progress);
+
+}  // namespace qv

@@ -1,0 +1,43 @@
+// Files replaced whole: written beside their target, flushed to disk and only
+// then renamed over it, so that a reader sees the old file or the complete
+// new one, never a file cut short by a full disk or a size limit.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace qv {
+
+// A temporary file beside `target`, as readable as a file the writer would
+// create, removed on destruction unless released. Throws std::runtime_error
+// when it cannot be created.
+class TemporaryFile {
+ public:
+  explicit TemporaryFile(const std::filesystem::path& target);
+  ~TemporaryFile();
+  TemporaryFile(const TemporaryFile&) = delete;
+  TemporaryFile& operator=(const TemporaryFile&) = delete;
+
+  const std::filesystem::path& path() const { return path_; }
+  void release() { path_.clear(); }
+
+ private:
+  std::filesystem::path path_;
+};
+
+// fsync of a written file; throws std::runtime_error naming `shownAs`.
+void flushToDisk(const std::filesystem::path& path, const std::string& shownAs);
+
+// fsync of a folder after renames in it; a folder that cannot be synced
+// changes nothing of the renames, so a failure is ignored.
+void flushFolder(const std::filesystem::path& folder);
+
+// Writes each (name, text) into `folder` (created when needed) as one set:
+// every file complete on disk before the first is renamed. On failure
+// nothing is renamed and std::runtime_error names the file.
+void replaceTextFiles(const std::filesystem::path& folder,
+                      const std::vector<std::pair<std::string, std::string>>& files);
+
+}  // namespace qv
