@@ -50,18 +50,6 @@ struct ByteClasses {
   std::uint64_t digits, blanks;
 };
 
-// Columns 2 to 9 of the field at p as a number, blanks as zeros: right when
-// the field is blanks then at most eight digits.
-inline std::int32_t eightColumns(const char* p) {
-  std::uint64_t v;
-  std::memcpy(&v, p + 2, 8);
-  v &= 0x0F0F0F0F0F0F0F0FULL;
-  v = (v * 10 + (v >> 8)) & 0x00FF00FF00FF00FFULL;
-  v = (v * 100 + (v >> 16)) & 0x0000FFFF0000FFFFULL;
-  v = (v * 10000 + (v >> 32)) & 0xFFFFFFFFULL;
-  return static_cast<std::int32_t>(v);
-}
-
 // The fields of a line, given how its bytes are classed and how its fields
 // are converted. A field is plain when its columns are blanks then digits,
 // the first two columns blank and the last a digit, and the column after it

@@ -113,6 +113,18 @@ bool readDigitsLine(const char* line, std::size_t fields, std::int32_t* values,
                     VectorWidth width = VectorWidth::Widest);
 
 #ifdef __SSE2__
+// Columns 2 to 9 of the field at p as a number, blanks as zeros: right when
+// the field is blanks then at most eight digits.
+inline std::int32_t eightColumns(const char* p) {
+  std::uint64_t v;
+  std::memcpy(&v, p + 2, 8);
+  v &= 0x0F0F0F0F0F0F0F0FULL;
+  v = (v * 10 + (v >> 8)) & 0x00FF00FF00FF00FFULL;
+  v = (v * 100 + (v >> 16)) & 0x0000FFFF0000FFFFULL;
+  v = (v * 10000 + (v >> 32)) & 0xFFFFFFFFULL;
+  return static_cast<std::int32_t>(v);
+}
+
 // readDigitsField on sixteen bytes at once: p[0] to p[15] must be readable.
 // The ten columns are classed as blank or digit in one compare each; a
 // number of up to eight digits (the first two columns blank) is then
@@ -130,14 +142,7 @@ inline bool readDigitsField16(const char* p, std::int32_t& value) {
   const unsigned leadingBlanks = static_cast<unsigned>(std::countr_one(blankBits));
   if (leadingBlanks < 2) return readDigitsField(p, value);
   if (leadingBlanks == 10 || digitBits != (0x3FFu & ~((1u << leadingBlanks) - 1))) return false;
-  // Columns 2 to 9, the first in the lowest byte; a blank's low four bits are 0.
-  std::uint64_t v;
-  std::memcpy(&v, p + 2, 8);
-  v &= 0x0F0F0F0F0F0F0F0FULL;
-  v = (v * 10 + (v >> 8)) & 0x00FF00FF00FF00FFULL;
-  v = (v * 100 + (v >> 16)) & 0x0000FFFF0000FFFFULL;
-  v = (v * 10000 + (v >> 32)) & 0xFFFFFFFFULL;
-  value = static_cast<std::int32_t>(v);
+  value = eightColumns(p);
   return true;
 }
 #endif

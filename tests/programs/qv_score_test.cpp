@@ -13,6 +13,7 @@
 #include "support/run_program.hpp"
 #include "support/structure_files.hpp"
 #include "support/table_folder.hpp"
+#include "support/tsv_rows.hpp"
 #include "tool/text_escapes.hpp"
 
 namespace {
@@ -22,29 +23,8 @@ using qv::testing::ProgramRun;
 using qv::testing::TempDir;
 using qv::testing::writeFile;
 
-using Table = std::vector<std::map<std::string, std::string>>;
-
-// Rows of a TSV with a header, each a map from column to field.
-Table parseTsv(const std::string& text) {
-  std::istringstream lines(text);
-  std::vector<std::string> header;
-  Table rows;
-  for (std::string line; std::getline(lines, line);) {
-    std::vector<std::string> fields;
-    std::size_t start = 0;
-    for (std::size_t tab; (tab = line.find('\t', start)) != std::string::npos; start = tab + 1)
-      fields.push_back(line.substr(start, tab - start));
-    fields.push_back(line.substr(start));
-    if (header.empty()) {
-      header = fields;
-      continue;
-    }
-    EXPECT_EQ(fields.size(), header.size()) << line;
-    auto& row = rows.emplace_back();
-    for (std::size_t i = 0; i < std::min(fields.size(), header.size()); ++i) row[header[i]] = fields[i];
-  }
-  return rows;
-}
+using Table = qv::testing::TsvRows;
+using qv::testing::parseTsv;
 
 ProgramRun qv(const std::vector<std::string>& args, const fs::path& cwd, const std::string& stdoutPath = "",
               std::chrono::seconds timeout = std::chrono::seconds(900)) {

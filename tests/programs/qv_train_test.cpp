@@ -14,6 +14,7 @@
 #include "support/pdb_records.hpp"
 #include "support/run_program.hpp"
 #include "support/structure_files.hpp"
+#include "support/tsv_rows.hpp"
 #include "training/count_file_writer.hpp"
 
 namespace {
@@ -272,28 +273,8 @@ TEST(QvEval, FailsWhenNothingIsScoredOrTheFiguresCannotBeWritten) {
 
 namespace {
 
-using Rows = std::vector<std::map<std::string, std::string>>;
-
-Rows parseTsv(const std::string& text) {
-  std::istringstream lines(text);
-  std::vector<std::string> header;
-  Rows rows;
-  for (std::string line; std::getline(lines, line);) {
-    std::vector<std::string> fields;
-    std::size_t start = 0;
-    for (std::size_t tab; (tab = line.find('\t', start)) != std::string::npos; start = tab + 1)
-      fields.push_back(line.substr(start, tab - start));
-    fields.push_back(line.substr(start));
-    if (header.empty()) {
-      header = fields;
-      continue;
-    }
-    EXPECT_EQ(fields.size(), header.size()) << line;
-    auto& row = rows.emplace_back();
-    for (std::size_t i = 0; i < std::min(fields.size(), header.size()); ++i) row[header[i]] = fields[i];
-  }
-  return rows;
-}
+using Rows = qv::testing::TsvRows;
+using qv::testing::parseTsv;
 
 // The natives of a training run are the counted structures with the energies
 // qv score gives them under the new tables, and the fit file's parameters
