@@ -24,7 +24,9 @@ struct Tables::State {
   std::string folder;
   Program programs = Program::both;
   TableSet tables;
-  NativeSizeModels natives;  // none for a folder without natives.tsv
+  NativeSizeModels natives;  // only those of natives scored with these very tables
+  std::string nativesNote;   // why a program has no z; empty when every one has
+  std::string fingerprint;
 };
 
 struct Scorer::State {
@@ -112,7 +114,9 @@ std::shared_ptr<const Tables::State> load(const std::filesystem::path& folder, P
   state->folder = folder.string();
   state->programs = program;
   state->tables = loadTableSet(folder, hasCalQV(program), hasCalQVSCB4(program));
-  if (const auto reference = loadNativeReference(folder)) state->natives = reference->models;
+  state->natives = usableSizeModels(loadNativeReference(folder), folder, state->tables, hasCalQV(program),
+                                    hasCalQVSCB4(program), state->nativesNote);
+  state->fingerprint = tableSetFingerprint(state->tables.digests);
   return state;
 }
 
@@ -159,6 +163,10 @@ Tables Tables::search(Program program) {
 const std::string& Tables::folder() const { return state_->folder; }
 
 Program Tables::programs() const { return state_->programs; }
+
+const std::string& Tables::fingerprint() const { return state_->fingerprint; }
+
+const std::string& Tables::nativesNote() const { return state_->nativesNote; }
 
 std::vector<Score> Tables::scoreFile(const std::string& path, const Options& options) const {
   Scorer scorer(*this);

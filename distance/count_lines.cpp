@@ -224,6 +224,9 @@ CountLineReader::CountLineReader(std::string fileName)
   if (fd_ < 0) throw CountFileError("Unable to open input file: " + fileName_);
 }
 
+CountLineReader::CountLineReader(int fd, std::string fileName)
+    : fileName_(std::move(fileName)), fd_(fd), buffer_(kBufferBytes + kSpareBytes) {}
+
 CountLineReader::~CountLineReader() { ::close(fd_); }
 
 void CountLineReader::fill(std::size_t bytes) {

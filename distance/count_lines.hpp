@@ -38,6 +38,9 @@ class CountLineReader {
   // Throws CountFileError("Unable to open input file: <name>") when the file
   // cannot be opened.
   explicit CountLineReader(std::string fileName);
+  // Reads a file already open as `fd` from where it stands, closing it when
+  // done; `fileName` names it in messages.
+  CountLineReader(int fd, std::string fileName);
   ~CountLineReader();
   CountLineReader(const CountLineReader&) = delete;
   CountLineReader& operator=(const CountLineReader&) = delete;
@@ -62,6 +65,7 @@ class CountLineReader {
   std::int32_t countPlain(std::size_t offset, int fieldNumber);
 
   [[noreturn]] void fail(const std::string& what) const;
+  const std::string& fileName() const { return fileName_; }
 
  private:
   // Makes at least `bytes` unread bytes available, or all that remain.

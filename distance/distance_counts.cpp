@@ -43,6 +43,10 @@ void checkLastBin(const DistanceState& state, const std::string& fileName) {
 
 void readDistanceCounts(DistanceState& state, const std::string& fileName) {
   CountLineReader lines(fileName);
+  readDistanceCounts(state, lines);
+}
+
+void readDistanceCounts(DistanceState& state, CountLineReader& lines) {
   // Field k of data line j of block b is countptr(k, j, b). Written as read,
   // one line would spread over the whole table, a cell in every page, and
   // every block would sweep the whole table through the cache again; so a
@@ -50,8 +54,7 @@ void readDistanceCounts(DistanceState& state, const std::string& fileName) {
   // together.
   const std::size_t bins = static_cast<std::size_t>(state.BIN);
   constexpr std::size_t kBlock = std::size_t{kAtomTypes} * kAtomTypes;
-  constexpr std::size_t kBatch =
-      8;  // blocks: 800 kB, within a core's cache  // blocks: 800 kB, within a core's cache
+  constexpr std::size_t kBatch = 8;  // blocks: 800 kB, within a core's cache
   // [block][line j][field k]; every cell is read into before it is used, so
   // it is not cleared first (which would be one more pass over fresh memory).
   const std::unique_ptr<std::int32_t[]> batch(new std::int32_t[kBatch * kBlock]);
@@ -75,7 +78,7 @@ void readDistanceCounts(DistanceState& state, const std::string& fileName) {
           for (std::size_t b = 0; b < count; ++b) cell[b] = read[b * kBlock];
         }
   }
-  checkLastBin(state, fileName);
+  checkLastBin(state, lines.fileName());
 }
 
 }  // namespace qv

@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "distance/count_lines.hpp"
 #include "distance/distance_state.hpp"
 
 namespace qv {
@@ -12,5 +13,7 @@ namespace qv {
 // and when a type pair has counts but none in the last bin (its potential
 // would be minus infinity).
 void readDistanceCounts(DistanceState& state, const std::string& fileName);
+// The same from a reader that is already open.
+void readDistanceCounts(DistanceState& state, CountLineReader& lines);
 
 }  // namespace qv

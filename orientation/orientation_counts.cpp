@@ -26,6 +26,10 @@ void checkTotals(const std::int64_t (&totals)[kBlockTypes][kBlockTypes], const s
 
 void readOrientationCounts(OrientationState& state, const std::string& fileName) {
   CountLineReader lines(fileName);
+  readOrientationCounts(state, lines);
+}
+
+void readOrientationCounts(OrientationState& state, CountLineReader& lines) {
   // Field k of row j of section x is numcount(k, j, x). Written as read, one
   // section would put a cell in each of 400 places far apart; so sections are
   // read a batch at a time, and each type pair's cells of the batch then
@@ -55,7 +59,7 @@ void readOrientationCounts(OrientationState& state, const std::string& fileName)
         totals[k][j] += total;
       }
   }
-  checkTotals(totals, fileName);
+  checkTotals(totals, lines.fileName());
 }
 
 }  // namespace qv

@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "distance/count_lines.hpp"
 #include "orientation/orientation_state.hpp"
 
 namespace qv {
@@ -11,5 +12,7 @@ namespace qv {
 // CountFileError when the file cannot be opened or read as laid out, and when
 // the counts of one type pair sum beyond 32 bits.
 void readOrientationCounts(OrientationState& state, const std::string& fileName);
+// The same from a reader that is already open.
+void readOrientationCounts(OrientationState& state, CountLineReader& lines);
 
 }  // namespace qv

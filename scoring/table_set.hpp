@@ -3,11 +3,19 @@
 #pragma once
 
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "distance/table3d.hpp"
 #include "orientation/orientation_state.hpp"
 
 namespace qv {
+
+// A table file by its name in the folder and the SHA-256 of the bytes read.
+struct TableDigest {
+  std::string name;    // "data.dat", "qv.dat" or "scb.dat"
+  std::string sha256;  // as sha256sum prints it
+};
 
 struct TableSet {
   bool hasBasic = false;         // data.dat was read
@@ -18,10 +26,18 @@ struct TableSet {
   // data.dat and qv.dat hold the same counts, so the two programs' distance
   // potentials for one residue count are the same table.
   bool sameDistanceCounts = false;
+  std::vector<TableDigest> digests;  // of the tables read, in the order data.dat, qv.dat, scb.dat
 };
 
 // Reads "data.dat" when `basic`, "qv.dat" and "scb.dat" when `extended`, from
-// `folder`, with the scorers' own readers. Throws CountFileError as they do.
+// `folder`, with the scorers' own readers, and the SHA-256 of each from the
+// same open file. Throws CountFileError as they do; a table that is not a
+// regular file is one that cannot be opened.
 TableSet loadTableSet(const std::filesystem::path& folder, bool basic, bool extended);
+
+// The SHA-256 of `digests` listed as sha256sum lists files ("<hex>  <name>\n"
+// each): what `sha256sum data.dat qv.dat scb.dat | sha256sum` prints in the
+// table folder. It names a table set in one word.
+std::string tableSetFingerprint(const std::vector<TableDigest>& digests);
 
 }  // namespace qv

@@ -11,6 +11,8 @@
 #include <cstring>
 #include <memory>
 
+#include "structure/regular_file.hpp"
+
 namespace qv {
 
 namespace {
@@ -22,33 +24,31 @@ std::string sizeText(std::uint64_t bytes) {
   return std::to_string(bytes) + " bytes";
 }
 
-// Opens `path` for reading only when it is a regular file: O_NONBLOCK keeps a
-// FIFO's open from waiting for a writer, and fstat then turns it away.
-int openRegularFile(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) throw StructureFileError("Unable to open input file: " + path);
-  struct stat info {};
-  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-    const bool folder = S_ISDIR(info.st_mode);
-    ::close(fd);
-    if (!folder) throw StructureFileError("Not a regular file: " + path);
-    // A folder stands in an input list when it could not be read while the
-    // list was made; say why once more.
-    DIR* dir = ::opendir(path.c_str());
-    if (dir == nullptr)
-      throw StructureFileError("Unable to read directory: " + path + " (" + std::strerror(errno) + ")");
-    ::closedir(dir);
-    throw StructureFileError("Is a directory, not a structure file: " + path);
+int openStructureFile(const std::string& path) {
+  const RegularFile file = openRegularFile(path);
+  switch (file.refusal) {
+    case OpenRefusal::none:
+      return file.fd;
+    case OpenRefusal::cannotOpen:
+      throw StructureFileError("Unable to open input file: " + path);
+    case OpenRefusal::notRegular:
+      throw StructureFileError("Not a regular file: " + path);
+    case OpenRefusal::folder:
+      break;
   }
-  // Reads block as usual from here on.
-  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-  return fd;
+  // A folder stands in an input list when it could not be read while the
+  // list was made; say why once more.
+  DIR* dir = ::opendir(path.c_str());
+  if (dir == nullptr)
+    throw StructureFileError("Unable to read directory: " + path + " (" + std::strerror(errno) + ")");
+  ::closedir(dir);
+  throw StructureFileError("Is a directory, not a structure file: " + path);
 }
 
 }  // namespace
 
 std::string readStructureText(const std::string& path, std::uint64_t maxBytes) {
-  const int fd = openRegularFile(path);
+  const int fd = openStructureFile(path);
   // zlib reads a file that is not compressed as it stands.
   gzFile file = gzdopen(fd, "rb");
   if (file == nullptr) {

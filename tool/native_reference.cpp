@@ -1,13 +1,19 @@
 #include "tool/native_reference.hpp"
 
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
-#include <fstream>
+#include <cstring>
 #include <optional>
+#include <sstream>
 #include <system_error>
 
 #include "scoring/batch_scoring.hpp"
+#include "structure/regular_file.hpp"
 #include "tool/score_rows.hpp"
 #include "tool/text_escapes.hpp"
 #include "training/replaced_file.hpp"
@@ -47,6 +53,22 @@ NativeEnergy energyOf(const std::optional<ProgramResult>& result) {
   return energy;
 }
 
+std::string tableLines(const std::vector<TableDigest>& tables) {
+  std::string text;
+  for (const TableDigest& table : tables) text += "# " + table.sha256 + "  " + table.name + '\n';
+  return text;
+}
+
+// "# <64 hex digits>  <name>": a table the natives were scored with.
+std::optional<TableDigest> tableLine(const std::string& line) {
+  constexpr std::size_t kHex = 64;
+  if (line.size() <= 2 + kHex + 2 || line.compare(0, 2, "# ") != 0 || line.compare(2 + kHex, 2, "  ") != 0)
+    return std::nullopt;
+  const std::string hex = line.substr(2, kHex);
+  if (hex.find_first_not_of("0123456789abcdef") != std::string::npos) return std::nullopt;
+  return TableDigest{line.substr(2 + kHex + 2), hex};
+}
+
 std::string number(double value) {
   char text[64];
   std::snprintf(text, sizeof text, "%.17g", value);
@@ -55,20 +77,40 @@ std::string number(double value) {
 
 }  // namespace
 
-std::string nativesTsv(const std::vector<NativeEntry>& natives) {
-  std::string text = std::string(kHeader) + '\n';
+std::string nativesTsv(const std::vector<NativeEntry>& natives, const std::vector<TableDigest>& tables) {
+  std::string text = tableLines(tables) + kHeader + '\n';
   for (const NativeEntry& native : natives)
     text +=
         tool::tsvField(native.name) + '\t' + fields(native.calQV) + '\t' + fields(native.calQVSCB4) + '\n';
   return text;
 }
 
-std::vector<NativeEntry> readNatives(std::istream& in, const std::string& shownAs) {
+NativesFile readNatives(std::istream& in, const std::string& shownAs) {
+  NativesFile file;
   std::string line;
-  if (!std::getline(in, line) || line != kHeader)
-    throw NativeReferenceError(shownAs + ": the first line is not the header '" + kHeader + "'");
-  std::vector<NativeEntry> natives;
-  for (std::size_t number = 2; std::getline(in, line); ++number) {
+  std::size_t number = 0;
+  // A line as written, less the carriage return of a CRLF line end.
+  const auto next = [&] {
+    if (!std::getline(in, line)) return false;
+    ++number;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    return true;
+  };
+  bool header = false;
+  while (!header && next()) {
+    if (line.empty()) continue;
+    if (line[0] == '#') {
+      if (const auto table = tableLine(line)) file.tables.push_back(*table);
+      continue;
+    }
+    if (line != kHeader)
+      throw NativeReferenceError(shownAs + " line " + std::to_string(number) + ": not the header '" +
+                                 kHeader + "'");
+    header = true;
+  }
+  if (!header) throw NativeReferenceError(shownAs + ": no header line '" + kHeader + "'");
+  while (next()) {
+    if (line.empty()) continue;
     const std::vector<std::string> row = splitTabs(line);
     const auto fail = [&](const std::string& why) {
       return NativeReferenceError(shownAs + " line " + std::to_string(number) + ": " + why);
@@ -86,9 +128,9 @@ std::vector<NativeEntry> readNatives(std::istream& in, const std::string& shownA
         throw fail("not an energy: '" + total + "'");
       energy.scored = true;
     }
-    natives.push_back(std::move(native));
+    file.natives.push_back(std::move(native));
   }
-  return natives;
+  return file;
 }
 
 std::vector<NativeEntry> scoreNatives(const TableSet& tables, const std::vector<std::string>& paths,
@@ -129,8 +171,9 @@ NativeSizeModels fitNativeSizeModels(const std::vector<NativeEntry>& natives) {
   return models;
 }
 
-std::string sizeModelsTsv(const NativeSizeModels& models) {
-  std::string text = "program\tnatives\tlog_n_low\tlog_n_high\tmean_intercept\tmean_slope\tspread\n";
+std::string sizeModelsTsv(const NativeSizeModels& models, const std::vector<TableDigest>& tables) {
+  std::string text =
+      tableLines(tables) + "program\tnatives\tlog_n_low\tlog_n_high\tmean_intercept\tmean_slope\tspread\n";
   for (const auto& [name, model] : {std::pair{"calQV", &models.calQV}, {"calQVSCB4", &models.calQVSCB4}}) {
     if (!*model) continue;
     const SizeModel& m = **model;
@@ -143,14 +186,71 @@ std::string sizeModelsTsv(const NativeSizeModels& models) {
 
 std::optional<NativeReference> loadNativeReference(const std::filesystem::path& folder) {
   const std::filesystem::path path = folder / kNativesFile;
-  std::error_code error;
-  if (!std::filesystem::exists(path, error)) return std::nullopt;
-  std::ifstream in(path);
-  if (!in) throw NativeReferenceError("Unable to open " + path.string());
+  const RegularFile file = openRegularFile(path.string());
+  if (file.refusal == OpenRefusal::cannotOpen && file.error == ENOENT) return std::nullopt;
+  if (file.fd < 0) throw NativeReferenceError("Unable to read " + path.string() + " (" + file.why() + ")");
+  struct Closer {
+    int fd;
+    ~Closer() { ::close(fd); }
+  } closer{file.fd};
+  std::string text;
+  char chunk[1 << 16];
+  for (ssize_t got; (got = ::read(file.fd, chunk, sizeof chunk)) != 0;) {
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0)
+      throw NativeReferenceError("Unable to read " + path.string() + " (" + std::strerror(errno) + ")");
+    text.append(chunk, static_cast<std::size_t>(got));
+  }
+  std::istringstream in(std::move(text));
+  NativesFile read = readNatives(in, path.string());
   NativeReference reference;
-  reference.natives = readNatives(in, path.string());
+  reference.tables = std::move(read.tables);
+  reference.natives = std::move(read.natives);
   reference.models = fitNativeSizeModels(reference.natives);
   return reference;
+}
+
+NativeSizeModels usableSizeModels(const std::optional<NativeReference>& reference,
+                                  const std::filesystem::path& folder, const TableSet& tables, bool calQV,
+                                  bool calQVSCB4, std::string& note) {
+  note.clear();
+  const std::string natives = (folder / kNativesFile).string();
+  NativeSizeModels usable;
+  std::vector<std::string> notes;
+  const auto consider = [&](const char* program, const std::optional<SizeModel>& model,
+                            std::initializer_list<const char*> needed) -> std::optional<SizeModel> {
+    if (!reference) return std::nullopt;
+    std::string differing;
+    for (const char* name : needed) {
+      const auto named = [&](const TableDigest& table) { return table.name == name; };
+      const auto used = std::find_if(tables.digests.begin(), tables.digests.end(), named);
+      const auto recorded = std::find_if(reference->tables.begin(), reference->tables.end(), named);
+      if (used == tables.digests.end() || recorded == reference->tables.end() ||
+          used->sha256 != recorded->sha256)
+        differing += std::string(differing.empty() ? "" : ", ") + name;
+    }
+    if (reference->tables.empty()) {
+      notes.push_back(std::string(program) + ": " + natives +
+                      " names no count tables (written before natives were tied to their tables); run qv "
+                      "train again");
+      return std::nullopt;
+    }
+    if (!differing.empty()) {
+      notes.push_back(std::string(program) + ": " + natives + " was scored with other count tables (" +
+                      differing + " differs)");
+      return std::nullopt;
+    }
+    if (!model) notes.push_back(std::string(program) + ": " + natives + " lists no natives scored by it");
+    return model;
+  };
+  if (!reference) notes.push_back("no " + natives);
+  if (calQV)
+    usable.calQV = consider("calQV", reference ? reference->models.calQV : std::nullopt, {"data.dat"});
+  if (calQVSCB4)
+    usable.calQVSCB4 =
+        consider("calQVSCB4", reference ? reference->models.calQVSCB4 : std::nullopt, {"qv.dat", "scb.dat"});
+  for (const std::string& line : notes) note += (note.empty() ? "" : "; ") + line;
+  return usable;
 }
 
 void writeNativeReference(const std::filesystem::path& folder, const std::vector<std::string>& paths,
@@ -160,8 +260,9 @@ void writeNativeReference(const std::filesystem::path& folder, const std::vector
     const TableSet tables = loadTableSet(folder, true, true);
     const std::vector<NativeEntry> natives =
         scoreNatives(tables, paths, threads, maxBytes, failures, progress);
-    replaceTextFiles(folder, {{kNativesFile, nativesTsv(natives)},
-                              {kNativesFitFile, sizeModelsTsv(fitNativeSizeModels(natives))}});
+    replaceTextFiles(folder,
+                     {{kNativesFile, nativesTsv(natives, tables.digests)},
+                      {kNativesFitFile, sizeModelsTsv(fitNativeSizeModels(natives), tables.digests)}});
   } catch (...) {
     std::error_code ignored;
     std::filesystem::remove(folder / kNativesFile, ignored);

@@ -41,14 +41,23 @@ struct NativeEntry {
   NativeEnergy calQV, calQVSCB4;
 };
 
+// The natives as read, and the count tables they were scored with.
+struct NativesFile {
+  std::vector<TableDigest> tables;
+  std::vector<NativeEntry> natives;
+};
+
 // Tab-separated, with a header: name, calQV_Nres, calQV_total,
 // calQVSCB4_Nres, calQVSCB4_total; a program that failed leaves its two
-// fields empty.
-std::string nativesTsv(const std::vector<NativeEntry>& natives);
+// fields empty. Before the header, a comment line per table of `tables`
+// ("# <sha256>  <name>", as sha256sum lists files) ties the energies to the
+// tables that made them.
+std::string nativesTsv(const std::vector<NativeEntry>& natives, const std::vector<TableDigest>& tables);
 
-// The inverse of nativesTsv. Throws NativeReferenceError naming `shownAs`
-// and the line of anything malformed.
-std::vector<NativeEntry> readNatives(std::istream& in, const std::string& shownAs);
+// The inverse of nativesTsv; CRLF line ends and blank lines are read as
+// plain ones. Throws NativeReferenceError naming `shownAs` and the line of
+// anything malformed.
+NativesFile readNatives(std::istream& in, const std::string& shownAs);
 
 // Scores the structure files with both programs and `tables` as qv score
 // does (first model, whole file), in order; files that fail are left out
@@ -60,19 +69,31 @@ std::vector<NativeEntry> scoreNatives(const TableSet& tables, const std::vector<
 
 NativeSizeModels fitNativeSizeModels(const std::vector<NativeEntry>& natives);
 
-// natives_fit.tsv: one row per program that has a model, every parameter
-// with 17 significant digits, so that z can be worked out again from it.
-std::string sizeModelsTsv(const NativeSizeModels& models);
+// natives_fit.tsv: the comment lines of the tables as in natives.tsv, then
+// one row per program that has a model, every parameter with 17 significant
+// digits, so that z can be worked out again from it.
+std::string sizeModelsTsv(const NativeSizeModels& models, const std::vector<TableDigest>& tables);
 
 // A table folder's natives and the models fitted to them.
 struct NativeReference {
+  std::vector<TableDigest> tables;  // that the natives were scored with
   std::vector<NativeEntry> natives;
   NativeSizeModels models;
 };
 
 // Reads `folder`/natives.tsv and fits the models; nullopt when the folder
-// has no natives.tsv. Throws NativeReferenceError when it cannot be read.
+// has no natives.tsv. Throws NativeReferenceError when it cannot be read,
+// or is not a regular file (a FIFO is never opened for reading).
 std::optional<NativeReference> loadNativeReference(const std::filesystem::path& folder);
+
+// The size models that may give z for numbers of `tables`: a program's only
+// when the natives were scored with the very tables it uses (the same
+// SHA-256), so that tables replaced without their natives (a killed or a
+// concurrent qv train, files copied by hand) never give a z. `note` says, in
+// one line, why a program asked for has none; empty when every one has.
+NativeSizeModels usableSizeModels(const std::optional<NativeReference>& reference,
+                                  const std::filesystem::path& folder, const TableSet& tables, bool calQV,
+                                  bool calQVSCB4, std::string& note);
 
 // Scores the counted structures with the tables now in `folder` and writes
 // natives.tsv and natives_fit.tsv there as one set. When that fails, the

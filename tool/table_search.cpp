@@ -103,7 +103,12 @@ FoundTables findTableFolder(const std::vector<SearchPlace>& places, const std::v
     std::vector<std::string> missing;
     for (const std::string& name : needed) {
       std::error_code error;
-      if (!fs::is_regular_file(*place.folder / name, error)) missing.push_back(name);
+      const fs::file_status status = fs::status(*place.folder / name, error);
+      if (fs::is_regular_file(status)) continue;
+      // A table that is there but no file says so, not that it is missing.
+      missing.push_back(fs::is_directory(status) ? name + " (a directory)"
+                        : fs::exists(status)     ? name + " (not a regular file)"
+                                                 : name);
     }
     if (missing.empty()) return {*place.folder, place.what};
     if (place.named)

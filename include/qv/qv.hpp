@@ -87,6 +87,14 @@ class QV_API Tables {
 
   const std::string& folder() const;
   Program programs() const;
+  // The SHA-256 of the tables' sha256sum listing: what
+  // `sha256sum data.dat qv.dat scb.dat | sha256sum` prints in the folder (the
+  // tables loaded, in that order). It names the table set a number came from.
+  const std::string& fingerprint() const;
+  // Empty when every program loaded gives z; else one line saying why one
+  // does not (no natives.tsv, or natives scored with other tables: a z
+  // against them would be wrong, so there is none).
+  const std::string& nativesNote() const;
 
   // The first model of a file (every model with allModels: one Score each).
   // A structure that cannot be read or scored is a Score with ok false.

@@ -88,13 +88,14 @@ int runProfile(const ProfileArguments& arguments) {
     plot.window = arguments.window;
     // The structure among the natives, when the tables came with them.
     const std::optional<NativeReference> reference = loadNativeReference(found.folder);
-    const std::optional<SizeModel> sizeModel =
-        reference ? (extended ? reference->models.calQVSCB4 : reference->models.calQV) : std::nullopt;
+    std::string note;
+    const NativeSizeModels models =
+        usableSizeModels(reference, found.folder, tables, !extended, extended, note);
+    const std::optional<SizeModel>& sizeModel = extended ? models.calQVSCB4 : models.calQV;
     if (sizeModel)
       plot.below = nativesPanel(reference->natives, extended, *sizeModel, p.Nres, p.total);
     else
-      std::fprintf(stderr, "qv profile: no %s natives in %s: the plot shows the profile alone\n",
-                   arguments.program.c_str(), (found.folder / kNativesFile).c_str());
+      std::fprintf(stderr, "qv profile: the plot shows the profile alone: %s\n", note.c_str());
     writeText(arguments.svg, profileSvg(profile.residues, plot));
   }
   return 0;

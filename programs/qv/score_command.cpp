@@ -64,14 +64,14 @@ int runScore(const ScoreArguments& arguments) {
   FoundTables found;
   const TableSet tables =
       loadSearchedTables(arguments.data, options.score.calQV, options.score.calQVSCB4, &found);
-  const std::optional<NativeReference> reference = loadNativeReference(found.folder);
-  if (!reference)
-    std::fprintf(stderr, "qv score: no %s in %s: the z columns are empty\n", kNativesFile,
-                 found.folder.c_str());
-  const NativeSizeModels models = reference ? reference->models : NativeSizeModels{};
+  std::string note;
+  const NativeSizeModels models = usableSizeModels(loadNativeReference(found.folder), found.folder, tables,
+                                                   options.score.calQV, options.score.calQVSCB4, note);
+  if (!note.empty()) std::fprintf(stderr, "qv score: z left empty: %s\n", note.c_str());
   const bool progressWanted = ProgressBar::wanted(arguments.quiet);
   if (progressWanted)
-    std::fprintf(stderr, "qv score: count tables from %s (%s)\n", found.folder.c_str(), found.what.c_str());
+    std::fprintf(stderr, "qv score: count tables from %s (%s), fingerprint %s\n", found.folder.c_str(),
+                 found.what.c_str(), tableSetFingerprint(tables.digests).c_str());
 
   if (!arguments.json) writeOut(tsvHeader(options.score));
   ProgressBar progress(paths.size(), progressWanted);

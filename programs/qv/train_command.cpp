@@ -8,6 +8,7 @@
 #include "tool/progress_bar.hpp"
 #include "tool/thread_count.hpp"
 #include "training/count_file_writer.hpp"
+#include "training/folder_lock.hpp"
 #include "training/table_set_writer.hpp"
 #include "training/trainer.hpp"
 
@@ -41,6 +42,8 @@ int train(TrainArguments& arguments) {
     pseudoCounts = 0;
   }
   if (options.threads == 0) options.threads = static_cast<unsigned>(defaultThreadCount());
+  // Held until the natives are written beside the tables.
+  const FolderLock lock(arguments.output);
   TrainingSummary summary;
   TrainingCounts counts;
   {

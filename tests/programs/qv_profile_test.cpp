@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <sstream>
 
+#include "scoring/table_set.hpp"
 #include "support/count_files.hpp"
 #include "support/run_program.hpp"
 #include "support/table_folder.hpp"
@@ -144,7 +145,11 @@ TEST_F(QvProfile, PlotShowsTheStructureAmongTheNatives) {
   fs::create_directory(tables);
   for (const char* name : {"qv.dat", "data.dat", "scb.dat"})
     fs::create_symlink(fs::path(data_) / name, tables / name);
-  std::string natives = "name\tcalQV_Nres\tcalQV_total\tcalQVSCB4_Nres\tcalQVSCB4_total\n";
+  // Natives count only beside the tables they name.
+  std::string natives;
+  for (const qv::TableDigest& table : qv::loadTableSet(tables, true, true).digests)
+    natives += "# " + table.sha256 + "  " + table.name + '\n';
+  natives += "name\tcalQV_Nres\tcalQV_total\tcalQVSCB4_Nres\tcalQVSCB4_total\n";
   for (int k = 0; k < 25; ++k) {
     const int N = 20 + 9 * k;
     const double e = -40 - 10 * std::log(N) + (k % 5 - 2) * 3;

@@ -333,6 +333,57 @@ TEST(QvTrain, WritesNativesThatQvScoreAgreesWith) {
   EXPECT_NE(bare.err.find("natives.tsv"), std::string::npos) << bare.err;
 }
 
+// Natives give z only beside the tables they were scored with: tables
+// replaced without their natives (a run killed between the two, files copied
+// by hand) leave z empty with one note, and a second run into a folder that
+// is being trained into stops at once instead of mixing the two.
+TEST(QvTrain, NativesAreTiedToTheirTables) {
+  qv::testing::TempDir dir;
+  std::vector<std::string> names;
+  for (int i = 0; i < 4; ++i) {
+    names.push_back(std::string("s").append(std::to_string(i)).append(".pdb"));
+    writeFile(dir.path() / names.back(), chain(0.2 * i, 12 + 4 * i));
+  }
+  for (const auto& [folder, first] : {std::pair{"tables", 0}, std::pair{"other", 1}}) {
+    std::vector<std::string> args = {"train", "-q", "-o", folder};
+    args.insert(args.end(), names.begin() + first, names.end());
+    const auto train = qv::testing::runProgram(QV_TOOL_PATH, args, dir.path());
+    ASSERT_EQ(train.status, 0) << train.err;
+  }
+  // The natives name the tables they were made with, as sha256sum does.
+  const auto sums = qv::testing::runProgram(
+      "/bin/sh", {"-c", "grep '^# ' natives.tsv | sed 's/^# //' | sha256sum -c"}, dir.path() / "tables");
+  EXPECT_EQ(sums.status, 0) << sums.out << sums.err;
+  EXPECT_NE(sums.out.find("scb.dat: OK"), std::string::npos) << sums.out;
+
+  const auto score = [&] {
+    return qv::testing::runProgram(QV_TOOL_PATH, {"score", "--data", "tables", names[0]}, dir.path());
+  };
+  const auto whole = score();
+  ASSERT_EQ(whole.status, 0) << whole.err;
+  EXPECT_EQ(whole.err, "");
+  ASSERT_FALSE(qv::testing::parseTsv(whole.out).at(0).at("calQV_z").empty());
+
+  fs::copy_file(dir.path() / "other" / "data.dat", dir.path() / "tables" / "data.dat",
+                fs::copy_options::overwrite_existing);
+  const auto mixed = score();
+  ASSERT_EQ(mixed.status, 0) << mixed.err;
+  const auto row = qv::testing::parseTsv(mixed.out).at(0);
+  EXPECT_TRUE(row.at("calQV_z").empty());
+  EXPECT_EQ(row.at("calQVSCB4_z"), qv::testing::parseTsv(whole.out).at(0).at("calQVSCB4_z"));
+  EXPECT_EQ(std::count(mixed.err.begin(), mixed.err.end(), '\n'), 1) << mixed.err;
+  EXPECT_NE(mixed.err.find("data.dat differs"), std::string::npos) << mixed.err;
+
+  // A run holding the folder: the second stops before it counts anything.
+  const std::string before = readFile(dir.path() / "tables" / "natives.tsv");
+  // flock(1) holds the folder as a running qv train would while qv runs.
+  const auto busy = qv::testing::runProgram(
+      "/usr/bin/flock", {"tables", QV_TOOL_PATH, "train", "-q", "-o", "tables", names[0]}, dir.path());
+  EXPECT_EQ(busy.status, 1);
+  EXPECT_NE(busy.err.find("another qv train is writing into tables"), std::string::npos) << busy.err;
+  EXPECT_EQ(readFile(dir.path() / "tables" / "natives.tsv"), before);
+}
+
 // qv eval --svg: a plot per target, named safely whatever the target is
 // called, and an overview with every target, all well-formed SVG.
 TEST(QvEval, DrawsEveryTargetAndAnOverview) {

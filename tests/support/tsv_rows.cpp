@@ -12,6 +12,8 @@ TsvRows parseTsv(const std::string& text) {
   std::vector<std::string> header;
   TsvRows rows;
   for (std::string line; std::getline(lines, line);) {
+    // Comment lines before the header, as a reader told that '#' starts one skips them.
+    if (header.empty() && !line.empty() && line[0] == '#') continue;
     std::vector<std::string> fields;
     std::size_t start = 0;
     for (std::size_t tab; (tab = line.find('\t', start)) != std::string::npos; start = tab + 1)

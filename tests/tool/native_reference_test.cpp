@@ -1,15 +1,21 @@
 // natives.tsv and natives_fit.tsv as their readers take them: any name
 // survives, a program that failed leaves its fields empty, a malformed line
-// is named, and the fit file holds the parameters to the last bit.
+// is named, the fit file holds the parameters to the last bit, and natives
+// give z only with the very tables they were scored with.
 #include "tool/native_reference.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cmath>
+#include <functional>
 #include <map>
 #include <sstream>
 
 #include "support/count_files.hpp"
+#include "support/run_program.hpp"
+#include "support/table_folder.hpp"
+#include "support/tsv_rows.hpp"
 
 namespace {
 
@@ -17,6 +23,7 @@ std::vector<std::vector<std::string>> tsvRows(const std::string& text) {
   std::vector<std::vector<std::string>> rows;
   std::istringstream lines(text);
   for (std::string line; std::getline(lines, line);) {
+    if (line.rfind('#', 0) == 0) continue;
     auto& row = rows.emplace_back();
     std::size_t start = 0;
     for (std::size_t tab; (tab = line.find('\t', start)) != std::string::npos; start = tab + 1)
@@ -31,23 +38,36 @@ TEST(NativeReference, NativesTsvReadsBackAsWritten) {
   natives[0] = {"plain.pdb.gz", {true, 120, -12345.678901}, {true, 118, -13000.5}};
   natives[1] = {"tab\tand\\back\nline.pdb", {true, 7, -1}, {}};  // calQVSCB4 failed
   natives[2] = {"caf\xC3\xA9.cif", {}, {true, 64, -6400}};
-  const std::string text = qv::nativesTsv(natives);
+  const std::vector<qv::TableDigest> tables = {{"data.dat", std::string(64, 'a')},
+                                               {"qv.dat", std::string(64, '0')}};
+  const std::string text = qv::nativesTsv(natives, tables);
   const auto rows = tsvRows(text);
   ASSERT_EQ(rows.size(), 4u);
   for (const auto& row : rows) EXPECT_EQ(row.size(), 5u);
   EXPECT_EQ(rows[0][0], "name");
   EXPECT_EQ(rows[2][3], "");
 
-  std::istringstream in(text);
-  const std::vector<qv::NativeEntry> read = qv::readNatives(in, "natives.tsv");
-  ASSERT_EQ(read.size(), natives.size());
-  for (std::size_t i = 0; i < read.size(); ++i) {
-    EXPECT_EQ(read[i].name, natives[i].name);
-    for (const auto& [got, want] :
-         {std::pair{read[i].calQV, natives[i].calQV}, std::pair{read[i].calQVSCB4, natives[i].calQVSCB4}}) {
-      EXPECT_EQ(got.scored, want.scored);
-      EXPECT_EQ(got.Nres, want.Nres);
-      EXPECT_EQ(got.total, want.total);
+  // As written, and as an editor may leave it: CRLF line ends, blank lines.
+  std::string edited;
+  for (const char c : text) edited += c == '\n' ? std::string("\r\n") : std::string(1, c);
+  for (const std::string& written : {text, edited + "\r\n\n"}) {
+    std::istringstream in(written);
+    const qv::NativesFile file = qv::readNatives(in, "natives.tsv");
+    ASSERT_EQ(file.tables.size(), tables.size());
+    for (std::size_t i = 0; i < tables.size(); ++i) {
+      EXPECT_EQ(file.tables[i].name, tables[i].name);
+      EXPECT_EQ(file.tables[i].sha256, tables[i].sha256);
+    }
+    const std::vector<qv::NativeEntry>& read = file.natives;
+    ASSERT_EQ(read.size(), natives.size());
+    for (std::size_t i = 0; i < read.size(); ++i) {
+      EXPECT_EQ(read[i].name, natives[i].name);
+      for (const auto& [got, want] :
+           {std::pair{read[i].calQV, natives[i].calQV}, std::pair{read[i].calQVSCB4, natives[i].calQVSCB4}}) {
+        EXPECT_EQ(got.scored, want.scored);
+        EXPECT_EQ(got.Nres, want.Nres);
+        EXPECT_EQ(got.total, want.total);
+      }
     }
   }
 }
@@ -56,8 +76,9 @@ TEST(NativeReference, MalformedLinesAreRefusedByNumber) {
   const std::string header = "name\tcalQV_Nres\tcalQV_total\tcalQVSCB4_Nres\tcalQVSCB4_total\n";
   const struct {
     std::string text, message;
-  } cases[] = {{"", "header"},
-               {"name\tNres\n", "header"},
+  } cases[] = {{"", "no header line"},
+               {"# a comment\n\n", "no header line"},
+               {"name\tNres\n", "line 1: not the header"},
                {header + "a\t10\t-5\t10\n", "line 2: 5 fields expected, 4 found"},
                {header + "a\t10\t-5\t10\t-6\nb\tten\t-5\t10\t-6\n", "line 3: not a residue count"},
                {header + "a\t0\t-5\t10\t-6\n", "line 2: not a residue count"},
@@ -87,7 +108,7 @@ TEST(NativeReference, FitFileHoldsTheModelsExactly) {
   ASSERT_TRUE(models.calQV && models.calQVSCB4);
   EXPECT_EQ(models.calQV->natives, 31u);
   EXPECT_EQ(models.calQVSCB4->natives, 30u);
-  const auto rows = tsvRows(qv::sizeModelsTsv(models));
+  const auto rows = tsvRows(qv::sizeModelsTsv(models, {}));
   ASSERT_EQ(rows.size(), 3u);
   const std::vector<std::string>& header = rows[0];
   for (std::size_t r = 1; r < rows.size(); ++r) {
@@ -104,14 +125,100 @@ TEST(NativeReference, FitFileHoldsTheModelsExactly) {
   // A program no native was scored by has no model and no row.
   const qv::NativeSizeModels one = qv::fitNativeSizeModels({natives.back()});
   EXPECT_FALSE(one.calQVSCB4);
-  EXPECT_EQ(tsvRows(qv::sizeModelsTsv(one)).size(), 2u);
+  EXPECT_EQ(tsvRows(qv::sizeModelsTsv(one, {})).size(), 2u);
 }
 
-TEST(NativeReference, FolderWithoutNativesHasNoReference) {
+TEST(NativeReference, FolderWithoutUsableNativesHasNoReference) {
   qv::testing::TempDir dir;
   EXPECT_FALSE(qv::loadNativeReference(dir.path()));
-  qv::testing::writeFile(dir.path() / "natives.tsv", "not a header\n");
-  EXPECT_THROW(qv::loadNativeReference(dir.path()), qv::NativeReferenceError);
+  // Each refused with a message that names the file and says why; a FIFO is
+  // never opened for reading, so this cannot wait for a writer.
+  const struct {
+    const char* what;
+    std::function<void(const std::filesystem::path&)> make;
+    std::string message;
+  } cases[] = {
+      {"not a header", [](const auto& path) { qv::testing::writeFile(path, "not a header\n"); }, "line 1"},
+      {"a folder", [](const auto& path) { std::filesystem::create_directory(path); }, "is a directory"},
+      {"a FIFO", [](const auto& path) { ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); }, "not a regular file"},
+  };
+  for (const auto& c : cases) {
+    const std::filesystem::path path = dir.path() / "natives.tsv";
+    std::filesystem::remove_all(path);
+    c.make(path);
+    try {
+      qv::loadNativeReference(dir.path());
+      ADD_FAILURE() << "accepted " << c.what;
+    } catch (const qv::NativeReferenceError& error) {
+      EXPECT_NE(std::string(error.what()).find(path.string()), std::string::npos) << error.what();
+      EXPECT_NE(std::string(error.what()).find(c.message), std::string::npos) << error.what();
+    }
+  }
+}
+
+// z only from natives of the very tables in use: each program keeps its
+// model when its own tables match, and a note says why one has none.
+TEST(NativeReference, NativesGiveZOnlyWithTheirOwnTables) {
+  const qv::TableSet& tables = qv::testing::loadedTables();
+  ASSERT_EQ(tables.digests.size(), 3u);
+  std::vector<qv::NativeEntry> natives;
+  for (int k = 0; k < 12; ++k) {
+    const int N = 40 + 17 * k;
+    natives.push_back(
+        {std::string("n").append(std::to_string(k)), {true, N, -20.0 * N - k}, {true, N, -25.0 * N + k}});
+  }
+  const auto withTables = [&](std::vector<qv::TableDigest> recorded) {
+    qv::NativeReference reference;
+    reference.tables = std::move(recorded);
+    reference.natives = natives;
+    reference.models = qv::fitNativeSizeModels(natives);
+    return std::optional<qv::NativeReference>(reference);
+  };
+  std::vector<qv::TableDigest> otherData = tables.digests, otherScb = tables.digests;
+  otherData[0].sha256[0] = otherData[0].sha256[0] == '0' ? '1' : '0';
+  otherScb[2].sha256[5] = otherScb[2].sha256[5] == '0' ? '1' : '0';
+  const struct {
+    const char* what;
+    std::optional<qv::NativeReference> reference;
+    bool calQV, calQVSCB4;
+    std::vector<std::string> noted;
+  } cases[] = {
+      {"the same tables", withTables(tables.digests), true, true, {}},
+      {"no natives", std::nullopt, false, false, {"no "}},
+      {"natives naming no tables", withTables({}), false, false, {"names no count tables"}},
+      {"another data.dat", withTables(otherData), false, true, {"calQV: ", "data.dat differs"}},
+      {"another scb.dat", withTables(otherScb), true, false, {"calQVSCB4: ", "scb.dat differs"}},
+  };
+  const std::filesystem::path folder = "tables";
+  for (const auto& c : cases) {
+    std::string note;
+    const qv::NativeSizeModels models = qv::usableSizeModels(c.reference, folder, tables, true, true, note);
+    EXPECT_EQ(models.calQV.has_value(), c.calQV) << c.what;
+    EXPECT_EQ(models.calQVSCB4.has_value(), c.calQVSCB4) << c.what;
+    EXPECT_EQ(note.empty(), c.noted.empty()) << c.what << ": " << note;
+    EXPECT_EQ(note.find('\n'), std::string::npos) << note;
+    for (const std::string& part : c.noted)
+      EXPECT_NE(note.find(part), std::string::npos) << c.what << ": " << note;
+    if (!note.empty()) {
+      EXPECT_NE(note.find("tables/natives.tsv"), std::string::npos) << note;
+    }
+  }
+  // A program not asked for is neither given nor noted.
+  std::string note;
+  const auto models = qv::usableSizeModels(withTables(otherData), folder, tables, false, true, note);
+  EXPECT_FALSE(models.calQV);
+  EXPECT_TRUE(models.calQVSCB4);
+  EXPECT_EQ(note, "");
+}
+
+// The fingerprint names a table set as coreutils would: the SHA-256 of the
+// tables' sha256sum listing.
+TEST(NativeReference, FingerprintIsTheChecksumOfTheTablesChecksums) {
+  const std::filesystem::path& folder = qv::testing::tableFolder();
+  const qv::testing::ProgramRun listing =
+      qv::testing::runProgram("/bin/sh", {"-c", "sha256sum data.dat qv.dat scb.dat | sha256sum"}, folder);
+  ASSERT_EQ(listing.status, 0) << listing.err;
+  EXPECT_EQ(qv::tableSetFingerprint(qv::testing::loadedTables().digests) + "  -\n", listing.out);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include "tool/table_search.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "support/count_files.hpp"
 
@@ -48,6 +49,18 @@ TEST(TableSearch, NamedFolderMustHoldTheTables) {
         EXPECT_EQ(message.find(full.path().string()), std::string::npos) << message;
       }
     }
+  // A table that is there but is no file is named for what it is.
+  TempDir odd;
+  fs::create_directory(odd.path() / "qv.dat");
+  ASSERT_EQ(::mkfifo((odd.path() / "scb.dat").c_str(), 0600), 0);
+  try {
+    qv::findTableFolder({{"--data", odd.path(), true}}, kExtended);
+    FAIL() << "a folder and a FIFO taken for tables";
+  } catch (const qv::TableSearchError& error) {
+    const std::string message = error.what();
+    EXPECT_NE(message.find("qv.dat (a directory)"), std::string::npos) << message;
+    EXPECT_NE(message.find("scb.dat (not a regular file)"), std::string::npos) << message;
+  }
 }
 
 TEST(TableSearch, NoPlaceHoldingThemListsEveryPlaceSearched) {

@@ -1,0 +1,45 @@
+#include "structure/regular_file.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace qv {
+
+std::string RegularFile::why() const {
+  switch (refusal) {
+    case OpenRefusal::none:
+      return {};
+    case OpenRefusal::cannotOpen:
+      return std::strerror(error);
+    case OpenRefusal::folder:
+      return "is a directory";
+    case OpenRefusal::notRegular:
+      break;
+  }
+  return "not a regular file";
+}
+
+RegularFile openRegularFile(const std::string& path) {
+  RegularFile file;
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    file.refusal = OpenRefusal::cannotOpen;
+    file.error = errno;
+    return file;
+  }
+  struct stat info {};
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    file.refusal = S_ISDIR(info.st_mode) ? OpenRefusal::folder : OpenRefusal::notRegular;
+    ::close(fd);
+    return file;
+  }
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  file.fd = fd;
+  return file;
+}
+
+}  // namespace qv

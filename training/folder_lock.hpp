@@ -1,0 +1,23 @@
+// An advisory lock on a table folder, held by qv train while it writes the
+// tables and their natives, so that two runs into one folder cannot leave
+// one run's tables beside the other's natives: the second run stops at once.
+#pragma once
+
+#include <filesystem>
+
+namespace qv {
+
+class FolderLock {
+ public:
+  // Creates `folder` when needed and locks it. Throws std::runtime_error
+  // when another process holds the lock, or the folder cannot be made.
+  explicit FolderLock(const std::filesystem::path& folder);
+  ~FolderLock();
+  FolderLock(const FolderLock&) = delete;
+  FolderLock& operator=(const FolderLock&) = delete;
+
+ private:
+  int fd_ = -1;
+};
+
+}  // namespace qv
