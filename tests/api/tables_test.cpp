@@ -2,8 +2,10 @@
 // one table set shared by threads, structures from files and from memory,
 // the numbers of the tool's rows.
 #include <gtest/gtest.h>
+#include <unistd.h>
 #include <zlib.h>
 
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -90,6 +92,37 @@ TEST(PublicApi, ProfileAddsUpToTheTotal) {
   for (const qv::ResidueScore& residue : profile.residues) sum += residue.total;
   EXPECT_NEAR(sum, profile.program.total, 1e-6 * static_cast<double>(profile.residues.size()));
   EXPECT_TRUE(sameBits(profile.program.total, tables.scoreFile(kUbiquitin).at(0).calQVSCB4->total));
+}
+
+// The fingerprint names the set as coreutils would, and natives of other
+// tables give no z, with a note, rather than a wrong one.
+TEST(PublicApi, TablesNameTheirSetAndRefuseOtherTablesNatives) {
+  const fs::path folder = fs::temp_directory_path() / ("qv_api_natives_" + std::to_string(::getpid()));
+  fs::create_directories(folder);
+  for (const char* name : {"data.dat", "qv.dat", "scb.dat", "natives.tsv"})
+    fs::copy_file(kData / name, folder / name, fs::copy_options::overwrite_existing);
+  const qv::Tables tables(folder.string());
+  const std::string command = "cd '" + folder.string() + "' && sha256sum data.dat qv.dat scb.dat | sha256sum";
+  std::string listing(200, '\0');
+  FILE* pipe = ::popen(command.c_str(), "r");
+  ASSERT_NE(pipe, nullptr);
+  listing.resize(std::fread(listing.data(), 1, listing.size(), pipe));
+  ::pclose(pipe);
+  EXPECT_EQ(tables.fingerprint() + "  -\n", listing);
+  EXPECT_EQ(tables.nativesNote(), "");
+  EXPECT_TRUE(tables.scoreFile(kUbiquitin).at(0).calQV->z.has_value());
+
+  // scb.dat no longer the one the natives were scored with.
+  std::string scb = contents((folder / "scb.dat").string());
+  scb.back() = ' ';
+  std::ofstream(folder / "scb.dat", std::ios::binary) << scb << '\n';
+  const qv::Tables changed(folder.string());
+  EXPECT_NE(changed.fingerprint(), tables.fingerprint());
+  EXPECT_NE(changed.nativesNote().find("scb.dat differs"), std::string::npos) << changed.nativesNote();
+  const qv::Score score = changed.scoreFile(kUbiquitin).at(0);
+  EXPECT_TRUE(score.calQV->z.has_value());
+  EXPECT_FALSE(score.calQVSCB4->z.has_value());
+  fs::remove_all(folder);
 }
 
 }  // namespace
