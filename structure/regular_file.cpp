@@ -42,4 +42,28 @@ RegularFile openRegularFile(const std::string& path) {
   return file;
 }
 
+bool readRegularFile(const std::string& path, std::string& text, std::string& why, bool* missing) {
+  const RegularFile file = openRegularFile(path);
+  if (missing != nullptr) *missing = file.refusal == OpenRefusal::cannotOpen && file.error == ENOENT;
+  if (file.fd < 0) {
+    why = file.why();
+    return false;
+  }
+  struct Closer {
+    int fd;
+    ~Closer() { ::close(fd); }
+  } closer{file.fd};
+  text.clear();
+  char chunk[1 << 16];
+  for (ssize_t got; (got = ::read(file.fd, chunk, sizeof chunk)) != 0;) {
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) {
+      why = std::strerror(errno);
+      return false;
+    }
+    text.append(chunk, static_cast<std::size_t>(got));
+  }
+  return true;
+}
+
 }  // namespace qv

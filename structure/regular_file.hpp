@@ -21,4 +21,9 @@ struct RegularFile {
 // it only when fstat says it is a regular file; reads then block as usual.
 RegularFile openRegularFile(const std::string& path);
 
+// The whole of a regular file (a list, a label file, natives.tsv). On
+// failure returns false with `why` set as RegularFile::why() or to the
+// reason a read failed; `missing` tells a file that is not there.
+bool readRegularFile(const std::string& path, std::string& text, std::string& why, bool* missing = nullptr);
+
 }  // namespace qv

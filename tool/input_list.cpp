@@ -8,6 +8,9 @@
 #include <filesystem>
 #include <fstream>
 #include <set>
+#include <sstream>
+
+#include "structure/regular_file.hpp"
 
 namespace qv {
 
@@ -86,8 +89,14 @@ std::vector<std::string> expandInputs(const std::vector<std::string>& inputs, st
     if (input == "-") {
       addListed(standardInput, paths);
     } else if (input.size() > 1 && input[0] == '@') {
-      std::ifstream list(input.substr(1));
-      if (!list) throw InputListError("Unable to open list file: " + input.substr(1));
+      // A list that is no regular file (a FIFO) is refused as a structure
+      // would be; "-" reads paths from standard input.
+      std::string text, why;
+      if (!readRegularFile(input.substr(1), text, why))
+        throw InputListError(
+            "Unable to open list file: " + input.substr(1) + " (" + why +
+            (why == "not a regular file" ? "; give - to read paths from standard input" : "") + ")");
+      std::istringstream list(std::move(text));
       addListed(list, paths);
     } else {
       std::error_code error;

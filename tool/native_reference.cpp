@@ -1,7 +1,5 @@
 #include "tool/native_reference.hpp"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
@@ -186,20 +184,11 @@ std::string sizeModelsTsv(const NativeSizeModels& models, const std::vector<Tabl
 
 std::optional<NativeReference> loadNativeReference(const std::filesystem::path& folder) {
   const std::filesystem::path path = folder / kNativesFile;
-  const RegularFile file = openRegularFile(path.string());
-  if (file.refusal == OpenRefusal::cannotOpen && file.error == ENOENT) return std::nullopt;
-  if (file.fd < 0) throw NativeReferenceError("Unable to read " + path.string() + " (" + file.why() + ")");
-  struct Closer {
-    int fd;
-    ~Closer() { ::close(fd); }
-  } closer{file.fd};
-  std::string text;
-  char chunk[1 << 16];
-  for (ssize_t got; (got = ::read(file.fd, chunk, sizeof chunk)) != 0;) {
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0)
-      throw NativeReferenceError("Unable to read " + path.string() + " (" + std::strerror(errno) + ")");
-    text.append(chunk, static_cast<std::size_t>(got));
+  std::string text, why;
+  bool missing = false;
+  if (!readRegularFile(path.string(), text, why, &missing)) {
+    if (missing) return std::nullopt;
+    throw NativeReferenceError("Unable to read " + path.string() + " (" + why + ")");
   }
   std::istringstream in(std::move(text));
   NativesFile read = readNatives(in, path.string());

@@ -3,6 +3,7 @@
 #include "tool/input_list.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <set>
@@ -39,9 +40,24 @@ TEST(InputList, ExpandsFilesFoldersListsAndStandardInputInOrder) {
   EXPECT_EQ(paths, expected);
 }
 
+// Refused with the reason, and a FIFO never waited on.
 TEST(InputList, UnreadableListFileIsRefused) {
-  std::istringstream none;
-  EXPECT_THROW(qv::expandInputs({"@/nonexistent/list"}, none), qv::InputListError);
+  qv::testing::TempDir dir;
+  std::filesystem::create_directory(dir.path() / "folder");
+  ASSERT_EQ(::mkfifo((dir.path() / "fifo").c_str(), 0600), 0);
+  const std::pair<std::string, std::string> cases[] = {
+      {"/nonexistent/list", "No such file or directory"},
+      {(dir.path() / "folder").string(), "is a directory"},
+      {(dir.path() / "fifo").string(), "not a regular file; give - to read paths from standard input"}};
+  for (const auto& [list, why] : cases) {
+    std::istringstream none;
+    try {
+      qv::expandInputs({"@" + list}, none);
+      ADD_FAILURE() << "accepted " << list;
+    } catch (const qv::InputListError& error) {
+      EXPECT_EQ(std::string(error.what()), "Unable to open list file: " + list + " (" + why + ")");
+    }
+  }
 }
 
 TEST(Shard, ParsesKOfNAndRefusesTheRest) {
