@@ -1,22 +1,33 @@
 // The qv Python module: count tables loaded once, structures scored from a
 // path, from text, or from a gemmi.Structure, alone or many on threads with
-// the interpreter lock released.
+// the interpreter lock released. Every Python object is made with the lock
+// held: the library's results are converted only once it is taken back.
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
-#include <pybind11/stl/filesystem.h>
 
-#include <filesystem>
-#include <optional>
 #include <string>
 #include <vector>
 
+#include "python_strings.hpp"
 #include "qv/qv.hpp"
 
 namespace py = pybind11;
 using namespace pybind11::literals;
 
 namespace {
+
+using qvpy::contentsArgument;
+using qvpy::messageObject;
+using qvpy::pathArgument;
+using qvpy::pathObject;
+
+// The library's work, with the lock released; its result is plain C++.
+template <class Work>
+auto withoutLock(Work&& work) {
+  py::gil_scoped_release release;
+  return work();
+}
 
 qv::Program programNamed(const std::string& name) {
   if (name == "calQV") return qv::Program::calQV;
@@ -34,6 +45,7 @@ qv::Options options(const std::string& program, bool allModels, std::uint64_t ma
 }
 
 // One Score for the first model, a list of them for every model.
+// With the lock held.
 py::object scores(std::vector<qv::Score> rows, bool allModels) {
   if (allModels) return py::cast(std::move(rows));
   return py::cast(std::move(rows.at(0)));
@@ -63,7 +75,8 @@ py::dict profileColumns(const qv::Profile& profile) {
   for (std::size_t i = 0; i < n; ++i) {
     const qv::ResidueScore& row = profile.residues[i];
     const auto k = static_cast<py::ssize_t>(i);
-    chain.append(row.chain), icode.append(row.icode), name.append(row.name);
+    chain.append(messageObject(row.chain)), icode.append(messageObject(row.icode)),
+        name.append(messageObject(row.name));
     r(k) = row.residue, d(k) = row.distance, o(k) = row.orientation, t(k) = row.total;
   }
   const py::module_ numpy = py::module_::import("numpy");
@@ -83,6 +96,10 @@ py::dict profileColumns(const qv::Profile& profile) {
 PYBIND11_MODULE(qv, m) {
   m.doc() = "The QV statistical potentials of protein structures: calQV and calQVSCB4, in process.";
   m.attr("__version__") = qv::version();
+  // numpy's one-time setup takes the lock: done lazily by the first profile,
+  // a thread holding the lock would wait on another thread's setup for ever.
+  py::module_::import("numpy");
+  py::array_t<double>(0);
   static py::exception<qv::Error> error(m, "Error", PyExc_RuntimeError);
   py::register_exception_translator([](std::exception_ptr pointer) {
     try {
@@ -94,7 +111,7 @@ PYBIND11_MODULE(qv, m) {
 
   py::class_<qv::ProgramScore>(m, "ProgramScore", "What one program makes of a structure.")
       .def_readonly("ok", &qv::ProgramScore::ok)
-      .def_readonly("error", &qv::ProgramScore::error)
+      .def_property_readonly("error", [](const qv::ProgramScore& s) { return messageObject(s.error); })
       .def_readonly("Nres", &qv::ProgramScore::Nres)
       .def_readonly("atoms", &qv::ProgramScore::atoms)
       .def_readonly("distance", &qv::ProgramScore::distance)
@@ -103,76 +120,79 @@ PYBIND11_MODULE(qv, m) {
       .def_readonly("z", &qv::ProgramScore::z,
                     "z against the natives of the tables at this size (None without natives.tsv)")
       .def("__repr__", [](const qv::ProgramScore& s) {
-        return s.ok ? "<ProgramScore total=" + py::repr(py::float_(s.total)).cast<std::string>() + ">"
-                    : "<ProgramScore failed: " + s.error + ">";
+        return messageObject(
+            s.ok ? "<ProgramScore total=" + py::repr(py::float_(s.total)).cast<std::string>() + ">"
+                 : "<ProgramScore failed: " + s.error + ">");
       });
 
   py::class_<qv::Score>(m, "Score", "One model of one structure: a row of `qv score`.")
-      .def_readonly("path", &qv::Score::path)
+      .def_property_readonly(
+          "path", [](const qv::Score& s) { return pathObject(s.path); },
+          "The path as os.fsdecode gives it back: it opens the file scored; '' for a structure from memory")
       .def_readonly("model", &qv::Score::model)
       .def_readonly("calQV", &qv::Score::calQV)
       .def_readonly("calQVSCB4", &qv::Score::calQVSCB4)
       .def_readonly("ok", &qv::Score::ok)
-      .def_readonly("error", &qv::Score::error)
+      .def_property_readonly("error", [](const qv::Score& s) { return messageObject(s.error); })
       .def("__repr__", [](const qv::Score& s) {
-        return "<Score " + (s.path.empty() ? std::string("(text)") : s.path) + " model " +
-               std::to_string(s.model) + (s.ok ? " ok>" : " failed: " + s.error + ">");
+        return messageObject("<Score " + (s.path.empty() ? std::string("(text)") : s.path) + " model " +
+                             std::to_string(s.model) + (s.ok ? " ok>" : " failed: " + s.error + ">"));
       });
 
   py::class_<qv::Tables>(m, "Tables", "A count-table set, loaded once; safe to share between threads.")
-      .def(py::init([](std::optional<std::filesystem::path> folder, const std::string& program) {
-             return folder ? qv::Tables(folder->string(), programNamed(program))
-                           : qv::Tables::search(programNamed(program));
+      .def(py::init([](const py::object& folder, const std::string& program) {
+             const qv::Program chosen = programNamed(program);
+             // The search reads the environment, which Python code may be changing.
+             if (folder.is_none()) return qv::Tables::search(chosen);
+             const std::string name = pathArgument(folder);
+             if (name.empty())
+               throw py::value_error("the folder of the tables is empty: name one, or give None to search");
+             return withoutLock([&] { return qv::Tables(name, chosen); });
            }),
            "folder"_a = py::none(), "program"_a = "both",
            "Loads the tables of `folder`, or those qv finds (QV_DATA, the installed tables, the working "
            "directory) when it is None.")
-      .def_property_readonly("folder", &qv::Tables::folder)
+      .def_property_readonly("folder", [](const qv::Tables& tables) { return pathObject(tables.folder()); })
       .def(
           "score",
           [](const qv::Tables& tables, const py::object& structure, const std::string& program,
              bool allModels, std::uint64_t maxBytes) {
             const qv::Options chosen = options(program, allModels, maxBytes);
+            std::vector<qv::Score> rows;
             if (isGemmiStructure(structure)) {
               const std::string text = textOfStructure(structure);
-              py::gil_scoped_release release;
-              return scores(tables.scoreText(text, chosen), allModels);
-            }
-            const std::string path = py::str(py::module_::import("os").attr("fspath")(structure));
-            std::vector<qv::Score> rows;
-            {
-              py::gil_scoped_release release;
-              rows = tables.scoreFile(path, chosen);
+              rows = withoutLock([&] { return tables.scoreText(text, chosen); });
+            } else {
+              const std::string path = pathArgument(structure);
+              rows = withoutLock([&] { return tables.scoreFile(path, chosen); });
             }
             return scores(std::move(rows), allModels);
           },
           "structure"_a, "program"_a = "both", "all_models"_a = false, "max_size"_a = std::uint64_t{1} << 30,
-          "Scores a structure file (path) or a gemmi.Structure: a Score, or a list of them with all_models.")
+          "Scores a structure file (path: str, bytes or os.PathLike) or a gemmi.Structure: a Score, or a "
+          "list of them with all_models.")
       .def(
           "score_text",
           [](const qv::Tables& tables, const py::object& text, const std::string& program, bool allModels,
              std::uint64_t maxBytes) {
-            // Text or bytes: the contents of a structure file (PDB or mmCIF, gzip too).
-            const std::string contents = py::isinstance<py::bytes>(text) ? text.cast<std::string>()
-                                                                         : py::str(text).cast<std::string>();
-            std::vector<qv::Score> rows;
-            {
-              py::gil_scoped_release release;
-              rows = tables.scoreText(contents, options(program, allModels, maxBytes));
-            }
+            const std::string contents = contentsArgument(text);
+            const qv::Options chosen = options(program, allModels, maxBytes);
+            auto rows = withoutLock([&] { return tables.scoreText(contents, chosen); });
             return scores(std::move(rows), allModels);
           },
           "text"_a, "program"_a = "both", "all_models"_a = false, "max_size"_a = std::uint64_t{1} << 30,
-          "Scores the contents of a structure file given as str or bytes.")
+          "Scores the contents of a structure file (PDB or mmCIF, gzip too) given as str or as bytes, "
+          "bytearray, memoryview or any other C-contiguous buffer of bytes.")
       .def(
           "score_many",
-          [](const qv::Tables& tables, const std::vector<std::filesystem::path>& paths, std::size_t threads,
+          [](const qv::Tables& tables, const py::iterable& paths, std::size_t threads,
              const std::string& program, bool allModels, std::uint64_t maxBytes) {
+            if (py::isinstance<py::str>(paths) || py::isinstance<py::bytes>(paths))
+              throw py::type_error("paths must be an iterable of paths, not one path");
             std::vector<std::string> names;
-            for (const auto& path : paths) names.push_back(path.string());
+            for (const py::handle path : paths) names.push_back(pathArgument(path));
             const qv::Options chosen = options(program, allModels, maxBytes);
-            py::gil_scoped_release release;
-            return tables.scoreMany(names, threads, chosen);
+            return py::cast(withoutLock([&] { return tables.scoreMany(names, threads, chosen); }));
           },
           "paths"_a, "threads"_a = 0, "program"_a = "both", "all_models"_a = false,
           "max_size"_a = std::uint64_t{1} << 30,
@@ -181,15 +201,14 @@ PYBIND11_MODULE(qv, m) {
       .def(
           "profile",
           [](const qv::Tables& tables, const py::object& structure, const std::string& program, int model) {
+            const qv::Program chosen = programNamed(program);
             qv::Profile profile;
             if (isGemmiStructure(structure)) {
               const std::string text = textOfStructure(structure);
-              py::gil_scoped_release release;
-              profile = tables.profileText(text, programNamed(program), model);
+              profile = withoutLock([&] { return tables.profileText(text, chosen, model); });
             } else {
-              const std::string path = py::str(py::module_::import("os").attr("fspath")(structure));
-              py::gil_scoped_release release;
-              profile = tables.profile(path, programNamed(program), model);
+              const std::string path = pathArgument(structure);
+              profile = withoutLock([&] { return tables.profile(path, chosen, model); });
             }
             py::dict columns = profileColumns(profile);
             columns["program"] = py::cast(profile.program);

@@ -12,13 +12,9 @@ from pathlib import Path
 import pytest
 
 import qv
+from places import BIN, DATA, SOURCE, UBIQUITIN
 
-SOURCE = Path(os.environ.get("QV_SOURCE_DIR", Path(__file__).resolve().parents[2]))
-BIN = Path(os.environ["QV_BIN_DIR"]).resolve() if "QV_BIN_DIR" in os.environ else None
-SHARED = SOURCE.parent / "shared"
-GOLDEN = SHARED / "golden"
-DATA = SOURCE / "data"
-UBIQUITIN = DATA / "examples" / "1ubq.pdb"
+GOLDEN = SOURCE.parent / "shared" / "golden"
 
 
 def line(total):

@@ -1,0 +1,81 @@
+"""The module under threads: every entry point at once gives what it gives
+alone, and the first profiles of a fresh interpreter do not wait on each
+other."""
+import json
+import subprocess
+import sys
+from concurrent.futures import ThreadPoolExecutor
+
+import pytest
+
+import qv
+from places import DATA, UBIQUITIN
+
+
+def summary(result):
+    """What a result says, as plain values: Scores, lists of them, profiles."""
+    if isinstance(result, list):
+        return [summary(r) for r in result]
+    if isinstance(result, dict):
+        return (summary(result["program"]), result["total"].tolist(), result["name"].tolist(),
+                result["chain"].tolist())
+    if isinstance(result, qv.ProgramScore):
+        return (result.ok, result.error, result.Nres, result.total, result.z, repr(result))
+    return (result.path, result.model, result.ok, result.error, repr(result),
+            summary(result.calQV) if result.calQV else None,
+            summary(result.calQVSCB4) if result.calQVSCB4 else None)
+
+
+def test_every_entry_point_on_threads_at_once_gives_what_it_gives_alone(tmp_path):
+    gemmi = pytest.importorskip("gemmi")
+    tables = qv.Tables(DATA)
+    structure = gemmi.read_structure(str(UBIQUITIN))
+    contents = UBIQUITIN.read_bytes()
+    missing = tmp_path / "missing.pdb"
+    calls = {
+        "score a path": lambda: tables.score(UBIQUITIN),
+        "score a path, every model": lambda: tables.score(UBIQUITIN, all_models=True),
+        "score a missing path": lambda: tables.score(missing),
+        "score a gemmi.Structure": lambda: tables.score(structure),
+        "score a gemmi.Structure, every model": lambda: tables.score(structure, all_models=True),
+        "score_text of str": lambda: tables.score_text(contents.decode()),
+        "score_text of bytes, every model": lambda: tables.score_text(contents, all_models=True),
+        "score_many": lambda: tables.score_many([UBIQUITIN, missing, UBIQUITIN], threads=2),
+        "profile a path": lambda: tables.profile(UBIQUITIN),
+        "profile a gemmi.Structure": lambda: tables.profile(structure, program="calQV"),
+    }
+    alone = {name: summary(call()) for name, call in calls.items()}
+    rounds = [name for _ in range(12) for name in calls]
+    with ThreadPoolExecutor(max_workers=6) as pool:
+        together = list(pool.map(lambda name: (name, summary(calls[name]())), rounds))
+    for name, result in together:
+        assert result == alone[name], name
+
+
+FIRST_PROFILES = """
+import json, sys, threading
+import qv
+tables = qv.Tables(sys.argv[1])
+start = threading.Barrier(4)
+totals = []
+def first_profile():
+    start.wait()
+    totals.append(tables.profile(sys.argv[2])["program"].total)
+threads = [threading.Thread(target=first_profile) for _ in range(4)]
+for thread in threads:
+    thread.start()
+for thread in threads:
+    thread.join()
+print(json.dumps(totals))
+"""
+
+
+def test_first_profiles_on_threads_of_a_fresh_interpreter_all_finish():
+    # numpy is not imported before qv here: the module's own setup of it is
+    # what the threads would otherwise race for. The timeout only turns a hang
+    # into a failure.
+    run = subprocess.run([sys.executable, "-c", FIRST_PROFILES, str(DATA), str(UBIQUITIN)],
+                         capture_output=True, text=True, timeout=300)
+    assert run.returncode == 0, run.stderr
+    expected = qv.Tables(DATA).profile(UBIQUITIN)["program"].total
+    assert json.loads(run.stdout) == [expected] * 4
