@@ -101,6 +101,12 @@ PYBIND11_MODULE(qv, m) {
   py::module_::import("numpy");
   py::array_t<double>(0);
   static py::exception<qv::Error> error(m, "Error", PyExc_RuntimeError);
+  // Tables whose natives give no z: warned once as they are loaded.
+  static const py::handle nativesWarning = PyErr_NewExceptionWithDoc(
+      "qv.NativesWarning", "The loaded tables give no z for a program: see Tables.natives_note.",
+      PyExc_UserWarning, nullptr);
+  if (!nativesWarning) throw py::error_already_set();
+  m.attr("NativesWarning") = nativesWarning;
   py::register_exception_translator([](std::exception_ptr pointer) {
     try {
       if (pointer) std::rethrow_exception(pointer);
@@ -143,16 +149,33 @@ PYBIND11_MODULE(qv, m) {
       .def(py::init([](const py::object& folder, const std::string& program) {
              const qv::Program chosen = programNamed(program);
              // The search reads the environment, which Python code may be changing.
-             if (folder.is_none()) return qv::Tables::search(chosen);
-             const std::string name = pathArgument(folder);
-             if (name.empty())
-               throw py::value_error("the folder of the tables is empty: name one, or give None to search");
-             return withoutLock([&] { return qv::Tables(name, chosen); });
+             qv::Tables tables = [&] {
+               if (folder.is_none()) return qv::Tables::search(chosen);
+               const std::string name = pathArgument(folder);
+               if (name.empty())
+                 throw py::value_error("the folder of the tables is empty: name one, or give None to search");
+               return withoutLock([&] { return qv::Tables(name, chosen); });
+             }();
+             // z left empty is said once, when the tables are loaded, as qv says it.
+             if (!tables.nativesNote().empty() &&
+                 PyErr_WarnEx(
+                     nativesWarning.ptr(),
+                     messageObject("z left empty: " + tables.nativesNote()).cast<std::string>().c_str(),
+                     1) != 0)
+               throw py::error_already_set();
+             return tables;
            }),
            "folder"_a = py::none(), "program"_a = "both",
            "Loads the tables of `folder`, or those qv finds (QV_DATA, the installed tables, the working "
            "directory) when it is None.")
       .def_property_readonly("folder", [](const qv::Tables& tables) { return pathObject(tables.folder()); })
+      .def_property_readonly(
+          "fingerprint", &qv::Tables::fingerprint,
+          "SHA-256 of the tables' sha256sum listing: what `sha256sum data.dat qv.dat scb.dat "
+          "| sha256sum` prints in the folder (the tables loaded, in that order)")
+      .def_property_readonly(
+          "natives_note", [](const qv::Tables& tables) { return messageObject(tables.nativesNote()); },
+          "Why a program gives no z (no natives.tsv, or natives of other tables); empty when every one does")
       .def(
           "score",
           [](const qv::Tables& tables, const py::object& structure, const std::string& program,

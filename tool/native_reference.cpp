@@ -218,12 +218,7 @@ NativeSizeModels usableSizeModels(const std::optional<NativeReference>& referenc
           used->sha256 != recorded->sha256)
         differing += std::string(differing.empty() ? "" : ", ") + name;
     }
-    if (reference->tables.empty()) {
-      notes.push_back(std::string(program) + ": " + natives +
-                      " names no count tables (written before natives were tied to their tables); run qv "
-                      "train again");
-      return std::nullopt;
-    }
+    if (reference->tables.empty()) return std::nullopt;
     if (!differing.empty()) {
       notes.push_back(std::string(program) + ": " + natives + " was scored with other count tables (" +
                       differing + " differs)");
@@ -232,7 +227,12 @@ NativeSizeModels usableSizeModels(const std::optional<NativeReference>& referenc
     if (!model) notes.push_back(std::string(program) + ": " + natives + " lists no natives scored by it");
     return model;
   };
-  if (!reference) notes.push_back("no " + natives);
+  if (!reference)
+    notes.push_back("no " + natives);
+  else if (reference->tables.empty())
+    notes.push_back(natives +
+                    " names no count tables (written before natives were tied to their tables); run qv "
+                    "train again");
   if (calQV)
     usable.calQV = consider("calQV", reference ? reference->models.calQV : std::nullopt, {"data.dat"});
   if (calQVSCB4)

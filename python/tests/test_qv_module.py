@@ -168,3 +168,27 @@ def test_every_model_is_a_score(tmp_path):
     assert tables.profile(tmp_path / "models.pdb", model=3)["program"].total == scores[2].calQVSCB4.total
     with pytest.raises(qv.Error, match="3 model"):
         tables.profile(tmp_path / "models.pdb", model=4)
+
+
+def test_tables_name_their_set_and_give_no_z_from_other_tables_natives(tmp_path):
+    for name in ("data.dat", "qv.dat", "scb.dat", "natives.tsv"):
+        shutil.copyfile(DATA / name, tmp_path / name)
+    listing = subprocess.run("sha256sum data.dat qv.dat scb.dat | sha256sum", shell=True, cwd=tmp_path,
+                             capture_output=True, text=True, check=True).stdout
+    import warnings
+    with warnings.catch_warnings():
+        warnings.simplefilter("error")
+        tables = qv.Tables(tmp_path)
+    assert tables.fingerprint + "  -\n" == listing
+    assert tables.natives_note == ""
+    assert tables.score(UBIQUITIN).calQV.z is not None
+
+    # data.dat of other counts beside the natives of the old ones.
+    with open(tmp_path / "data.dat", "ab") as table:
+        table.write(b"\n")
+    with pytest.warns(qv.NativesWarning, match="data.dat differs"):
+        changed = qv.Tables(tmp_path)
+    assert changed.fingerprint != tables.fingerprint
+    assert "data.dat differs" in changed.natives_note
+    score = changed.score(UBIQUITIN)
+    assert score.calQV.z is None and score.calQVSCB4.z is not None
