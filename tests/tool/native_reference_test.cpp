@@ -188,6 +188,7 @@ TEST(NativeReference, NativesGiveZOnlyWithTheirOwnTables) {
       {"natives naming no tables", withTables({}), false, false, {"names no count tables"}},
       {"another data.dat", withTables(otherData), false, true, {"calQV: ", "data.dat differs"}},
       {"another scb.dat", withTables(otherScb), true, false, {"calQVSCB4: ", "scb.dat differs"}},
+      {"a header alone", qv::NativeReference{tables.digests, {}, {}}, false, false, {"lists no natives"}},
   };
   const std::filesystem::path folder = "tables";
   for (const auto& c : cases) {
