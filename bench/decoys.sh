@@ -13,7 +13,9 @@ decoys="$here/../shared/data/decoys"
 summary=""
 for set in casp12 4state_1ctf; do
   echo "== $set (tables: $tables)"
-  result=$("$build/qv" eval --labels "$decoys/$set/labels.tsv" --models "$decoys/$set" --data "$tables")
+  # 1ctf's labels have no native column: its native is the model at rmsd 0.
+  result=$("$build/qv" eval --native-from-labels --labels "$decoys/$set/labels.tsv" --models "$decoys/$set" \
+    --data "$tables")
   echo "$result"
   summary+=$(echo "$result" | awk -F'\t' -v set="$set" '$2 == "all" {
     printf "%-10s %-12s natives first %-6s mean Z %7s   mean r %7s\n", $1, set, $4, $5, $6 }')

@@ -21,7 +21,9 @@ for e in $exponents; do
   printf '%s\n' "$train"/*.pdb.gz | sort | "$build/pseudo_count_sweep" "$e" "$out/e$e" $lambdas >&2
   for lambda in $lambdas; do
     for set in casp12 4state_1ctf; do
-      "$build/qv" eval --labels "$decoys/$set/labels.tsv" --models "$decoys/$set" --data "$out/e$e/$lambda" |
+      # --native-from-labels: 1ctf's native is its model at rmsd 0.
+      "$build/qv" eval --native-from-labels --labels "$decoys/$set/labels.tsv" --models "$decoys/$set" \
+        --data "$out/e$e/$lambda" |
         awk -v e="$e" -v l="$lambda" -v s="$set" 'NR > 1 { print e "\t" l "\t" s "\t" $0 }' >>"$out/figures.tsv"
     done
   done

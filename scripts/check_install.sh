@@ -21,6 +21,10 @@ for structure in data/examples/1ubq.pdb; do
   fi
 done
 echo "installed library and calQVSCB4 agree: $got"
+for page in qv calQV calQVSCB4; do
+  [ -s "$prefix/share/man/man1/$page.1" ] || { echo "man page $page.1 was not installed" >&2; exit 1; }
+done
+echo "man pages installed: qv.1 calQV.1 calQVSCB4.1"
 flags=$(PKG_CONFIG_PATH="$prefix/lib/pkgconfig" pkg-config --cflags --libs qv)
 echo "pkg-config qv: $flags"
 case "$flags" in *"$prefix/"*) ;; *) echo "pkg-config does not point into $prefix" >&2; exit 1 ;; esac

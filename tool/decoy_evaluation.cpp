@@ -39,7 +39,7 @@ double number(const std::string& text, std::size_t line) {
 }  // namespace
 
 std::vector<LabelledModel> readLabels(std::istream& in, const std::string& labelColumn,
-                                      std::string& usedColumn) {
+                                      std::string& usedColumn, bool nativesFromLabels) {
   std::string line;
   if (!std::getline(in, line)) throw std::runtime_error("label file is empty");
   const std::vector<std::string> header = splitTabs(line);
@@ -50,7 +50,12 @@ std::vector<LabelledModel> readLabels(std::istream& in, const std::string& label
   const int label = columnOf(header, usedColumn);
   if (model < 0) throw std::runtime_error("label file has no 'model' column");
   if (label < 0) throw std::runtime_error("label file has no '" + usedColumn + "' column");
+  const bool byLabel = native < 0 && nativesFromLabels;
+  if (byLabel && usedColumn != "rmsd" && usedColumn != "tm_score")
+    throw std::runtime_error("natives from labels: the perfect value of '" + usedColumn +
+                             "' is not known (tm_score 1 and rmsd 0 are)");
   const double nativeLabel = usedColumn == "rmsd" ? 0.0 : 1.0;
+  std::map<std::string, std::string> nativeOf;  // target -> its native model
   std::vector<LabelledModel> models;
   for (std::size_t number_ = 2; std::getline(in, line); ++number_) {
     if (line.empty() || line == "\r") continue;
@@ -63,7 +68,13 @@ std::vector<LabelledModel> readLabels(std::istream& in, const std::string& label
     if (target >= 0) entry.target = fields[static_cast<std::size_t>(target)];
     entry.label = number(fields[static_cast<std::size_t>(label)], number_);
     entry.native = native >= 0 ? number(fields[static_cast<std::size_t>(native)], number_) != 0
-                               : entry.label == nativeLabel;
+                               : byLabel && entry.label == nativeLabel;
+    entry.nativeByLabel = entry.native && byLabel;
+    if (entry.native && !nativeOf.emplace(entry.target, entry.model).second)
+      throw std::runtime_error("label file line " + std::to_string(number_) + ": " + entry.model +
+                               " is a second native of " +
+                               (entry.target.empty() ? std::string("the models") : "target " + entry.target) +
+                               " (after " + nativeOf[entry.target] + ")");
     models.push_back(std::move(entry));
   }
   return models;
@@ -81,7 +92,9 @@ double pearson(const std::vector<double>& a, const std::vector<double>& b) {
     saa += (a[i] - ma) * (a[i] - ma);
     sbb += (b[i] - mb) * (b[i] - mb);
   }
-  return sab / std::sqrt(saa * sbb);
+  if (!(saa > 0) || !(sbb > 0)) return NAN;
+  const double r = sab / std::sqrt(saa * sbb);
+  return std::isfinite(r) ? r : NAN;
 }
 
 Evaluation evaluate(const std::vector<LabelledModel>& models, const std::vector<double>& energies) {
@@ -113,7 +126,7 @@ Evaluation evaluate(const std::vector<LabelledModel>& models, const std::vector<
     figures.decoys = decoyEnergies.size();
     figures.pearson = pearson(decoyEnergies, decoyLabels);
     if (!std::isnan(figures.pearson)) sumR += figures.pearson, ++withR;
-    if (figures.hasNative && !decoyEnergies.empty()) {
+    if (figures.ranked()) {
       ++evaluation.natives;
       figures.nativeFirst = nativeEnergy < *std::min_element(decoyEnergies.begin(), decoyEnergies.end());
       evaluation.nativesFirst += figures.nativeFirst ? 1 : 0;
@@ -123,8 +136,8 @@ Evaluation evaluate(const std::vector<LabelledModel>& models, const std::vector<
       double variance = 0;
       for (const double e : decoyEnergies) variance += (e - mean) * (e - mean);
       variance /= static_cast<double>(decoyEnergies.size());
-      figures.nativeZ = (nativeEnergy - mean) / std::sqrt(variance);
-      if (std::isfinite(figures.nativeZ)) sumZ += figures.nativeZ, ++withZ;
+      const double z = (nativeEnergy - mean) / std::sqrt(variance);
+      if (std::isfinite(z)) figures.nativeZ = z, sumZ += z, ++withZ;
     }
     evaluation.targets.push_back(figures);
   }

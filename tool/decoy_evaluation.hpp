@@ -3,6 +3,7 @@
 // correlation of energy with a quality label.
 #pragma once
 
+#include <cmath>
 #include <istream>
 #include <map>
 #include <string>
@@ -14,36 +15,46 @@ struct LabelledModel {
   std::string model;   // file name as listed
   std::string target;  // "" when the label file has no target column
   bool native = false;
-  double label = 0;  // tm_score, rmsd or the column asked for
+  bool nativeByLabel = false;  // native by its perfect label, for want of a native column
+  double label = 0;            // tm_score, rmsd or the column asked for
 };
 
 // Reads a tab-separated label file with a header. Columns: `model`
-// (required), `target` and `native` (optional; without `native`, a model
-// whose label is 0 for rmsd or 1 for tm_score is the native), and the label
-// column: `labelColumn` if given, else tm_score, else rmsd. Throws
-// std::runtime_error naming the line of a malformed row.
+// (required), `target` and `native` (optional), and the label column:
+// `labelColumn` if given, else tm_score, else rmsd. Without a `native`
+// column there are no natives, unless `nativesFromLabels`: then a model whose
+// label is the perfect one (tm_score 1, rmsd 0) is its target's native; a
+// perfect prediction would pass for one, so it is never the default. Throws
+// std::runtime_error naming the line of a malformed row, a target with two
+// natives, or a rule asked of a label without a perfect value.
 std::vector<LabelledModel> readLabels(std::istream& in, const std::string& labelColumn,
-                                      std::string& usedColumn);
+                                      std::string& usedColumn, bool nativesFromLabels = false);
 
+// A figure that cannot be computed (no native, no decoys, decoys all of one
+// energy, fewer than two decoys for r) is NaN.
 struct TargetFigures {
   std::string target;
   std::size_t decoys = 0;
-  bool hasNative = false;
-  bool nativeFirst = false;  // native strictly below every decoy
-  double nativeZ = 0;        // (E native - mean E decoys) / sd E decoys (population sd)
-  double pearson = 0;        // r of energy against label over the decoys
+  bool hasNative = false;    // the target has a native and it was scored
+  bool nativeFirst = false;  // native strictly below every decoy; only when ranked()
+  double nativeZ = NAN;      // (E native - mean E decoys) / sd E decoys (population sd)
+  double pearson = NAN;      // r of energy against label over the decoys
+
+  // Whether the native could be ranked: it and at least one decoy scored.
+  bool ranked() const { return hasNative && decoys > 0; }
 };
 
 struct Evaluation {
   std::vector<TargetFigures> targets;
-  std::size_t natives = 0, nativesFirst = 0;
-  double meanZ = 0, meanPearson = 0;
+  std::size_t natives = 0, nativesFirst = 0;  // over the targets whose native was ranked
+  double meanZ = NAN, meanPearson = NAN;      // over the targets where the figure is a number
 };
 
 // `energies` has one value per model (NaN for a model that could not be
 // scored, which is left out).
 Evaluation evaluate(const std::vector<LabelledModel>& models, const std::vector<double>& energies);
 
+// NaN for fewer than two points or values all alike on either side.
 double pearson(const std::vector<double>& a, const std::vector<double>& b);
 
 }  // namespace qv

@@ -2,7 +2,9 @@
 
 #include <cctype>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 
 #include "tool/svg_plot.hpp"
 
@@ -40,8 +42,8 @@ std::string targetSvg(const std::string& target, const std::vector<LabelledModel
                   program.program;
     if (const TargetFigures* f = figuresOf(program.evaluation, target))
       panel.subtitle = std::to_string(f->decoys) + " decoys; native first " +
-                       (f->hasNative ? (f->nativeFirst ? "yes" : "no") : "-") + ", Z " +
-                       (f->hasNative ? fixed(f->nativeZ, 2) : "-") + ", r " + fixed(f->pearson, 2);
+                       (f->ranked() ? (f->nativeFirst ? "yes" : "no") : "-") + ", Z " +
+                       (f->ranked() ? fixed(f->nativeZ, 2) : "-") + ", r " + fixed(f->pearson, 2);
     panel.xTitle = labelColumn;
     panel.yTitle = "Energy (kcal/mol)";
     PointSeries decoys;
@@ -99,8 +101,9 @@ std::string overviewSvg(const std::vector<ProgramEvaluation>& programs, const st
     for (std::size_t t = 0; t < targets.size(); ++t) {
       const TargetFigures* f = figuresOf(programs[p].evaluation, targets[t]);
       if (!f) continue;
-      if (f->hasNative) zs.points.push_back({static_cast<double>(t) + offset, f->nativeZ});
-      rs.points.push_back({static_cast<double>(t) + offset, f->pearson});
+      // A figure that could not be computed has no dot.
+      if (std::isfinite(f->nativeZ)) zs.points.push_back({static_cast<double>(t) + offset, f->nativeZ});
+      if (std::isfinite(f->pearson)) rs.points.push_back({static_cast<double>(t) + offset, f->pearson});
     }
     z.points.push_back(std::move(zs));
     r.points.push_back(std::move(rs));
@@ -113,6 +116,14 @@ std::string targetPlotFileName(const std::string& target, std::set<std::string>&
   for (const char c : target)
     base += (std::isalnum(static_cast<unsigned char>(c)) || c == '.' || c == '-' || c == '_') ? c : '_';
   if (base.empty() || base.front() == '.') base = "target" + base;
+  if (base.size() > kMaxPlotBaseName) {
+    // FNV-1a of the whole name keeps long names that share a start apart.
+    std::uint64_t hash = 14695981039346656037ull;
+    for (const char c : target) hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+    char hex[24];
+    std::snprintf(hex, sizeof hex, "-%016llx", static_cast<unsigned long long>(hash));
+    base = base.substr(0, kMaxPlotBaseName - std::strlen(hex)) + hex;
+  }
   std::string name = base + ".svg";
   for (int k = 2; !taken.insert(name).second; ++k) name = base + "_" + std::to_string(k) + ".svg";
   return name;

@@ -1,9 +1,12 @@
 #include "tool/progress_bar.hpp"
 
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 namespace qv::tool {
@@ -22,6 +25,44 @@ std::string clock(double seconds) {
 }
 
 }  // namespace
+
+std::size_t terminalColumns(int fd) {
+  winsize size{};
+  if (::ioctl(fd, TIOCGWINSZ, &size) == 0 && size.ws_col > 0) return size.ws_col;
+  if (const char* columns = std::getenv("COLUMNS")) {
+    char* end = nullptr;
+    const unsigned long value = std::strtoul(columns, &end, 10);
+    if (end != columns && *end == '\0' && value > 0 && value < 100000) return value;
+  }
+  return 80;
+}
+
+std::string progressLine(std::size_t done, std::size_t total, double seconds, std::size_t columns) {
+  constexpr std::size_t kMostCells = 30, kFewestCells = 5;
+  const std::size_t room = columns > 0 ? columns - 1 : 0;
+  const double rate = seconds > 0 ? static_cast<double>(done) / seconds : 0;
+  const double left = rate > 0 && done <= total ? static_cast<double>(total - done) / rate : -1;
+  char rateText[64];
+  std::snprintf(rateText, sizeof rateText, "%.1f/s", rate);
+  const std::string counts = std::to_string(done) + "/" + std::to_string(total);
+  const std::string leftText = "left " + clock(left);
+  // From the fullest to the barest.
+  const std::string texts[] = {counts + "  " + rateText + "  elapsed " + clock(seconds) + "  " + leftText,
+                               counts + "  " + rateText + "  " + leftText, counts + "  " + leftText, counts};
+  for (const std::string& text : texts)
+    if (text.size() + 3 + kFewestCells <= room) {
+      const std::size_t cells = std::min(kMostCells, room - text.size() - 3);
+      const std::size_t filled =
+          total == 0 ? cells
+                     : std::min(cells, static_cast<std::size_t>(static_cast<double>(done) * cells / total));
+      std::string line(1, '[');
+      line.append(filled, '#').append(cells - filled, '.').append("] ").append(text);
+      return line;
+    }
+  for (const std::string& text : texts)
+    if (text.size() <= room) return text;
+  return counts.substr(0, room);
+}
 
 bool ProgressBar::wanted(bool quiet) {
   if (quiet || ::isatty(STDERR_FILENO) != 1) return false;
@@ -52,15 +93,10 @@ void ProgressBar::finish() {
 }
 
 void ProgressBar::draw(std::size_t done) {
-  constexpr int kCells = 30;
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
-  const double rate = seconds > 0 ? static_cast<double>(done) / seconds : 0;
-  const double left = rate > 0 ? static_cast<double>(total_ - done) / rate : -1;
-  const int filled = total_ == 0 ? kCells : static_cast<int>(static_cast<double>(done) * kCells / total_);
-  std::string bar(static_cast<std::size_t>(filled), '#');
-  bar.resize(kCells, '.');
-  std::fprintf(stderr, "\r[%s] %zu/%zu  %.1f/s  elapsed %s  left %s \033[K", bar.c_str(), done, total_, rate,
-               clock(seconds).c_str(), clock(left).c_str());
+  // Read at every redraw: the terminal may have been resized.
+  const std::string line = progressLine(done, total_, seconds, terminalColumns(STDERR_FILENO));
+  std::fprintf(stderr, "\r%s\033[K", line.c_str());
   std::fflush(stderr);
 }
 

@@ -4,8 +4,17 @@
 
 #include <chrono>
 #include <cstddef>
+#include <string>
 
 namespace qv::tool {
+
+// The columns of the terminal on `fd`; else COLUMNS; else 80.
+std::size_t terminalColumns(int fd);
+
+// The progress line for `columns` columns, at most columns - 1 long so that
+// the cursor never wraps to a new line: the bar shrinks first, then the
+// elapsed time, the rate and the time left go, the count of done last.
+std::string progressLine(std::size_t done, std::size_t total, double seconds, std::size_t columns);
 
 class ProgressBar {
  public:

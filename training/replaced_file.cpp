@@ -16,13 +16,13 @@ namespace qv {
 namespace fs = std::filesystem;
 
 TemporaryFile::TemporaryFile(const fs::path& target) {
+  const std::string folder = target.has_parent_path() ? target.parent_path().string() : std::string(".");
   std::string file(".");
   file.append(target.filename().string()).append(".XXXXXX");
   std::string name = (target.parent_path() / file).string();
   const int fd = ::mkstemp(name.data());
   if (fd < 0)
-    throw std::runtime_error("Unable to create a file in " + target.parent_path().string() + " (" +
-                             std::strerror(errno) + ")");
+    throw std::runtime_error("Unable to create a file in " + folder + " (" + std::strerror(errno) + ")");
   // mkstemp makes the file private; give it the mode of an ordinary new file.
   const mode_t mask = ::umask(0);
   ::umask(mask);
@@ -30,8 +30,7 @@ TemporaryFile::TemporaryFile(const fs::path& target) {
   ::close(fd);
   path_ = name;
   if (!shared)
-    throw std::runtime_error("Unable to create a file in " + target.parent_path().string() + " (" +
-                             std::strerror(errno) + ")");
+    throw std::runtime_error("Unable to create a file in " + folder + " (" + std::strerror(errno) + ")");
 }
 
 TemporaryFile::~TemporaryFile() {
@@ -51,31 +50,59 @@ void flushFolder(const fs::path& folder) {
   if (fd >= 0) ::fsync(fd), ::close(fd);
 }
 
+void writeText(const fs::path& path, const std::string& text, const std::string& shownAs) {
+  std::FILE* out = std::fopen(path.c_str(), "wb");
+  int why = out == nullptr ? errno : 0;
+  bool ok = out != nullptr;
+  if (ok) {
+    errno = 0;
+    ok = std::fwrite(text.data(), 1, text.size(), out) == text.size();
+    why = errno;
+    // A short text is still buffered: its write fails, if at all, here.
+    errno = 0;
+    if (std::fclose(out) != 0) {
+      ok = false;
+      if (why == 0) why = errno;
+    }
+  }
+  if (!ok)
+    throw std::runtime_error("Unable to write " + shownAs +
+                             (why != 0 ? std::string(" (") + std::strerror(why) + ")" : std::string()));
+}
+
+namespace {
+
+// `text` complete on disk in a temporary file beside `target`.
+std::unique_ptr<TemporaryFile> writtenBeside(const fs::path& target, const std::string& text) {
+  auto written = std::make_unique<TemporaryFile>(target);
+  writeText(written->path(), text, target.string());
+  flushToDisk(written->path(), target.string());
+  return written;
+}
+
+void renameOver(TemporaryFile& written, const fs::path& target) {
+  if (std::rename(written.path().c_str(), target.c_str()) != 0)
+    throw std::runtime_error("Unable to replace " + target.string() + " (" + std::strerror(errno) + ")");
+  written.release();
+}
+
+}  // namespace
+
 void replaceTextFiles(const fs::path& folder, const std::vector<std::pair<std::string, std::string>>& files) {
   std::error_code error;
   fs::create_directories(folder, error);
   if (error)
     throw std::runtime_error("Unable to create folder " + folder.string() + " (" + error.message() + ")");
   std::vector<std::unique_ptr<TemporaryFile>> written;
-  for (const auto& [name, text] : files) {
-    const fs::path target = folder / name;
-    written.push_back(std::make_unique<TemporaryFile>(target));
-    std::FILE* out = std::fopen(written.back()->path().c_str(), "wb");
-    errno = 0;
-    const bool ok = out != nullptr && std::fwrite(text.data(), 1, text.size(), out) == text.size();
-    const int why = errno;
-    if (out == nullptr || std::fclose(out) != 0 || !ok)
-      throw std::runtime_error("Unable to write " + target.string() +
-                               (why != 0 ? std::string(" (") + std::strerror(why) + ")" : std::string()));
-    flushToDisk(written.back()->path(), target.string());
-  }
-  for (std::size_t i = 0; i < files.size(); ++i) {
-    const fs::path target = folder / files[i].first;
-    if (std::rename(written[i]->path().c_str(), target.c_str()) != 0)
-      throw std::runtime_error("Unable to replace " + target.string() + " (" + std::strerror(errno) + ")");
-    written[i]->release();
-  }
+  for (const auto& [name, text] : files) written.push_back(writtenBeside(folder / name, text));
+  for (std::size_t i = 0; i < files.size(); ++i) renameOver(*written[i], folder / files[i].first);
   flushFolder(folder);
+}
+
+void replaceTextFile(const fs::path& path, const std::string& text) {
+  const std::unique_ptr<TemporaryFile> written = writtenBeside(path, text);
+  renameOver(*written, path);
+  flushFolder(path.has_parent_path() ? path.parent_path() : fs::path("."));
 }
 
 }  // namespace qv

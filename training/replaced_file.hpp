@@ -34,10 +34,18 @@ void flushToDisk(const std::filesystem::path& path, const std::string& shownAs);
 // changes nothing of the renames, so a failure is ignored.
 void flushFolder(const std::filesystem::path& folder);
 
+// Writes `text` straight into `path` (a device, a pipe), with no temporary
+// file; throws std::runtime_error naming `shownAs`, with the reason.
+void writeText(const std::filesystem::path& path, const std::string& text, const std::string& shownAs);
+
 // Writes each (name, text) into `folder` (created when needed) as one set:
 // every file complete on disk before the first is renamed. On failure
 // nothing is renamed and std::runtime_error names the file.
 void replaceTextFiles(const std::filesystem::path& folder,
                       const std::vector<std::pair<std::string, std::string>>& files);
+
+// Writes `text` as the file `path` (whose folder must exist) in the same way;
+// on failure the old file is left as it was and std::runtime_error says why.
+void replaceTextFile(const std::filesystem::path& path, const std::string& text);
 
 }  // namespace qv

@@ -3,9 +3,12 @@
 #pragma once
 
 #include <CLI/CLI.hpp>
+#include <charconv>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <stdexcept>
+#include <string>
 
 namespace qv::tool {
 
@@ -17,6 +20,38 @@ class OutputError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
 };
+
+// The exit status of every usage error (unknown subcommand or option, bad
+// option value); every other failure is 1.
+constexpr int kUsageError = 2;
+
+// A whole number of at least `least` that fits T, refused in words:
+// CLI::PositiveNumber would state its range with every digit of the largest
+// double.
+template <typename T>
+CLI::Validator wholeNumber(T least) {
+  return CLI::Validator(
+      [least](std::string& text) -> std::string {
+        long long value = 0;
+        const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+        const bool whole = error != std::errc::invalid_argument && end == text.data() + text.size();
+        const bool below = error == std::errc() ? value < static_cast<long long>(least) : text.front() == '-';
+        if (!whole || below)
+          return "'" + text + "' is not a whole number of " + std::to_string(least) + " or more";
+        if (error != std::errc() || static_cast<unsigned long long>(value) >
+                                        static_cast<unsigned long long>(std::numeric_limits<T>::max()))
+          return "'" + text + "' is too large";
+        return std::string();
+      },
+      "INT>=" + std::to_string(least));
+}
+
+// -j, which every subcommand that scores or counts in parallel takes.
+template <typename T>
+void addThreadsOption(CLI::App& command, T& threads) {
+  command.add_option("-j,--threads", threads, "Threads (default, or 0: every CPU this process may use)")
+      ->check(wholeNumber<T>(0));
+}
 
 // --max-size, which every subcommand that reads structure files takes.
 inline void addMaxSizeOption(CLI::App& command, std::uint64_t& maxBytes) {

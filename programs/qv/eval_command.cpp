@@ -7,6 +7,7 @@
 #include <fstream>
 #include <optional>
 #include <set>
+#include <stdexcept>
 
 #include "programs/qv/commands.hpp"
 #include "scoring/batch_scoring.hpp"
@@ -28,6 +29,7 @@ struct EvalArguments {
   std::size_t threads = 0;
   std::uint64_t maxBytes = kDefaultMaxStructureBytes;
   std::string svgFolder;
+  bool nativesFromLabels = false;
 };
 
 std::string modelPath(const std::string& folder, const std::string& model) {
@@ -38,7 +40,9 @@ std::string modelPath(const std::string& folder, const std::string& model) {
   return path.string();
 }
 
+// A figure that could not be computed is an empty field, never "nan".
 std::string fixed3(double value) {
+  if (!std::isfinite(value)) return "";
   char text[64];
   std::snprintf(text, sizeof text, "%.3f", value);
   return text;
@@ -48,11 +52,43 @@ std::string figureLines(const std::string& program, const Evaluation& evaluation
   std::string text;
   for (const TargetFigures& f : evaluation.targets)
     text += program + '\t' + f.target + '\t' + std::to_string(f.decoys) + '\t' +
-            (f.hasNative ? (f.nativeFirst ? "yes" : "no") : "-") + '\t' + fixed3(f.nativeZ) + '\t' +
+            (f.ranked() ? (f.nativeFirst ? "yes" : "no") : "-") + '\t' + fixed3(f.nativeZ) + '\t' +
             fixed3(f.pearson) + '\n';
   return text + program + "\tall\t" + std::to_string(evaluation.targets.size()) + " targets\t" +
          std::to_string(evaluation.nativesFirst) + '/' + std::to_string(evaluation.natives) + '\t' +
          fixed3(evaluation.meanZ) + '\t' + fixed3(evaluation.meanPearson) + '\n';
+}
+
+// Each picture is replaced on its own, so that one that cannot be written (a
+// name the file system refuses, a full disk) costs only itself; each failure
+// is named. Returns whether every picture was written.
+bool drawPictures(const std::filesystem::path& folder, const std::vector<LabelledModel>& models,
+                  const std::vector<ProgramEvaluation>& programs, const std::string& column) {
+  std::error_code error;
+  std::filesystem::create_directories(folder, error);
+  if (error) {
+    std::fprintf(stderr, "qv eval: unable to create folder %s (%s)\n", folder.c_str(),
+                 error.message().c_str());
+    return false;
+  }
+  const auto write = [&](const std::string& name, const std::string& text, const std::string& what) {
+    try {
+      replaceTextFiles(folder, {{name, text}});
+      return true;
+    } catch (const std::runtime_error& failure) {
+      std::fprintf(stderr, "qv eval: picture of %s not written: %s\n", what.c_str(), failure.what());
+      return false;
+    }
+  };
+  bool all = write("overview.svg", overviewSvg(programs, column), "every target");
+  std::set<std::string> taken{"overview.svg"};
+  for (const TargetFigures& target : programs[0].evaluation.targets) {
+    const std::string what = target.target.empty() ? std::string("the models") : "target " + target.target;
+    all = write(targetPlotFileName(target.target, taken), targetSvg(target.target, models, programs, column),
+                what) &&
+          all;
+  }
+  return all;
 }
 
 int eval(const EvalArguments& arguments) {
@@ -62,11 +98,19 @@ int eval(const EvalArguments& arguments) {
     return 1;
   }
   std::string column;
-  const std::vector<LabelledModel> models = readLabels(labelFile, arguments.labelColumn, column);
+  const std::vector<LabelledModel> models =
+      readLabels(labelFile, arguments.labelColumn, column, arguments.nativesFromLabels);
   if (models.empty()) {
     std::fprintf(stderr, "qv eval: no models in label file: %s\n", arguments.labels.c_str());
     return 1;
   }
+  // Natives taken by the label rule are named, so a perfect prediction taken
+  // for one is seen.
+  for (const LabelledModel& model : models)
+    if (model.nativeByLabel)
+      std::fprintf(stderr, "qv eval: taken as the native of %s by its %s: %s\n",
+                   model.target.empty() ? "the models" : model.target.c_str(), column.c_str(),
+                   model.model.c_str());
   const TableSet tables = loadSearchedTables(arguments.data, true, true);
   std::vector<std::string> paths;
   for (const LabelledModel& model : models) paths.push_back(modelPath(arguments.models, model.model));
@@ -96,20 +140,12 @@ int eval(const EvalArguments& arguments) {
   if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() || std::fflush(stdout) != 0)
     throw OutputError("unable to write the figures to standard output (" + std::string(std::strerror(errno)) +
                       ")");
-  if (!arguments.svgFolder.empty()) {
-    std::set<std::string> taken{"overview.svg"};
-    std::vector<std::pair<std::string, std::string>> plots{{"overview.svg", overviewSvg(programs, column)}};
-    for (const TargetFigures& target : programs[0].evaluation.targets)
-      plots.emplace_back(targetPlotFileName(target.target, taken),
-                         targetSvg(target.target, models, programs, column));
-    replaceTextFiles(arguments.svgFolder, plots);
-  }
-  if (failed > 0) {
+  const bool drawn =
+      arguments.svgFolder.empty() || drawPictures(arguments.svgFolder, models, programs, column);
+  if (failed > 0)
     std::fprintf(stderr, "qv eval: %zu of %zu models could not be scored; the figures leave them out\n",
                  failed, models.size());
-    return 1;
-  }
-  return 0;
+  return failed == 0 && drawn ? 0 : 1;
 }
 
 }  // namespace
@@ -127,11 +163,13 @@ Action addEvalCommand(CLI::App& app) {
       "--data", arguments->data,
       "Folder of the count tables (else QV_DATA, the installed tables, the working directory)");
   command->add_option("--label", arguments->labelColumn, "Label column (default: tm_score, else rmsd)");
-  command->add_option("-j,--threads", arguments->threads, "Threads (default: every CPU this process may use)")
-      ->check(CLI::PositiveNumber);
+  addThreadsOption(*command, arguments->threads);
   command->add_option("--svg", arguments->svgFolder,
                       "Also draw each target's energies against the label (TARGET.svg) and every target's "
                       "figures (overview.svg) into this folder");
+  command->add_flag("--native-from-labels", arguments->nativesFromLabels,
+                    "Without a native column, take the model whose label is perfect (tm_score 1, rmsd 0) as "
+                    "its target's native; each one taken is named on standard error");
   addMaxSizeOption(*command, arguments->maxBytes);
   return [arguments] { return eval(*arguments); };
 }

@@ -1,8 +1,9 @@
 // qv profile: the energy of each residue of one structure, as a table and as
 // an SVG plot along the chain.
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -17,6 +18,7 @@
 #include "tool/profile_plot.hpp"
 #include "tool/score_rows.hpp"
 #include "tool/table_search.hpp"
+#include "training/replaced_file.hpp"
 
 namespace qv::tool {
 
@@ -41,17 +43,23 @@ std::string profileTsv(const ResidueProfile& profile) {
   return text;
 }
 
-void writeText(const std::string& path, const std::string& text) {
+void writeOutput(const std::string& path, const std::string& text) {
   if (path == "-") {
     std::fwrite(text.data(), 1, text.size(), stdout);
     if (std::fflush(stdout) != 0 || std::ferror(stdout))
-      throw std::runtime_error("unable to write to standard output");
+      throw std::runtime_error("unable to write to standard output (" + std::string(std::strerror(errno)) +
+                               ")");
     return;
   }
-  std::ofstream out(path, std::ios::binary);
-  out << text;
-  out.close();
-  if (!out) throw std::runtime_error("unable to write " + path);
+  // A device or a pipe named as the output is written to; a file is
+  // replaced whole, so a failed write leaves the old one as it was.
+  std::error_code error;
+  const std::filesystem::file_status status = std::filesystem::status(path, error);
+  if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status)) {
+    writeText(path, text, path);
+    return;
+  }
+  replaceTextFile(path, text);
 }
 
 int runProfile(const ProfileArguments& arguments) {
@@ -75,7 +83,7 @@ int runProfile(const ProfileArguments& arguments) {
     std::fprintf(stderr, "qv: %s: %s\n", arguments.structure.c_str(), profile.program.error.c_str());
     return 1;
   }
-  writeText(arguments.output, profileTsv(profile));
+  writeOutput(arguments.output, profileTsv(profile));
   if (!arguments.svg.empty()) {
     PlotOptions plot;
     plot.title = std::filesystem::path(arguments.structure).filename().string() + " (model " +
@@ -96,7 +104,7 @@ int runProfile(const ProfileArguments& arguments) {
       plot.below = nativesPanel(reference->natives, extended, *sizeModel, p.Nres, p.total);
     else
       std::fprintf(stderr, "qv profile: the plot shows the profile alone: %s\n", note.c_str());
-    writeText(arguments.svg, profileSvg(profile.residues, plot));
+    writeOutput(arguments.svg, profileSvg(profile.residues, plot));
   }
   return 0;
 }
@@ -118,9 +126,9 @@ Action addProfileCommand(CLI::App& app) {
       ->check(CLI::IsMember({"calQV", "calQVSCB4"}))
       ->capture_default_str();
   command->add_option("--model", arguments->model, "Model to profile, 1 for the first (default)")
-      ->check(CLI::PositiveNumber);
+      ->check(wholeNumber<std::int32_t>(1));
   command->add_option("--window", arguments->window, "Residues in the running mean of the plot (default: 9)")
-      ->check(CLI::PositiveNumber);
+      ->check(wholeNumber<std::size_t>(1));
   command->add_option(
       "--data", arguments->data,
       "Folder of the count tables (else QV_DATA, the installed tables, the working directory)");

@@ -1,7 +1,9 @@
 // qv: the companion tool of the two scorers, for work on many structures.
+#include <csignal>
 #include <cstdio>
 #include <exception>
 #include <new>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -12,9 +14,13 @@
 #endif
 
 int main(int argc, char** argv) {
+  // Past a file size limit a write then fails with EFBIG, which the writers
+  // report and clean up after, instead of the process being killed mid-file.
+  std::signal(SIGXFSZ, SIG_IGN);
   CLI::App app{"qv: train count tables, score and profile protein structures with the QV potentials"};
   app.set_version_flag("--version", std::string("qv ") + QV_VERSION);
   app.require_subcommand(1);
+  app.footer("Exit status: 0 on success, 1 on failure, 2 on a usage error.");
   std::vector<std::pair<CLI::App*, qv::tool::Action>> commands;
   const auto add = [&](qv::tool::Action (*adder)(CLI::App&)) {
     const std::size_t before = app.get_subcommands({}).size();
@@ -26,10 +32,29 @@ int main(int argc, char** argv) {
   add(qv::tool::addEvalCommand);
   add(qv::tool::addScoreCommand);
   add(qv::tool::addProfileCommand);
+  // The first word names the subcommand; CLI11 would only say that one is
+  // required.
+  if (argc == 1 || argv[1][0] != '-') {
+    std::string names;
+    bool known = false;
+    for (const auto& [command, action] : commands) {
+      names += (names.empty() ? "" : ", ") + command->get_name();
+      known = known || (argc > 1 && command->get_name() == argv[1]);
+    }
+    if (!known) {
+      if (argc == 1)
+        std::fprintf(stderr, "qv: a subcommand is required: %s\n", names.c_str());
+      else
+        std::fprintf(stderr, "qv: unknown subcommand '%s'; the subcommands are %s\n", argv[1], names.c_str());
+      std::fputs("Run with --help for more information.\n", stderr);
+      return qv::tool::kUsageError;
+    }
+  }
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& error) {
-    return app.exit(error);
+    // --help and --version end here too, with status 0.
+    return app.exit(error) == 0 ? 0 : qv::tool::kUsageError;
   }
   try {
     for (auto& [command, action] : commands)

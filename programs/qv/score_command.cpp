@@ -104,8 +104,7 @@ Action addScoreCommand(CLI::App& app) {
   command->add_option(
       "--data", arguments->data,
       "Folder of the count tables (else QV_DATA, the installed tables, the working directory)");
-  command->add_option("-j,--threads", arguments->threads, "Threads (default: every CPU this process may use)")
-      ->check(CLI::PositiveNumber);
+  addThreadsOption(*command, arguments->threads);
   command->add_flag("--json", arguments->json, "Write JSON Lines instead of tab-separated values");
   command->add_flag(
       "--all-models", arguments->allModels,
@@ -129,7 +128,8 @@ Action addScoreCommand(CLI::App& app) {
   command->footer(
       "Example: qv score -j 8 models/ > scores.tsv\n"
       "         qv score --json --program calQVSCB4 @list.txt | head\n"
-      "Rows are tab-separated (or JSON Lines) in input order; the exit status is 1 when any row failed.");
+      "Rows are tab-separated (or JSON Lines) in input order; the exit status is 1 when any row failed,\n"
+      "2 on a usage error.");
   return [arguments] { return runScore(*arguments); };
 }
 

@@ -94,8 +94,8 @@ Action addTrainCommand(CLI::App& app) {
   command->add_flag("--first-chain", arguments->options.firstChainOnly, "Count only each file's first chain");
   command->add_flag("--one-conformation", arguments->options.oneConformation,
                     "Keep the first of alternate locations, at full occupancy");
-  command->add_option("--min-residues", arguments->options.minResidues,
-                      "Skip structures with fewer residues");
+  command->add_option("--min-residues", arguments->options.minResidues, "Skip structures with fewer residues")
+      ->check(wholeNumber<std::int32_t>(0));
   command
       ->add_option("--size-exponent", arguments->options.sizeExponent,
                    "Weigh each structure by (residues / 100) to this power (0: every pair once)")
@@ -109,10 +109,7 @@ Action addTrainCommand(CLI::App& app) {
       ->capture_default_str();
   command->add_flag("--plain", arguments->plain,
                     "Plain count: every pair of every whole structure once (overrides the other choices)");
-  command
-      ->add_option("-j,--threads", arguments->options.threads,
-                   "Threads (default: every CPU this process may use)")
-      ->check(CLI::PositiveNumber);
+  addThreadsOption(*command, arguments->options.threads);
   addMaxSizeOption(*command, arguments->options.maxBytes);
   command->add_flag("-q,--quiet", arguments->quiet, "No progress bar on a terminal");
   arguments->options.threads = 0;

@@ -3,12 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <sstream>
 
 #include "scoring/table_set.hpp"
 #include "support/count_files.hpp"
+#include "support/pdb_records.hpp"
 #include "support/run_program.hpp"
 #include "support/table_folder.hpp"
 
@@ -131,6 +134,38 @@ TEST_F(QvProfile, StructureTheProgramCannotScoreFailsWithItsMessage) {
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.out, "");
   EXPECT_EQ(run.err, "qv: water.pdb: No atoms read from PDB file\n");
+}
+
+// A write that fails (here past a file size limit) leaves the old file as
+// it was and no temporary beside it, and says why; a device named as the
+// output is still written to.
+TEST_F(QvProfile, FailedWriteLeavesTheOldFileAndSaysWhy) {
+  // Its table and plot pass the limit of 1 KiB; the messages on standard
+  // error, a file too, stay below it.
+  writeFile(dir_.path() / "long.pdb", qv::testing::leucineHelix(0.0, 60));
+  const struct {
+    const char* file;
+    std::string options;
+  } cases[] = {{"old.tsv", "-o old.tsv"}, {"old.svg", "-o /dev/null --svg old.svg"}};
+  for (const auto& c : cases) {
+    const std::string old = std::string("the old ") + c.file + " of several lines\n\n";
+    fs::create_directories(dir_.path() / "out");
+    writeFile(dir_.path() / "out" / c.file, old);
+    const ProgramRun run =
+        qv::testing::runProgram("/bin/bash",
+                                {"-c", std::string("cd out && ulimit -f 1 && exec ") + QV_TOOL_PATH +
+                                           " profile --data " + data_ + " ../long.pdb " + c.options},
+                                dir_.path());
+    EXPECT_EQ(run.status, 1) << c.file;
+    EXPECT_NE(run.err.find(c.file), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find(std::strerror(EFBIG)), std::string::npos) << run.err;
+    EXPECT_EQ(readFile(dir_.path() / "out" / c.file), old);
+    std::vector<std::string> left;
+    for (const auto& entry : fs::directory_iterator(dir_.path() / "out"))
+      left.push_back(entry.path().filename());
+    EXPECT_EQ(left, std::vector<std::string>{c.file});
+    fs::remove_all(dir_.path() / "out");
+  }
 }
 
 }  // namespace

@@ -21,25 +21,9 @@ namespace {
 
 namespace fs = std::filesystem;
 using qv::testing::atomRecord;
+const auto chain = qv::testing::leucineHelix;
 using qv::testing::readFile;
 using qv::testing::writeFile;
-
-// A short helix-like chain of full LEU residues, shifted per file.
-std::string chain(double shift, int residues) {
-  std::string text;
-  int serial = 1;
-  const char* names[] = {" N", " CA", " C", " O", " CB", " CG", " CD1", " CD2"};
-  const double offsets[][3] = {{0, 0, 0},        {1.4, 0.3, 0},    {2.1, 1.5, 0.2},  {3.2, 1.6, 0.9},
-                               {2.0, -1.1, 0.8}, {3.4, -1.3, 1.2}, {3.9, -2.6, 0.7}, {4.2, -0.5, 2.3}};
-  for (int r = 0; r < residues; ++r) {
-    const double angle = 1.745 * r, radius = 2.3 + shift;
-    for (int a = 0; a < 8; ++a)
-      text +=
-          atomRecord("ATOM", serial++, names[a], "LEU", 'A', r + 1, radius * std::cos(angle) + offsets[a][0],
-                     radius * std::sin(angle) + offsets[a][1], 1.5 * r + offsets[a][2]);
-  }
-  return text + "END\n";
-}
 
 // Four chains of 12 to 21 residues, listed in list.txt.
 void writeTrainingSet(const fs::path& dir) {
@@ -175,11 +159,10 @@ TEST(QvTrain, FailedWriteLeavesTheOldTablesUntouched) {
   std::map<std::string, std::string> old;
   for (const char* name : {"qv.dat", "data.dat", "scb.dat", "natives.tsv", "natives_fit.tsv"})
     old[name] = readFile(dir.path() / "tables" / name);
-  // qv.dat and data.dat are about 8 MB each, scb.dat about 12 MB; the signal
-  // stays ignored across exec, so the write fails with EFBIG instead.
+  // qv.dat and data.dat are about 8 MB each, scb.dat about 12 MB. The shell
+  // leaves SIGXFSZ as it is: qv itself must ignore it to see EFBIG.
   const auto run = qv::testing::runProgram(
-      "/bin/bash",
-      {"-c", std::string("trap '' XFSZ; ulimit -f 10000; exec ") + QV_TOOL_PATH + " train b.pdb -o tables"},
+      "/bin/bash", {"-c", std::string("ulimit -f 10000; exec ") + QV_TOOL_PATH + " train b.pdb -o tables"},
       dir.path());
   EXPECT_EQ(run.status, 1) << run.err;
   EXPECT_NE(run.err.find("scb.dat"), std::string::npos) << run.err;
@@ -232,13 +215,12 @@ TEST(QvTrain, SkippedFilesSayWhyAndOptionsAreRangeChecked) {
   const std::vector<std::vector<std::string>> refused = {
       {"train", "good.pdb", "-o", "x", "--size-exponent", "12"},
       {"train", "good.pdb", "-o", "x", "--size-exponent", "-1"},
-      {"train", "good.pdb", "-o", "x", "-j", "0"},
-      {"eval", "--labels", "l.tsv", "--models", ".", "-j", "0"},
       {"score", "good.pdb", "--max-size", "lots"},
   };
+  // Usage errors, as every one (qv_usage_test.cpp has the rest).
   for (const auto& args : refused) {
     const auto bad = qv::testing::runProgram(QV_TOOL_PATH, args, dir.path());
-    EXPECT_NE(bad.status, 0) << args[3] << " " << args.back();
+    EXPECT_EQ(bad.status, 2) << args[3] << " " << args.back();
     EXPECT_FALSE(bad.err.empty());
   }
   EXPECT_FALSE(fs::exists(dir.path() / "x"));

@@ -1,5 +1,6 @@
 #include "support/pdb_records.hpp"
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -23,6 +24,22 @@ qv::PDBAtom makeAtom(const char* resname, const char* atomname, std::int32_t res
   a.y = y;
   a.z = z;
   return a;
+}
+
+std::string leucineHelix(double shift, int residues) {
+  std::string text;
+  int serial = 1;
+  const char* names[] = {" N", " CA", " C", " O", " CB", " CG", " CD1", " CD2"};
+  const double offsets[][3] = {{0, 0, 0},        {1.4, 0.3, 0},    {2.1, 1.5, 0.2},  {3.2, 1.6, 0.9},
+                               {2.0, -1.1, 0.8}, {3.4, -1.3, 1.2}, {3.9, -2.6, 0.7}, {4.2, -0.5, 2.3}};
+  for (int r = 0; r < residues; ++r) {
+    const double angle = 1.745 * r, radius = 2.3 + shift;
+    for (int a = 0; a < 8; ++a)
+      text +=
+          atomRecord("ATOM", serial++, names[a], "LEU", 'A', r + 1, radius * std::cos(angle) + offsets[a][0],
+                     radius * std::sin(angle) + offsets[a][1], 1.5 * r + offsets[a][2]);
+  }
+  return text + "END\n";
 }
 
 }  // namespace qv::testing

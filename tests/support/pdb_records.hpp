@@ -17,4 +17,8 @@ std::string atomRecord(const char* record, int serial, const char* atomname, con
 qv::PDBAtom makeAtom(const char* resname, const char* atomname, std::int32_t resid, double x, double y = 0,
                      double z = 0);
 
+// PDB text of a short helix-like chain of full LEU residues; `shift` widens
+// the helix, so that files of other shifts score differently.
+std::string leucineHelix(double shift, int residues);
+
 }  // namespace qv::testing

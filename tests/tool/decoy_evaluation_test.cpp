@@ -19,31 +19,52 @@ TEST(DecoyEvaluation, LabelFilesOfBothShapesAreRead) {
   EXPECT_EQ(a[1].target, "T1");
   EXPECT_DOUBLE_EQ(a[1].label, 0.4);
 
-  // No target or native column: the model at rmsd 0 is the native.
-  std::istringstream rmsd("model\trmsd\r\nn.pdb\t0.000\r\nd.pdb\t6.441\r\n");
-  const std::vector<qv::LabelledModel> b = qv::readLabels(rmsd, "", column);
-  EXPECT_EQ(column, "rmsd");
-  ASSERT_EQ(b.size(), 2u);
-  EXPECT_TRUE(b[0].native);
-  EXPECT_FALSE(b[1].native);
-  EXPECT_DOUBLE_EQ(b[1].label, 6.441);
+  // No target or native column: no native, unless the model at rmsd 0 is
+  // asked to be one.
+  for (const bool byLabel : {false, true}) {
+    std::istringstream rmsd("model\trmsd\r\nn.pdb\t0.000\r\nd.pdb\t6.441\r\n");
+    const std::vector<qv::LabelledModel> b = qv::readLabels(rmsd, "", column, byLabel);
+    EXPECT_EQ(column, "rmsd");
+    ASSERT_EQ(b.size(), 2u);
+    EXPECT_EQ(b[0].native, byLabel);
+    EXPECT_EQ(b[0].nativeByLabel, byLabel);
+    EXPECT_FALSE(b[1].native);
+    EXPECT_DOUBLE_EQ(b[1].label, 6.441);
+  }
 
   std::istringstream bad("model\trmsd\nn.pdb\tabc\n");
   EXPECT_THROW(qv::readLabels(bad, "", column), std::runtime_error);
   std::istringstream missing("model\ttm_score\n");
   EXPECT_THROW(qv::readLabels(missing, "gdt_ts", column), std::runtime_error);
+  // A second native of a target.
+  std::istringstream twice("model\ttarget\tnative\ttm_score\na\tT\t1\t1\nb\tT\t1\t0.9\n");
+  EXPECT_THROW(qv::readLabels(twice, "", column), std::runtime_error);
 }
 
 TEST(DecoyEvaluation, FiguresPerTargetAndOverall) {
   // Target A: native -10 below decoys -4, -6, -8 (mean -6, population sd
   // 1.633), energies falling as the label rises (r = -1). Target B: the
-  // native is not first; one model could not be scored.
+  // native is not first; one model could not be scored. Target C: no
+  // native, decoys of one energy (no r). Target D: a native whose decoys
+  // have one energy (no Z).
   const std::vector<qv::LabelledModel> models = {
-      {"a0", "A", true, 1.0}, {"a1", "A", false, 0.2}, {"a2", "A", false, 0.4}, {"a3", "A", false, 0.6},
-      {"b0", "B", true, 1.0}, {"b1", "B", false, 0.3}, {"b2", "B", false, 0.5}, {"b3", "B", false, 0.9}};
-  const std::vector<double> energies = {-10, -4, -6, -8, -5, -7, -3, NAN};
+      {"a0", "A", true, false, 1.0},  {"a1", "A", false, false, 0.2}, {"a2", "A", false, false, 0.4},
+      {"a3", "A", false, false, 0.6}, {"b0", "B", true, false, 1.0},  {"b1", "B", false, false, 0.3},
+      {"b2", "B", false, false, 0.5}, {"b3", "B", false, false, 0.9}, {"c1", "C", false, false, 0.3},
+      {"c2", "C", false, false, 0.5}, {"d0", "D", true, false, 1.0},  {"d1", "D", false, false, 0.5},
+      {"d2", "D", false, false, 0.7}};
+  const std::vector<double> energies = {-10, -4, -6, -8, -5, -7, -3, NAN, -2, -2, -9, -1, -1};
   const qv::Evaluation evaluation = qv::evaluate(models, energies);
-  ASSERT_EQ(evaluation.targets.size(), 2u);
+  ASSERT_EQ(evaluation.targets.size(), 4u);
+  const qv::TargetFigures& c = evaluation.targets[2];
+  EXPECT_FALSE(c.ranked());
+  EXPECT_TRUE(std::isnan(c.nativeZ));
+  EXPECT_TRUE(std::isnan(c.pearson));
+  const qv::TargetFigures& d = evaluation.targets[3];
+  EXPECT_TRUE(d.ranked() && d.nativeFirst);
+  EXPECT_TRUE(std::isnan(d.nativeZ));
+  EXPECT_TRUE(std::isnan(d.pearson));
+  EXPECT_TRUE(std::isnan(qv::pearson({1.0}, {2.0})));
   const qv::TargetFigures& a = evaluation.targets[0];
   EXPECT_TRUE(a.nativeFirst);
   EXPECT_NEAR(a.nativeZ, -4.0 / std::sqrt(8.0 / 3.0), 1e-12);
@@ -53,8 +74,9 @@ TEST(DecoyEvaluation, FiguresPerTargetAndOverall) {
   EXPECT_FALSE(b.nativeFirst);
   EXPECT_NEAR(b.nativeZ, 0.0, 1e-12);  // -5 is the decoys' mean
   EXPECT_NEAR(b.pearson, 1.0, 1e-12);
-  EXPECT_EQ(evaluation.natives, 2u);
-  EXPECT_EQ(evaluation.nativesFirst, 1u);
+  // C has no native; D's native is ranked but has no Z.
+  EXPECT_EQ(evaluation.natives, 3u);
+  EXPECT_EQ(evaluation.nativesFirst, 2u);
   EXPECT_NEAR(evaluation.meanZ, a.nativeZ / 2, 1e-12);
   EXPECT_NEAR(evaluation.meanPearson, 0.0, 1e-12);
 }
