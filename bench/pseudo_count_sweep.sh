@@ -24,7 +24,7 @@ for e in $exponents; do
       # --native-from-labels: 1ctf's native is its model at rmsd 0.
       "$build/qv" eval --native-from-labels --labels "$decoys/$set/labels.tsv" --models "$decoys/$set" \
         --data "$out/e$e/$lambda" |
-        awk -v e="$e" -v l="$lambda" -v s="$set" 'NR > 1 { print e "\t" l "\t" s "\t" $0 }' >>"$out/figures.tsv"
+        awk -v e="$e" -v l="$lambda" -v s="$set" '/^#/ { next } header++ { print e "\t" l "\t" s "\t" $0 }' >>"$out/figures.tsv"
     done
   done
 done

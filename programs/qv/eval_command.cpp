@@ -7,10 +7,12 @@
 #include <fstream>
 #include <optional>
 #include <set>
+#include <sstream>
 #include <stdexcept>
 
 #include "programs/qv/commands.hpp"
 #include "scoring/batch_scoring.hpp"
+#include "structure/regular_file.hpp"
 #include "tool/decoy_evaluation.hpp"
 #include "tool/decoy_plots.hpp"
 #include "tool/table_search.hpp"
@@ -92,11 +94,13 @@ bool drawPictures(const std::filesystem::path& folder, const std::vector<Labelle
 }
 
 int eval(const EvalArguments& arguments) {
-  std::ifstream labelFile(arguments.labels);
-  if (!labelFile) {
-    std::fprintf(stderr, "qv eval: Unable to open label file: %s\n", arguments.labels.c_str());
+  std::string labelText, why;
+  if (!readRegularFile(arguments.labels, labelText, why)) {
+    std::fprintf(stderr, "qv eval: Unable to open label file: %s (%s)\n", arguments.labels.c_str(),
+                 why.c_str());
     return 1;
   }
+  std::istringstream labelFile(std::move(labelText));
   std::string column;
   const std::vector<LabelledModel> models =
       readLabels(labelFile, arguments.labelColumn, column, arguments.nativesFromLabels);
@@ -111,7 +115,8 @@ int eval(const EvalArguments& arguments) {
       std::fprintf(stderr, "qv eval: taken as the native of %s by its %s: %s\n",
                    model.target.empty() ? "the models" : model.target.c_str(), column.c_str(),
                    model.model.c_str());
-  const TableSet tables = loadSearchedTables(arguments.data, true, true);
+  FoundTables found;
+  const TableSet tables = loadSearchedTables(arguments.data, true, true, &found);
   std::vector<std::string> paths;
   for (const LabelledModel& model : models) paths.push_back(modelPath(arguments.models, model.model));
   BatchOptions options;
@@ -134,7 +139,10 @@ int eval(const EvalArguments& arguments) {
   }
   const std::vector<ProgramEvaluation> programs = {{"calQV", calQV, evaluate(models, calQV)},
                                                    {"calQVSCB4", calQVSCB4, evaluate(models, calQVSCB4)}};
-  const std::string text = "program\ttarget\tdecoys\tnative_first\tnative_z\tr_energy_" + column + "\n" +
+  // Which tables made the figures, kept with them.
+  const std::string text = "# count tables: " + found.folder.string() + " (" + found.what +
+                           "), fingerprint " + tableSetFingerprint(tables.digests) +
+                           "\nprogram\ttarget\tdecoys\tnative_first\tnative_z\tr_energy_" + column + "\n" +
                            figureLines("calQV", programs[0].evaluation) +
                            figureLines("calQVSCB4", programs[1].evaluation);
   if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() || std::fflush(stdout) != 0)

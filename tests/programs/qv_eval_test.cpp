@@ -73,6 +73,13 @@ TEST(QvEval, NativesComeFromTheNativeColumnOrTheRuleWhenAsked) {
       const bool named = std::find(c.named.begin(), c.named.end(), model) != c.named.end();
       EXPECT_EQ(run.err.find(model) != std::string::npos, named) << run.err;
     }
+    // The figures name the tables that made them.
+    const std::string fingerprint = qv::tableSetFingerprint(qv::testing::loadedTables().digests);
+    EXPECT_EQ(run.out.rfind("# count tables: " + qv::testing::tableFolder().string() +
+                                " (--data), fingerprint " + fingerprint + "\n",
+                            0),
+              0u)
+        << run.out;
     const qv::testing::TsvRows rows = parseTsv(run.out);
     ASSERT_EQ(rows.size(), 8u);  // three targets and the summary, for each program
     for (const auto& row : rows) {
