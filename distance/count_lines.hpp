@@ -36,7 +36,7 @@ class CountFileError : public std::runtime_error {
 class CountLineReader {
  public:
   // Throws CountFileError("Unable to open input file: <name>") when the file
-  // cannot be opened.
+  // cannot be opened or is not a regular file (a FIFO, a directory).
   explicit CountLineReader(std::string fileName);
   ~CountLineReader();
   CountLineReader(const CountLineReader&) = delete;

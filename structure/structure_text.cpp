@@ -1,8 +1,6 @@
 #include "structure/structure_text.hpp"
 
 #include <dirent.h>
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 #include <zlib.h>
 
@@ -10,6 +8,8 @@
 #include <cerrno>
 #include <cstring>
 #include <memory>
+
+#include "structure/regular_file.hpp"
 
 namespace qv {
 
@@ -22,33 +22,26 @@ std::string sizeText(std::uint64_t bytes) {
   return std::to_string(bytes) + " bytes";
 }
 
-// Opens `path` for reading only when it is a regular file: O_NONBLOCK keeps a
-// FIFO's open from waiting for a writer, and fstat then turns it away.
-int openRegularFile(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) throw StructureFileError("Unable to open input file: " + path);
-  struct stat info {};
-  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-    const bool folder = S_ISDIR(info.st_mode);
-    ::close(fd);
-    if (!folder) throw StructureFileError("Not a regular file: " + path);
-    // A folder stands in an input list when it could not be read while the
-    // list was made; say why once more.
-    DIR* dir = ::opendir(path.c_str());
-    if (dir == nullptr)
-      throw StructureFileError("Unable to read directory: " + path + " (" + std::strerror(errno) + ")");
-    ::closedir(dir);
-    throw StructureFileError("Is a directory, not a structure file: " + path);
-  }
-  // Reads block as usual from here on.
-  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-  return fd;
+// Opens `path` for reading only when it is a regular file.
+int openStructureFile(const std::string& path) {
+  FileKind kind;
+  const int fd = openRegularFile(path, kind);
+  if (kind == FileKind::regular) return fd;
+  if (kind == FileKind::unopenable) throw StructureFileError("Unable to open input file: " + path);
+  if (kind != FileKind::folder) throw StructureFileError("Not a regular file: " + path);
+  // A folder stands in an input list when it could not be read while the
+  // list was made; say why once more.
+  DIR* dir = ::opendir(path.c_str());
+  if (dir == nullptr)
+    throw StructureFileError("Unable to read directory: " + path + " (" + std::strerror(errno) + ")");
+  ::closedir(dir);
+  throw StructureFileError("Is a directory, not a structure file: " + path);
 }
 
 }  // namespace
 
 std::string readStructureText(const std::string& path, std::uint64_t maxBytes) {
-  const int fd = openRegularFile(path);
+  const int fd = openStructureFile(path);
   // zlib reads a file that is not compressed as it stands.
   gzFile file = gzdopen(fd, "rb");
   if (file == nullptr) {
