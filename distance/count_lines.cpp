@@ -1,6 +1,5 @@
 #include "distance/count_lines.hpp"
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -10,6 +9,8 @@
 #ifdef __x86_64__
 #include <immintrin.h>
 #endif
+
+#include "structure/regular_file.hpp"
 
 namespace qv {
 
@@ -220,7 +221,9 @@ bool readDigitsLine(const char* line, std::size_t fields, std::int32_t* values, 
 
 CountLineReader::CountLineReader(std::string fileName)
     : fileName_(std::move(fileName)), buffer_(kBufferBytes + kSpareBytes) {
-  fd_ = ::open(fileName_.c_str(), O_RDONLY | O_CLOEXEC);
+  // A count table is a regular file: anything else (a FIFO, which would
+  // block, or a folder) cannot be opened as one.
+  fd_ = openRegularFile(fileName_).fd;
   if (fd_ < 0) throw CountFileError("Unable to open input file: " + fileName_);
 }
 

@@ -36,7 +36,7 @@ class CountFileError : public std::runtime_error {
 class CountLineReader {
  public:
   // Throws CountFileError("Unable to open input file: <name>") when the file
-  // cannot be opened.
+  // cannot be opened or is not a regular file (a FIFO, a directory).
   explicit CountLineReader(std::string fileName);
   // Reads a file already open as `fd` from where it stands, closing it when
   // done; `fileName` names it in messages.

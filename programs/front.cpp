@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
-#include <system_error>
+#include <utility>
 
 #include "distance/count_lines.hpp"
 
@@ -78,32 +78,19 @@ int scorerThreads() {
   return 1;
 }
 
-SideWork::SideWork(std::function<void()> work, int threads) : work_(std::move(work)) {
-  if (threads < 2) return;
-  try {
-    thread_ = std::thread([this] {
-      try {
-        work_();
-      } catch (...) {
-        failure_ = std::current_exception();
-      }
-    });
-  } catch (const std::system_error&) {
-    // No thread to be had: the work runs in join(), as with one thread.
-  }
-}
+// No thread to be had means the work runs in join(), as with one thread.
+SideWork::SideWork(std::function<void()> work, int threads)
+    : work_(std::move(work)),
+      thread_(threads < 2 ? 0 : 1, [this](std::size_t) { work_(); }),
+      concurrent_(thread_.started() > 0) {}
 
-SideWork::~SideWork() {
-  if (thread_.joinable()) thread_.join();
-}
+SideWork::~SideWork() = default;
 
 void SideWork::join() {
-  if (thread_.joinable())
+  if (concurrent_)
     thread_.join();
   else if (work_)
-    work_();
-  work_ = nullptr;
-  if (failure_) std::rethrow_exception(failure_);
+    std::exchange(work_, nullptr)();
 }
 
 }  // namespace qv

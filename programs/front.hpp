@@ -2,12 +2,11 @@
 // structure, messages, the result line and exit statuses.
 #pragma once
 
-#include <exception>
 #include <functional>
 #include <optional>
-#include <thread>
 
 #include "distance/distance_state.hpp"
+#include "threads/worker_pool.hpp"
 #include "structure/structure_reader.hpp"
 
 namespace qv {
@@ -47,12 +46,12 @@ class SideWork {
   SideWork& operator=(const SideWork&) = delete;
   void join();
   // Whether the work runs on a thread of its own.
-  bool concurrent() const { return thread_.joinable(); }
+  bool concurrent() const { return concurrent_; }
 
  private:
   std::function<void()> work_;
-  std::exception_ptr failure_;
-  std::thread thread_;
+  WorkerPool thread_;  // after work_, which its thread runs
+  bool concurrent_;
 };
 
 }  // namespace qv

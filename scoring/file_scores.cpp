@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <atomic>
 #include <new>
-#include <system_error>
-#include <thread>
 #include <tuple>
 
 #include "structure/structure_file.hpp"
@@ -87,22 +85,20 @@ std::vector<ModelScores> scoreLoaded(const Load& load, StructureScorer& scorer, 
   }
   std::vector<ModelScores> rows(file.modelCount());
   std::atomic<std::size_t> next{0};
-  const std::size_t helpers = std::min(std::max<std::size_t>(options.modelThreads, 1), rows.size()) - 1;
-  std::vector<std::thread> pool;
   // A helper that cannot start or set up leaves its models to the others.
-  for (std::size_t t = 0; t < helpers; ++t) try {
-      pool.emplace_back([&] {
+  runWorkers(
+      std::min(std::max<std::size_t>(options.modelThreads, 1), rows.size()),
+      [&](std::size_t worker) {
+        if (worker == 0) return scoreModels(file, scorer, options, next, rows);
+        std::optional<StructureScorer> own;
         try {
-          StructureScorer own(scorer.tables(), 2);
-          scoreModels(file, own, options, next, rows);
+          own.emplace(scorer.tables(), 2);
         } catch (const std::bad_alloc&) {
+          return;
         }
-      });
-    } catch (const std::system_error&) {
-      break;
-    }
-  scoreModels(file, scorer, options, next, rows);
-  for (std::thread& thread : pool) thread.join();
+        scoreModels(file, *own, options, next, rows);
+      },
+      options.threadStarter);
   return rows;
 }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "scoring/structure_scorer.hpp"
+#include "threads/worker_pool.hpp"
 #include "structure/structure_text.hpp"
 
 namespace qv {
@@ -22,6 +23,9 @@ struct ScoreOptions {
   // Threads that share the models of one file with many (the caller's among
   // them), each with a scorer of its own.
   std::size_t modelThreads = 1;
+  // How threads beside the caller are started. A thread that cannot start
+  // leaves its work to the others: the caller alone still scores everything.
+  ThreadStarter threadStarter = startThread;
 };
 
 struct ModelScores {

@@ -4,11 +4,13 @@
 #include <cmath>
 #include <map>
 #include <mutex>
+#include <new>
+#include <optional>
 #include <set>
 #include <string_view>
-#include <thread>
 #include <tuple>
 
+#include "threads/worker_pool.hpp"
 #include "structure/structure_file.hpp"
 
 namespace qv {
@@ -91,19 +93,27 @@ TrainingCounts trainCounts(const std::vector<std::string>& paths, const Training
                            TrainingSummary& summary, const std::function<void(std::size_t)>& progress) {
   const unsigned threads =
       std::max(1u, std::min<unsigned>(options.threads, static_cast<unsigned>(paths.size())));
-  std::vector<TrainingCounts> partial(threads);
+  // Each worker's counts are tens of megabytes: made by the worker itself,
+  // so that a thread that never starts costs none.
+  std::vector<std::optional<TrainingCounts>> partial(threads);
   std::atomic<std::size_t> next{0}, done{0};
   std::mutex mutex;
   std::map<std::size_t, std::string> failures, skips;
   std::vector<bool> wasCounted(paths.size(), false);
-  const auto work = [&](unsigned t) {
+  const auto work = [&](std::size_t t) {
+    try {
+      partial[t].emplace();
+    } catch (const std::bad_alloc&) {
+      if (t == 0) throw;
+      return;  // a helper that cannot set up leaves its files to the others
+    }
     for (std::size_t i = next++; i < paths.size(); i = next++) {
       CountedStructure counted;
       std::string failure;
       try {
         LoadOptions load;
         load.maxBytes = options.maxBytes;
-        counted = countStructure(loadStructureFile(paths[i], load).text, options, partial[t]);
+        counted = countStructure(loadStructureFile(paths[i], load).text, options, *partial[t]);
       } catch (const std::bad_alloc&) {
         failure = "Out of memory";
       } catch (const std::exception& error) {
@@ -123,16 +133,14 @@ TrainingCounts trainCounts(const std::vector<std::string>& paths, const Training
       }
     }
   };
-  std::vector<std::thread> pool;
-  for (unsigned t = 1; t < threads; ++t) pool.emplace_back(work, t);
-  work(0);
-  for (std::thread& thread : pool) thread.join();
+  runWorkers(threads, work);
   for (auto& [index, text] : failures) summary.failures.push_back(text);
   for (auto& [index, text] : skips) summary.skipped.push_back(text);
   for (std::size_t i = 0; i < paths.size(); ++i)
     if (wasCounted[i]) summary.counted.push_back(paths[i]);
-  TrainingCounts total = std::move(partial[0]);
-  for (unsigned t = 1; t < threads; ++t) total.add(partial[t]);
+  TrainingCounts total = std::move(*partial[0]);
+  for (unsigned t = 1; t < threads; ++t)
+    if (partial[t]) total.add(*partial[t]);
   return total;
 }
 

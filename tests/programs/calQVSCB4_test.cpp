@@ -1,6 +1,7 @@
 // Runs the extended scorer as a process in a scratch working directory and
 // checks what it writes and how it exits.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <chrono>
 #include <cmath>
@@ -29,10 +30,11 @@ using ProcessResult = testing::ProgramRun;
 
 // `threads` "1" or "2" forces the run into one thread or two.
 ProcessResult runScorer(const fs::path& dir, const std::vector<std::string>& args,
-                        const char* threads = nullptr) {
+                        const char* threads = nullptr,
+                        std::chrono::seconds timeout = std::chrono::seconds(900)) {
   std::vector<std::string> environment;
   if (threads) environment.push_back(std::string("QV_SCORER_THREADS=") + threads);
-  return testing::runProgram(QV_CALQVSCB4_PATH, args, dir, "", std::chrono::seconds(900), environment);
+  return testing::runProgram(QV_CALQVSCB4_PATH, args, dir, "", timeout, environment);
 }
 
 struct AtomLine {
@@ -140,11 +142,16 @@ class CalQVSCB4 : public ::testing::Test {
 
 TempDir* CalQVSCB4::files_ = nullptr;
 
+// Where a count file should be: a FIFO (which blocks whoever opens it for
+// reading until a writer comes) or a folder.
+const char* const kFifo = "(a FIFO)";
+const char* const kFolder = "(a folder)";
+
 TEST_F(CalQVSCB4, FailuresWriteOneMessageAndExitWithStatusOne) {
   struct Case {
     const char* label;
-    const char* qv;   // suite file linked as qv.dat, or nullptr
-    const char* scb;  // suite file linked as scb.dat, or nullptr
+    const char* qv;   // suite file linked as qv.dat, kFifo, kFolder, or nullptr
+    const char* scb;  // the same for scb.dat
     std::string structure;
     std::vector<std::string> args;
     std::string err;
@@ -204,15 +211,71 @@ TEST_F(CalQVSCB4, FailuresWriteOneMessageAndExitWithStatusOne) {
        {"pro.pdb"},
        kBadDistance},
       {"orientation counts malformed", "qv-zero.dat", "scb-bad.dat", protein, {"pro.pdb"}, kBadOrientation},
+      // A count file that is not a regular file cannot be opened; nothing
+      // waits on a FIFO, in either thread.
+      {"distance counts a FIFO",
+       kFifo,
+       "scb-zero.dat",
+       protein,
+       {"pro.pdb"},
+       "Unable to open input file: qv.dat\n"},
+      {"distance counts a folder",
+       kFolder,
+       "scb-zero.dat",
+       protein,
+       {"pro.pdb"},
+       "Unable to open input file: qv.dat\n"},
+      {"orientation counts a FIFO",
+       "qv-zero.dat",
+       kFifo,
+       protein,
+       {"pro.pdb"},
+       "Unable to open input file: scb.dat\n"},
+      {"orientation counts a folder",
+       "qv-zero.dat",
+       kFolder,
+       protein,
+       {"pro.pdb"},
+       "Unable to open input file: scb.dat\n"},
+      {"both count files FIFOs", kFifo, kFifo, protein, {"pro.pdb"}, "Unable to open input file: qv.dat\n"},
+      {"distance counts malformed, orientation counts a FIFO",
+       "qv-bad.dat",
+       kFifo,
+       protein,
+       {"pro.pdb"},
+       kBadDistance},
+      {"distance counts malformed, orientation counts a folder",
+       "qv-bad.dat",
+       kFolder,
+       protein,
+       {"pro.pdb"},
+       kBadDistance},
+      {"distance counts a folder, orientation counts malformed",
+       kFolder,
+       "scb-bad.dat",
+       protein,
+       {"pro.pdb"},
+       "Unable to open input file: qv.dat\n"},
+  };
+  const auto place = [](const char* what, const fs::path& at) {
+    if (what == kFifo)
+      ASSERT_EQ(::mkfifo(at.c_str(), 0600), 0);
+    else if (what == kFolder)
+      fs::create_directory(at);
+    else if (what)
+      fs::create_symlink(files_->path() / what, at);
   };
   for (const char* threads : {"1", "2"})
     for (const Case& c : cases) {
       SCOPED_TRACE(std::string(c.label) + ", threads " + threads);
       TempDir dir;
-      if (c.qv) fs::create_symlink(files_->path() / c.qv, dir.path() / "qv.dat");
-      if (c.scb) fs::create_symlink(files_->path() / c.scb, dir.path() / "scb.dat");
+      place(c.qv, dir.path() / "qv.dat");
+      place(c.scb, dir.path() / "scb.dat");
       writeFile(dir.path() / "pro.pdb", c.structure);
-      const ProcessResult r = runScorer(dir.path(), c.args, threads);
+      // A run that waits on a FIFO is killed and fails its case instead of
+      // stalling the suite; a refusal takes well under a second.
+      const ProcessResult r = runScorer(dir.path(), c.args, threads, std::chrono::seconds(120));
+      EXPECT_FALSE(r.timedOut);
       EXPECT_EQ(r.status, 1);
       EXPECT_EQ(r.out, "");
       EXPECT_EQ(r.err, c.err);

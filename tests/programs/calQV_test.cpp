@@ -1,5 +1,6 @@
 // The basic scorer run as a process: its output, messages and exit status.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <chrono>
@@ -26,12 +27,15 @@ using Outcome = qv::testing::ProgramRun;
 
 // Runs calQV in one thread and in two: both runs must end alike, down to
 // the bytes of their output and messages.
-Outcome runCalQV(const std::vector<std::string>& args, const fs::path& cwd) {
+// A run that outlasts `timeout` is killed and fails.
+Outcome runCalQV(const std::vector<std::string>& args, const fs::path& cwd,
+                 std::chrono::seconds timeout = std::chrono::seconds(900)) {
   const auto runIn = [&](const char* threads) {
-    return qv::testing::runProgram(QV_CALQV_PATH, args, cwd, "", std::chrono::seconds(900),
+    return qv::testing::runProgram(QV_CALQV_PATH, args, cwd, "", timeout,
                                    {std::string("QV_SCORER_THREADS=") + threads});
   };
   const Outcome one = runIn("1"), two = runIn("2");
+  EXPECT_FALSE(one.timedOut || two.timedOut);
   EXPECT_EQ(one.status, two.status);
   EXPECT_EQ(one.out, two.out);
   EXPECT_EQ(one.err, two.err);
@@ -75,7 +79,10 @@ class CalQVProgram : public ::testing::Test {
     writeFile(work_.path() / name, text);
     return name;
   }
-  Outcome run(const std::vector<std::string>& args) { return runCalQV(args, work_.path()); }
+  Outcome run(const std::vector<std::string>& args,
+              std::chrono::seconds timeout = std::chrono::seconds(900)) {
+    return runCalQV(args, work_.path(), timeout);
+  }
 
   static void expectFailure(const Outcome& outcome, const std::string& message) {
     EXPECT_EQ(outcome.status, 1);
@@ -108,6 +115,22 @@ TEST_F(CalQVProgram, NoAtomsIsReportedBeforeTheCountFileIsLookedFor) {
 
 TEST_F(CalQVProgram, MissingCountFile) {
   expectFailure(run({structure(twoResidues("ATOM", 1, 2))}), "Unable to open input file: data.dat\n");
+}
+
+// A FIFO would block the open until a writer came, a folder would open and
+// read as empty: neither is a count file. A hang fails within two minutes.
+TEST_F(CalQVProgram, CountFileThatIsNotARegularFileCannotBeOpened) {
+  const std::string pdb = structure(twoResidues("ATOM", 1, 2));
+  const fs::path counts = work_.path() / "data.dat";
+  for (const bool fifo : {true, false}) {
+    SCOPED_TRACE(fifo ? "a FIFO" : "a folder");
+    if (fifo)
+      ASSERT_EQ(::mkfifo(counts.c_str(), 0600), 0);
+    else
+      fs::create_directory(counts);
+    expectFailure(run({pdb}, std::chrono::seconds(120)), "Unable to open input file: data.dat\n");
+    fs::remove(counts);
+  }
 }
 
 TEST_F(CalQVProgram, MalformedCountFileGivesOneLine) {

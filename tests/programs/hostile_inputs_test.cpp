@@ -462,7 +462,7 @@ TEST_F(HostileInputs, CountTables) {
     const std::string table = c.isDistance ? "qv.dat " : "scb.dat ";
     expectHonest(run(QV_CALQVSCB4_PATH, structure, dir.path()), c.expected, table + c.name);
   }
-  // A folder where a table should be opens but cannot be read.
+  // A folder where a table should be is no table.
   TempDir dir;
   writeTables(dir.path());
   fs::remove(dir.path() / "scb.dat");

@@ -4,13 +4,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <stdexcept>
 
 #include "support/count_files.hpp"
+#include "support/scarce_threads.hpp"
 #include "support/table_folder.hpp"
 
 namespace {
 
+using qv::testing::ScarceThreads;
 using qv::testing::TempDir;
 using qv::testing::writeFile;
 
@@ -38,15 +42,33 @@ std::vector<std::string> batchFiles(const TempDir& dir) {
   return paths;
 }
 
+// Threads asked of a run, and how many of them the system gives.
+struct ThreadCase {
+  std::size_t threads, threadsToBeHad;
+  std::string label() const {
+    return std::to_string(threads) + " threads asked, " + std::to_string(threadsToBeHad) + " to be had";
+  }
+};
+
+qv::BatchOptions batchOptions(const ThreadCase& c, ScarceThreads& scarce) {
+  qv::BatchOptions options;
+  options.threads = c.threads;
+  options.score.threadStarter = scarce.starter();
+  return options;
+}
+
+// The same rows whatever the threads asked for and however few of them can
+// be had: with none, the caller scores every file and delivers it too.
 TEST(BatchScoring, RowsComeInInputOrderAndEqualEachFileScoredAlone) {
   TempDir dir;
   const std::vector<std::string> paths = batchFiles(dir);
   const qv::TableSet& tables = qv::testing::loadedTables();
   qv::StructureScorer alone(tables);
-  for (const std::size_t threads : {1u, 3u}) {
-    SCOPED_TRACE(std::to_string(threads) + " threads");
-    qv::BatchOptions options;
-    options.threads = threads;
+  const ThreadCase cases[] = {{1, 100}, {3, 100}, {4, 0}, {4, 1}, {600, 2}, {600, 1000}};
+  for (const ThreadCase& c : cases) {
+    SCOPED_TRACE(c.label());
+    ScarceThreads scarce{c.threadsToBeHad};
+    const qv::BatchOptions options = batchOptions(c, scarce);
     std::size_t next = 0;
     qv::scoreBatch(tables, paths, options, [&](std::size_t index, std::vector<qv::ModelScores>& rows) {
       ASSERT_EQ(index, next++);
@@ -64,21 +86,69 @@ TEST(BatchScoring, RowsComeInInputOrderAndEqualEachFileScoredAlone) {
       }
     });
     EXPECT_EQ(next, paths.size());
+    // The caller is a worker: threads - 1 others at most, and no more than
+    // there are files to score.
+    EXPECT_EQ(scarce.started, std::min({c.threads - 1, paths.size() - 1, c.threadsToBeHad}));
+    EXPECT_EQ(scarce.finished, scarce.started);
   }
 }
 
 TEST(BatchScoring, DeliveryThatThrowsStopsTheRunAndPassesTheErrorOn) {
   TempDir dir;
   const std::vector<std::string> paths = batchFiles(dir);
+  const ThreadCase cases[] = {{2, 100}, {4, 100}, {4, 0}, {4, 1}};
+  for (const ThreadCase& c : cases) {
+    SCOPED_TRACE(c.label());
+    ScarceThreads scarce{c.threadsToBeHad};
+    const qv::BatchOptions options = batchOptions(c, scarce);
+    std::size_t delivered = 0;
+    EXPECT_THROW(qv::scoreBatch(qv::testing::loadedTables(), paths, options,
+                                [&](std::size_t, std::vector<qv::ModelScores>&) {
+                                  if (++delivered == 3) throw std::runtime_error("output closed");
+                                }),
+                 std::runtime_error);
+    EXPECT_EQ(delivered, 3u);
+    EXPECT_EQ(scarce.finished, scarce.started);  // every thread joined before the error left
+  }
+}
+
+// Files and their models share the threads given: with two files of many
+// models on four threads, each file's models get two.
+TEST(BatchScoring, ThreadsOfFilesAndOfTheirModelsStayWithinTheNumberGiven) {
+  TempDir dir;
+  const std::string a = qv::testing::awkwardPdbText(false), b = qv::testing::awkwardPdbText(true);
+  std::string models;
+  for (int k = 0; k < 6; ++k)
+    models += "MODEL     " + std::to_string(k + 1) + "\n" + (k % 2 ? b : a) + "ENDMDL\n";
+  const std::vector<std::string> paths = {(dir.path() / "one.pdb").string(),
+                                          (dir.path() / "two.pdb").string()};
+  for (const std::string& path : paths) writeFile(path, models);
+  const qv::TableSet& tables = qv::testing::loadedTables();
+  qv::StructureScorer alone(tables);
+  ScarceThreads plenty{1000};
   qv::BatchOptions options;
-  options.threads = 2;
-  std::size_t delivered = 0;
-  EXPECT_THROW(qv::scoreBatch(qv::testing::loadedTables(), paths, options,
-                              [&](std::size_t, std::vector<qv::ModelScores>&) {
-                                if (++delivered == 3) throw std::runtime_error("output closed");
-                              }),
-               std::runtime_error);
-  EXPECT_EQ(delivered, 3u);
+  options.threads = 4;
+  options.score.allModels = true;
+  options.score.modelThreads = 4;
+  options.score.threadStarter = plenty.starter();
+  qv::ScoreOptions oneThread;
+  oneThread.allModels = true;
+  std::size_t files = 0;
+  qv::scoreBatch(tables, paths, options, [&](std::size_t index, std::vector<qv::ModelScores>& rows) {
+    ++files;
+    const auto expected = qv::scoreStructureFile(paths[index], alone, oneThread);
+    ASSERT_EQ(rows.size(), 6u);
+    ASSERT_EQ(expected.size(), 6u);
+    for (std::size_t k = 0; k < rows.size(); ++k) {
+      EXPECT_EQ(rows[k].model, static_cast<std::int32_t>(k + 1));
+      ASSERT_TRUE(rows[k].ok()) << rows[k].error();
+      EXPECT_EQ(std::memcmp(&rows[k].calQVSCB4->total, &expected[k].calQVSCB4->total, sizeof(double)), 0);
+      EXPECT_EQ(std::memcmp(&rows[k].calQV->total, &expected[k].calQV->total, sizeof(double)), 0);
+    }
+  });
+  EXPECT_EQ(files, 2u);
+  EXPECT_LE(plenty.mostAtOnce + 1, options.threads);  // the caller's thread among them
+  EXPECT_EQ(plenty.finished, plenty.started);
 }
 
 }  // namespace

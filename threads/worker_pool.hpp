@@ -1,0 +1,56 @@
+// Work shared out over several threads, the caller's among them. A thread is
+// a resource like memory: one that cannot be had (a thread limit, too little
+// address space for its stack) means one worker fewer, never an aborted
+// process, and every thread started is joined before the pool is gone, also
+// when the work or the caller throws.
+#pragma once
+
+#include <cstddef>
+#include <exception>
+#include <functional>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace qv {
+
+// Starts a thread running `body`, or throws std::system_error when the system
+// gives none. Tests pass one of their own that fails when they choose.
+using ThreadStarter = std::function<std::thread(std::function<void()> body)>;
+
+std::thread startThread(std::function<void()> body);
+
+// Threads running work(1) .. work(extra), each on its own, beside a caller
+// that takes part as worker 0 (or does the work alone when none started).
+class WorkerPool {
+ public:
+  // Starts as many of the `extra` threads as can be started, stopping at the
+  // first that cannot.
+  WorkerPool(std::size_t extra, std::function<void(std::size_t worker)> work,
+             const ThreadStarter& start = startThread);
+  // Joins whatever was started, so work that waits on its owner must be
+  // told to stop before the pool goes; what the work threw is dropped.
+  ~WorkerPool();
+  WorkerPool(const WorkerPool&) = delete;
+  WorkerPool& operator=(const WorkerPool&) = delete;
+
+  // Threads started (0 .. extra).
+  std::size_t started() const { return threads_.size(); }
+  // Waits for every thread, then rethrows the first exception the work threw.
+  void join();
+
+ private:
+  std::function<void(std::size_t)> work_;
+  std::mutex mutex_;
+  std::exception_ptr failure_;
+  std::vector<std::thread> threads_;
+};
+
+// Runs work(0) on the calling thread and work(1) .. work(workers - 1) on
+// threads of their own, as many as can be started, and returns once all are
+// done, rethrowing the first exception (the caller's before the threads').
+// Returns the number of workers that ran, at least one.
+std::size_t runWorkers(std::size_t workers, const std::function<void(std::size_t worker)>& work,
+                       const ThreadStarter& start = startThread);
+
+}  // namespace qv
