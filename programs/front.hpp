@@ -6,8 +6,8 @@
 #include <optional>
 
 #include "distance/distance_state.hpp"
-#include "threads/worker_pool.hpp"
 #include "structure/structure_reader.hpp"
+#include "threads/worker_pool.hpp"
 
 namespace qv {
 

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "scoring/structure_scorer.hpp"
-#include "threads/worker_pool.hpp"
 #include "structure/structure_text.hpp"
+#include "threads/worker_pool.hpp"
 
 namespace qv {
 

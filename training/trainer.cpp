@@ -10,8 +10,8 @@
 #include <string_view>
 #include <tuple>
 
-#include "threads/worker_pool.hpp"
 #include "structure/structure_file.hpp"
+#include "threads/worker_pool.hpp"
 
 namespace qv {
 
