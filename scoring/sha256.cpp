@@ -48,8 +48,7 @@ std::string sha256Hex(std::string_view text) {
 std::string sha256OfFile(int fd, const std::string& shownAs) {
   Sha256 sha;
   std::vector<char> chunk(1 << 18);
-  off_t offset = ::lseek(fd, 0, SEEK_CUR);
-  if (offset < 0) offset = 0;
+  off_t offset = 0;
   for (;;) {
     const ssize_t got = ::pread(fd, chunk.data(), chunk.size(), offset);
     if (got < 0 && errno == EINTR) continue;

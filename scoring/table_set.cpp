@@ -10,12 +10,13 @@
 #include "orientation/orientation_potential.hpp"
 #include "scoring/sha256.hpp"
 #include "structure/regular_file.hpp"
+#include "threads/worker_pool.hpp"
 
 namespace qv {
 
 namespace {
 
-// A table is opened once, hashed and then read from the same open file, so
+// A table is opened once, and hashed and read from the same open file, so
 // that the digest is of the very bytes read even when the file is replaced
 // meanwhile.
 template <class Read>
@@ -25,8 +26,17 @@ void readTable(const std::filesystem::path& folder, const char* name, std::vecto
   const RegularFile file = openRegularFile(path);
   if (file.fd < 0) throw CountFileError("Unable to open input file: " + path);
   CountLineReader lines(file.fd, path);
-  digests.push_back({name, sha256OfFile(file.fd, path)});
-  read(lines);
+  // The digest is made beside the reading, from the same open file: pread
+  // leaves the reader's offset alone.
+  std::string digest;
+  const std::size_t ran = runWorkers(2, [&](std::size_t worker) {
+    if (worker == 0)
+      read(lines);
+    else
+      digest = sha256OfFile(file.fd, path);
+  });
+  if (ran < 2) digest = sha256OfFile(file.fd, path);
+  digests.push_back({name, std::move(digest)});
 }
 
 IntTable3D readCounts(const std::filesystem::path& folder, const char* name,
