@@ -227,8 +227,22 @@ CountLineReader::CountLineReader(std::string fileName)
   if (fd_ < 0) throw CountFileError("Unable to open input file: " + fileName_);
 }
 
-CountLineReader::CountLineReader(int fd, std::string fileName)
-    : fileName_(std::move(fileName)), fd_(fd), buffer_(kBufferBytes + kSpareBytes) {}
+CountLineReader::CountLineReader(int fd, std::string fileName,
+                                 std::function<void(const char*, std::size_t)> onRead) try
+    : fileName_(std::move(fileName)),
+      fd_(fd),
+      onRead_(std::move(onRead)),
+      buffer_(kBufferBytes + kSpareBytes) {
+} catch (...) {
+  ::close(fd);
+}
+
+void CountLineReader::readToEnd() {
+  while (!atEnd_) {
+    position_ = size_;
+    fill(kBufferBytes);
+  }
+}
 
 CountLineReader::~CountLineReader() { ::close(fd_); }
 
@@ -247,6 +261,7 @@ void CountLineReader::fill(std::size_t bytes) {
       atEnd_ = true;
       break;
     }
+    if (onRead_) onRead_(buffer_.data() + size_, static_cast<std::size_t>(got));
     size_ += static_cast<std::size_t>(got);
   }
 }

@@ -13,6 +13,7 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -39,8 +40,10 @@ class CountLineReader {
   // cannot be opened or is not a regular file (a FIFO, a directory).
   explicit CountLineReader(std::string fileName);
   // Reads a file already open as `fd` from where it stands, closing it when
-  // done; `fileName` names it in messages.
-  CountLineReader(int fd, std::string fileName);
+  // done (also when construction fails); `fileName` names it in messages.
+  // `onRead`, when given, sees every byte read from the file, in order, as
+  // it is read: a digest of exactly what was parsed.
+  CountLineReader(int fd, std::string fileName, std::function<void(const char*, std::size_t)> onRead = {});
   ~CountLineReader();
   CountLineReader(const CountLineReader&) = delete;
   CountLineReader& operator=(const CountLineReader&) = delete;
@@ -66,6 +69,8 @@ class CountLineReader {
 
   [[noreturn]] void fail(const std::string& what) const;
   const std::string& fileName() const { return fileName_; }
+  // Reads the rest of the file, past what the layout needs, for `onRead`.
+  void readToEnd();
 
  private:
   // Makes at least `bytes` unread bytes available, or all that remain.
@@ -73,6 +78,7 @@ class CountLineReader {
 
   std::string fileName_;
   int fd_ = -1;
+  std::function<void(const char*, std::size_t)> onRead_;
   bool atEnd_ = false;
   // Unread bytes are buffer_[position_, size_); spare bytes after the data
   // let a sixteen-byte read run past it without leaving the buffer.

@@ -1,13 +1,9 @@
 #include "scoring/sha256.hpp"
 
 #include <openssl/evp.h>
-#include <unistd.h>
 
-#include <cerrno>
-#include <cstring>
 #include <new>
 #include <stdexcept>
-#include <vector>
 
 namespace qv {
 
@@ -42,22 +38,6 @@ std::string Sha256::hex() {
 std::string sha256Hex(std::string_view text) {
   Sha256 sha;
   sha.update(text);
-  return sha.hex();
-}
-
-std::string sha256OfFile(int fd, const std::string& shownAs) {
-  Sha256 sha;
-  std::vector<char> chunk(1 << 18);
-  off_t offset = 0;
-  for (;;) {
-    const ssize_t got = ::pread(fd, chunk.data(), chunk.size(), offset);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0)
-      throw std::runtime_error("Unable to read input file: " + shownAs + " (" + std::strerror(errno) + ")");
-    if (got == 0) break;
-    sha.update(chunk.data(), static_cast<std::size_t>(got));
-    offset += got;
-  }
   return sha.hex();
 }
 

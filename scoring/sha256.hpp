@@ -28,8 +28,4 @@ class Sha256 {
 
 std::string sha256Hex(std::string_view text);
 
-// The whole of the open file `fd`, read with pread, so that its offset stays
-// where another reader of it has it. Throws std::runtime_error naming `shownAs`.
-std::string sha256OfFile(int fd, const std::string& shownAs);
-
 }  // namespace qv

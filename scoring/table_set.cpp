@@ -1,7 +1,5 @@
 #include "scoring/table_set.hpp"
 
-#include <unistd.h>
-
 #include <cstring>
 
 #include "distance/distance_counts.hpp"
@@ -10,33 +8,25 @@
 #include "orientation/orientation_potential.hpp"
 #include "scoring/sha256.hpp"
 #include "structure/regular_file.hpp"
-#include "threads/worker_pool.hpp"
 
 namespace qv {
 
 namespace {
 
-// A table is opened once, and hashed and read from the same open file, so
-// that the digest is of the very bytes read even when the file is replaced
-// meanwhile.
+// The digest is of the very bytes parsed, seen as the reader reads them, and
+// then of the rest of the file: a table rewritten while it is read gives a
+// digest of neither version, never the old one's beside the new counts.
 template <class Read>
 void readTable(const std::filesystem::path& folder, const char* name, std::vector<TableDigest>& digests,
                const Read& read) {
   const std::string path = (folder / name).string();
+  Sha256 sha;
   const RegularFile file = openRegularFile(path);
   if (file.fd < 0) throw CountFileError("Unable to open input file: " + path);
-  CountLineReader lines(file.fd, path);
-  // The digest is made beside the reading, from the same open file: pread
-  // leaves the reader's offset alone.
-  std::string digest;
-  const std::size_t ran = runWorkers(2, [&](std::size_t worker) {
-    if (worker == 0)
-      read(lines);
-    else
-      digest = sha256OfFile(file.fd, path);
-  });
-  if (ran < 2) digest = sha256OfFile(file.fd, path);
-  digests.push_back({name, std::move(digest)});
+  CountLineReader lines(file.fd, path, [&](const char* bytes, std::size_t size) { sha.update(bytes, size); });
+  read(lines);
+  lines.readToEnd();
+  digests.push_back({name, sha.hex()});
 }
 
 IntTable3D readCounts(const std::filesystem::path& folder, const char* name,
