@@ -25,7 +25,13 @@ FolderLock::FolderLock(const std::filesystem::path& folder) {
   }
   if (status != 0) {
     const int why = errno;
+    if (why == ENOLCK || why == ENOSYS || why == EOPNOTSUPP || why == EBADF || why == EINVAL) {
+      // The natives name their tables all the same: a mix is never used.
+      unlockedBecause_ = std::strerror(why);
+      return;
+    }
     ::close(fd_);
+    fd_ = -1;
     if (why == EWOULDBLOCK)
       throw std::runtime_error("another qv train is writing into " + folder.string() +
                                "; wait for it to end, or train into another folder");
@@ -33,6 +39,8 @@ FolderLock::FolderLock(const std::filesystem::path& folder) {
   }
 }
 
-FolderLock::~FolderLock() { ::close(fd_); }
+FolderLock::~FolderLock() {
+  if (fd_ >= 0) ::close(fd_);
+}
 
 }  // namespace qv

@@ -4,20 +4,26 @@
 #pragma once
 
 #include <filesystem>
+#include <string>
 
 namespace qv {
 
 class FolderLock {
  public:
   // Creates `folder` when needed and locks it. Throws std::runtime_error
-  // when another process holds the lock, or the folder cannot be made.
+  // when another process holds the lock, or the folder cannot be made. A
+  // file system that keeps no such locks (some network ones) leaves the
+  // folder unlocked: `unlockedBecause` then says why.
   explicit FolderLock(const std::filesystem::path& folder);
   ~FolderLock();
   FolderLock(const FolderLock&) = delete;
   FolderLock& operator=(const FolderLock&) = delete;
 
+  const std::string& unlockedBecause() const { return unlockedBecause_; }
+
  private:
   int fd_ = -1;
+  std::string unlockedBecause_;
 };
 
 }  // namespace qv

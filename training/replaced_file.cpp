@@ -100,9 +100,20 @@ void replaceTextFiles(const fs::path& folder, const std::vector<std::pair<std::s
 }
 
 void replaceTextFile(const fs::path& path, const std::string& text) {
-  const std::unique_ptr<TemporaryFile> written = writtenBeside(path, text);
-  renameOver(*written, path);
-  flushFolder(path.has_parent_path() ? path.parent_path() : fs::path("."));
+  // A symbolic link is written through, as a shell's redirection would: the
+  // file it leads to is replaced, keeping its permissions.
+  std::error_code error;
+  fs::path target = path;
+  if (fs::is_symlink(path, error)) {
+    const fs::path resolved = fs::weakly_canonical(path, error);
+    if (!error) target = resolved;
+  }
+  const std::unique_ptr<TemporaryFile> written = writtenBeside(target, text);
+  struct stat old {};
+  if (::stat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode))
+    ::chmod(written->path().c_str(), old.st_mode & 07777);
+  renameOver(*written, target);
+  flushFolder(target.has_parent_path() ? target.parent_path() : fs::path("."));
 }
 
 }  // namespace qv

@@ -46,6 +46,8 @@ void replaceTextFiles(const std::filesystem::path& folder,
 
 // Writes `text` as the file `path` (whose folder must exist) in the same way;
 // on failure the old file is left as it was and std::runtime_error says why.
+// A symbolic link is followed: the file it leads to is replaced, with its
+// permissions kept.
 void replaceTextFile(const std::filesystem::path& path, const std::string& text);
 
 }  // namespace qv

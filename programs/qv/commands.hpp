@@ -35,7 +35,8 @@ CLI::Validator wholeNumber(T least) {
         long long value = 0;
         const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
         const bool whole = error != std::errc::invalid_argument && end == text.data() + text.size();
-        const bool below = error == std::errc() ? value < static_cast<long long>(least) : text.front() == '-';
+        const bool below = error == std::errc() ? value < static_cast<long long>(least)
+                                                : !text.empty() && text.front() == '-';
         if (!whole || below)
           return "'" + text + "' is not a whole number of " + std::to_string(least) + " or more";
         if (error != std::errc() || static_cast<unsigned long long>(value) >

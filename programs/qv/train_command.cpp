@@ -44,6 +44,10 @@ int train(TrainArguments& arguments) {
   if (options.threads == 0) options.threads = static_cast<unsigned>(defaultThreadCount());
   // Held until the natives are written beside the tables.
   const FolderLock lock(arguments.output);
+  if (!lock.unlockedBecause().empty())
+    std::fprintf(
+        stderr, "qv train: %s cannot be locked (%s): another qv train into it at once would not be stopped\n",
+        arguments.output.c_str(), lock.unlockedBecause().c_str());
   TrainingSummary summary;
   TrainingCounts counts;
   {

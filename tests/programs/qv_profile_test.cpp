@@ -14,6 +14,7 @@
 #include "support/pdb_records.hpp"
 #include "support/run_program.hpp"
 #include "support/table_folder.hpp"
+#include "support/tsv_rows.hpp"
 
 namespace {
 
@@ -166,6 +167,24 @@ TEST_F(QvProfile, FailedWriteLeavesTheOldFileAndSaysWhy) {
     EXPECT_EQ(left, std::vector<std::string>{c.file});
     fs::remove_all(dir_.path() / "out");
   }
+}
+
+// An output named through a symbolic link replaces the file it leads to, as
+// a shell's redirection writes it, and keeps that file's permissions.
+TEST_F(QvProfile, OutputThroughALinkReplacesTheFileItLeadsTo) {
+  fs::create_directories(dir_.path() / "real");
+  writeFile(dir_.path() / "real" / "profile.tsv", "old\n");
+  fs::permissions(dir_.path() / "real" / "profile.tsv",
+                  fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  fs::create_symlink("real/profile.tsv", dir_.path() / "link.tsv");
+  const ProgramRun run = qv({"profile", "--data", data_, "pro.pdb", "-o", "link.tsv"}, dir_.path());
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_TRUE(fs::is_symlink(dir_.path() / "link.tsv"));
+  const auto rows = qv::testing::parseTsv(readFile(dir_.path() / "real" / "profile.tsv"));
+  ASSERT_FALSE(rows.empty());
+  EXPECT_TRUE(rows[0].count("total"));
+  EXPECT_EQ(fs::status(dir_.path() / "real" / "profile.tsv").permissions(),
+            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
 }
 
 }  // namespace

@@ -28,6 +28,7 @@ TEST(QvUsage, EveryUsageErrorExitsTwoWithAReadableMessage) {
       {{"score"}, {"inputs"}},
       {{"score", "-j", "-1", "s.pdb"}, {"-1"}},
       {{"score", "-j", "two", "s.pdb"}, {"two"}},
+      {{"score", "-j", "", "s.pdb"}, {"''"}},
       {{"score", "-j", "99999999999999999999999", "s.pdb"}, {"too large"}},
       {{"eval", "-j", "-2", "--labels", "l.tsv", "--models", "."}, {"-2"}},
       {{"train", "-j", "-3", "s.pdb", "-o", "out"}, {"-3"}},

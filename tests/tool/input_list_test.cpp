@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <set>
@@ -45,6 +46,8 @@ TEST(InputList, UnreadableListFileIsRefused) {
   qv::testing::TempDir dir;
   std::filesystem::create_directory(dir.path() / "folder");
   ASSERT_EQ(::mkfifo((dir.path() / "fifo").c_str(), 0600), 0);
+  // Opening a FIFO to read would wait for a writer: a hang ends the test.
+  ::alarm(120);
   const std::pair<std::string, std::string> cases[] = {
       {"/nonexistent/list", "No such file or directory"},
       {(dir.path() / "folder").string(), "is a directory"},
@@ -58,6 +61,7 @@ TEST(InputList, UnreadableListFileIsRefused) {
       EXPECT_EQ(std::string(error.what()), "Unable to open list file: " + list + " (" + why + ")");
     }
   }
+  ::alarm(0);
 }
 
 TEST(Shard, ParsesKOfNAndRefusesTheRest) {

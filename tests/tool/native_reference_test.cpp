@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <functional>
@@ -131,6 +132,8 @@ TEST(NativeReference, FitFileHoldsTheModelsExactly) {
 TEST(NativeReference, FolderWithoutUsableNativesHasNoReference) {
   qv::testing::TempDir dir;
   EXPECT_FALSE(qv::loadNativeReference(dir.path()));
+  // Opening a FIFO to read would wait for a writer: a hang ends the test.
+  ::alarm(120);
   // Each refused with a message that names the file and says why; a FIFO is
   // never opened for reading, so this cannot wait for a writer.
   const struct {
@@ -154,6 +157,7 @@ TEST(NativeReference, FolderWithoutUsableNativesHasNoReference) {
       EXPECT_NE(std::string(error.what()).find(c.message), std::string::npos) << error.what();
     }
   }
+  ::alarm(0);
 }
 
 // z only from natives of the very tables in use: each program keeps its
