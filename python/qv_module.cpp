@@ -9,14 +9,19 @@
 #include <string>
 #include <vector>
 
+#include "pickled_state.hpp"
 #include "python_strings.hpp"
 #include "qv/qv.hpp"
+#include "score_row.hpp"
+#include "score_state.hpp"
 
 namespace py = pybind11;
 using namespace pybind11::literals;
 
 namespace {
 
+using qvpy::bytesField;
+using qvpy::checkPickledState;
 using qvpy::contentsArgument;
 using qvpy::messageObject;
 using qvpy::pathArgument;
@@ -34,6 +39,18 @@ qv::Program programNamed(const std::string& name) {
   if (name == "calQVSCB4") return qv::Program::calQVSCB4;
   if (name == "both") return qv::Program::both;
   throw py::value_error("program must be 'calQV', 'calQVSCB4' or 'both', not '" + name + "'");
+}
+
+const char* programName(qv::Program program) {
+  switch (program) {
+    case qv::Program::calQV:
+      return "calQV";
+    case qv::Program::calQVSCB4:
+      return "calQVSCB4";
+    case qv::Program::both:
+      break;
+  }
+  return "both";
 }
 
 qv::Options options(const std::string& program, bool allModels, std::uint64_t maxBytes) {
@@ -91,6 +108,21 @@ py::dict profileColumns(const qv::Profile& profile) {
   return columns;
 }
 
+// The z a program of the tables cannot give is said once, as they are
+// loaded, as qv says it.
+void warnOfNatives(const qv::Tables& tables, const py::handle& nativesWarning) {
+  if (!tables.nativesNote().empty() &&
+      PyErr_WarnEx(nativesWarning.ptr(),
+                   messageObject("z left empty: " + tables.nativesNote()).cast<std::string>().c_str(),
+                   1) != 0)
+    throw py::error_already_set();
+}
+
+// Tables unpickled in this process: each folder and program loaded once,
+// however many pickles of it arrive (a pool sends one with every task).
+// Guarded by the interpreter lock.
+std::size_t tablesLoads = 0;
+
 }  // namespace
 
 PYBIND11_MODULE(qv, m) {
@@ -125,11 +157,14 @@ PYBIND11_MODULE(qv, m) {
       .def_readonly("total", &qv::ProgramScore::total, "The number the program prints")
       .def_readonly("z", &qv::ProgramScore::z,
                     "z against the natives of the tables at this size (None without natives.tsv)")
-      .def("__repr__", [](const qv::ProgramScore& s) {
-        return messageObject(
-            s.ok ? "<ProgramScore total=" + py::repr(py::float_(s.total)).cast<std::string>() + ">"
-                 : "<ProgramScore failed: " + s.error + ">");
-      });
+      .def("__repr__",
+           [](const qv::ProgramScore& s) {
+             return messageObject(
+                 s.ok ? "<ProgramScore total=" + py::repr(py::float_(s.total)).cast<std::string>() + ">"
+                      : "<ProgramScore failed: " + s.error + ">");
+           })
+      .def(py::pickle([](const qv::ProgramScore& s) { return qvpy::programScoreState(s); },
+                      [](const py::tuple& state) { return qvpy::programScoreFromState(state); }));
 
   py::class_<qv::Score>(m, "Score", "One model of one structure: a row of `qv score`.")
       .def_property_readonly(
@@ -140,10 +175,36 @@ PYBIND11_MODULE(qv, m) {
       .def_readonly("calQVSCB4", &qv::Score::calQVSCB4)
       .def_readonly("ok", &qv::Score::ok)
       .def_property_readonly("error", [](const qv::Score& s) { return messageObject(s.error); })
-      .def("__repr__", [](const qv::Score& s) {
-        return messageObject("<Score " + (s.path.empty() ? std::string("(text)") : s.path) + " model " +
-                             std::to_string(s.model) + (s.ok ? " ok>" : " failed: " + s.error + ">"));
-      });
+      .def("__repr__",
+           [](const qv::Score& s) {
+             return messageObject("<Score " + (s.path.empty() ? std::string("(text)") : s.path) + " model " +
+                                  std::to_string(s.model) + (s.ok ? " ok>" : " failed: " + s.error + ">"));
+           })
+      .def(
+          "to_dict",
+          [](const qv::Score& s, const py::object& program) {
+            // The programs asked for are those that gave a result; a structure
+            // that could not be read gave none, and qv score asks for both.
+            const bool unread = !s.calQV && !s.calQVSCB4;
+            const qv::Program asked = !program.is_none() ? programNamed(program.cast<std::string>())
+                                      : unread           ? qv::Program::both
+                                      : !s.calQVSCB4     ? qv::Program::calQV
+                                      : !s.calQV         ? qv::Program::calQVSCB4
+                                                         : qv::Program::both;
+            return qvpy::scoreRow(s, asked != qv::Program::calQVSCB4, asked != qv::Program::calQV);
+          },
+          "program"_a = py::none(),
+          "The row `qv score --program PROGRAM` writes for this score, as a dict of its columns in order, "
+          "None for a field it leaves empty, numbers unrounded. PROGRAM: the programs that gave a result "
+          "when None.")
+      .def(py::pickle([](const qv::Score& s) { return qvpy::scoreState(s); },
+                      [](const py::tuple& state) { return qvpy::scoreFromState(state); }));
+
+  static const py::handle tablesCache = py::dict().release();
+  m.attr("_tables_cache") = tablesCache;
+  m.def(
+      "_tables_loads", [] { return tablesLoads; },
+      "How many times unpickling has loaded tables in this process: once for each folder and program.");
 
   py::class_<qv::Tables>(m, "Tables", "A count-table set, loaded once; safe to share between threads.")
       .def(py::init([](const py::object& folder, const std::string& program) {
@@ -156,19 +217,35 @@ PYBIND11_MODULE(qv, m) {
                  throw py::value_error("the folder of the tables is empty: name one, or give None to search");
                return withoutLock([&] { return qv::Tables(name, chosen); });
              }();
-             // z left empty is said once, when the tables are loaded, as qv says it.
-             if (!tables.nativesNote().empty() &&
-                 PyErr_WarnEx(
-                     nativesWarning.ptr(),
-                     messageObject("z left empty: " + tables.nativesNote()).cast<std::string>().c_str(),
-                     1) != 0)
-               throw py::error_already_set();
+             warnOfNatives(tables, nativesWarning);
              return tables;
            }),
            "folder"_a = py::none(), "program"_a = "both",
            "Loads the tables of `folder`, or those qv finds (QV_DATA, the installed tables, the working "
            "directory) when it is None.")
       .def_property_readonly("folder", [](const qv::Tables& tables) { return pathObject(tables.folder()); })
+      // Pickled as what it was loaded from (the folder found by a search too),
+      // and loaded again once per process, however many pickles of it arrive.
+      .def(py::pickle(
+          [](const qv::Tables& tables) {
+            return py::make_tuple(qvpy::pickledStateVersion, py::bytes(tables.folder()),
+                                  programName(tables.programs()));
+          },
+          [](const py::tuple& state) {
+            checkPickledState(state, 2, "Tables");
+            const std::string folder = bytesField(state[1]);
+            const qv::Program program = programNamed(state[2].cast<std::string>());
+            const py::tuple key = py::make_tuple(py::bytes(folder), programName(program));
+            py::dict cache = py::reinterpret_borrow<py::dict>(tablesCache);
+            if (!cache.contains(key)) {
+              qv::Tables loaded = withoutLock([&] { return qv::Tables(folder, program); });
+              ++tablesLoads;
+              warnOfNatives(loaded, nativesWarning);
+              // Another thread may have loaded the same meanwhile: the first kept serves all.
+              cache.attr("setdefault")(key, py::cast(std::move(loaded)));
+            }
+            return cache[key].cast<qv::Tables>();
+          }))
       .def_property_readonly(
           "fingerprint", &qv::Tables::fingerprint,
           "SHA-256 of the tables' sha256sum listing: what `sha256sum data.dat qv.dat scb.dat "

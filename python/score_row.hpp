@@ -1,0 +1,15 @@
+// A Score as a row of `qv score`: a flat dict whose keys are the columns of
+// its tab-separated header, in their order. Call with the interpreter lock held.
+#pragma once
+
+#include <pybind11/pybind11.h>
+
+#include "qv/qv.hpp"
+
+namespace qvpy {
+
+// The columns of the programs `calQV` and `calQVSCB4` say are asked for; a
+// field the tool leaves empty is None. Numbers are the scores' own, unrounded.
+pybind11::dict scoreRow(const qv::Score& score, bool calQV, bool calQVSCB4);
+
+}  // namespace qvpy

@@ -1,0 +1,126 @@
+"""Scores pickle as their data, path bytes and all; Tables pickle as the
+folder and program they were loaded from and load once per process, however
+many pickles of them arrive, in a spawned pool too."""
+import multiprocessing
+import os
+import pickle
+import shutil
+
+import pytest
+
+import qv
+from places import DATA, UBIQUITIN
+
+NOT_UTF8 = b"caf\xe9"
+PROGRAM_FIELDS = ("ok", "error", "Nres", "atoms", "distance", "orientation", "total", "z")
+
+
+def program_fields(result):
+    """Every field of a ProgramScore with its type: a z of None is no 0.0."""
+    if result is None:
+        return None
+    return tuple((getattr(result, f), type(getattr(result, f))) for f in PROGRAM_FIELDS)
+
+
+def fields(score):
+    """Every field of a Score, its path as the bytes that open the file."""
+    return (os.fsencode(score.path), score.model, program_fields(score.calQV),
+            program_fields(score.calQVSCB4), score.ok, score.error)
+
+
+def copy_tables(folder, names=("data.dat", "qv.dat", "scb.dat", "natives.tsv")):
+    os.makedirs(folder)
+    for name in names:
+        shutil.copyfile(DATA / name, os.path.join(os.fsencode(folder), os.fsencode(name)))
+    return folder
+
+
+@pytest.fixture(scope="module")
+def structures(tmp_path_factory):
+    """A structure that scores, one under a name that is not UTF-8, a file
+    that is missing (its message holds that name) and one both programs fail on."""
+    folder = os.fsencode(tmp_path_factory.mktemp("structures"))
+    scored = folder + b"/" + NOT_UTF8 + b".pdb"
+    shutil.copyfile(UBIQUITIN, scored)
+    water = folder + b"/water.pdb"
+    with open(water, "w") as out:
+        out.write("HETATM    1  O   HOH A   1       0.000   0.000   0.000  1.00  0.00\n")
+    return [os.fsencode(UBIQUITIN), scored, folder + b"/" + NOT_UTF8 + b"-missing.pdb", water]
+
+
+def test_scores_of_every_kind_come_back_field_by_field(structures, tmp_path):
+    tables = qv.Tables(DATA)
+    with pytest.warns(qv.NativesWarning):
+        without_natives = qv.Tables(copy_tables(tmp_path / "bare", ("data.dat", "qv.dat", "scb.dat")))
+    scores = [tables.score(path) for path in structures] + [
+        without_natives.score(UBIQUITIN),
+        tables.score(UBIQUITIN, program="calQV"),
+        tables.score_text(UBIQUITIN.read_bytes()),
+    ] + tables.score(UBIQUITIN, all_models=True)
+    # The cases this is meant to hold: z both ways, failures, a path that is
+    # not UTF-8 in the path and in the message, a structure from memory.
+    assert scores[0].calQV.z is not None and scores[4].calQV.z is None
+    assert not scores[2].ok and scores[2].calQV is None and not scores[3].calQVSCB4.ok
+    assert NOT_UTF8 in os.fsencode(scores[1].path) and "\\xe9" in scores[2].error
+    assert scores[6].path == "" and scores[5].calQVSCB4 is None
+    for protocol in range(2, pickle.HIGHEST_PROTOCOL + 1):
+        for score in scores:
+            again = pickle.loads(pickle.dumps(score, protocol))
+            assert fields(again) == fields(score)
+            for result in (score.calQV, score.calQVSCB4):
+                if result is not None:
+                    assert program_fields(pickle.loads(pickle.dumps(result, protocol))) == program_fields(result)
+    # The path and the message travel as the bytes the library holds.
+    state = scores[2].__reduce_ex__(4)[2]
+    assert state[1] == structures[2] and structures[2] in state[6]
+
+
+@pytest.mark.parametrize("cls, state, error", [
+    (qv.Score, (2, b"", 1, None, None, True, b""), ValueError),
+    (qv.Score, (1, b"", 1, None, None, True), ValueError),
+    (qv.Score, (1, "1ubq.pdb", 1, None, None, True, b""), TypeError),
+    (qv.ProgramScore, (2, True, b"", 1, 1, 0.0, 0.0, 0.0, None), ValueError),
+    (qv.Tables, (1, str(DATA), "both"), TypeError),
+    (qv.Tables, (2, os.fsencode(DATA), "both"), ValueError),
+])
+def test_a_state_of_another_version_or_shape_is_refused(cls, state, error):
+    with pytest.raises(error):
+        cls.__new__(cls).__setstate__(state)
+
+
+def test_tables_unpickled_many_times_load_once_from_the_same_folder(tmp_path):
+    folder = copy_tables(os.fsencode(tmp_path) + b"/tables-" + NOT_UTF8)
+    tables = qv.Tables(folder)
+    pickled = pickle.dumps(tables)
+    before = qv._tables_loads()
+    copies = [pickle.loads(pickled) for _ in range(1000)]
+    assert qv._tables_loads() == before + 1
+    assert {os.fsencode(c.folder) for c in copies} == {folder}
+    assert {c.fingerprint for c in copies} == {tables.fingerprint}
+    assert fields(copies[-1].score(UBIQUITIN)) == fields(tables.score(UBIQUITIN))
+    # Another program of the same folder is other tables.
+    only_calqv = pickle.loads(pickle.dumps(qv.Tables(folder, program="calQV")))
+    assert qv._tables_loads() == before + 2
+    with pytest.raises(qv.Error, match="loaded for calQV"):
+        only_calqv.score(UBIQUITIN)
+
+
+def test_tables_found_by_search_pickle_as_the_folder_found(monkeypatch):
+    monkeypatch.setenv("QV_DATA", str(DATA))
+    found = qv.Tables()
+    monkeypatch.setenv("QV_DATA", "/nonexistent/tables")
+    again = pickle.loads(pickle.dumps(found))
+    assert again.folder == found.folder and again.fingerprint == found.fingerprint
+
+
+def score_in_worker(tables, path):
+    return tables.score(path), qv._tables_loads()
+
+
+def test_a_spawned_pool_scores_with_pickled_tables_as_the_parent_does(structures):
+    tables = qv.Tables(DATA)
+    with multiprocessing.get_context("spawn").Pool(2) as pool:
+        results = pool.starmap(score_in_worker, [(tables, path) for path in structures])
+    assert [fields(score) for score, _ in results] == [fields(tables.score(path)) for path in structures]
+    # Each worker loaded the tables once, whatever number of tasks it took.
+    assert {loads for _, loads in results} == {1}
