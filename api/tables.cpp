@@ -1,6 +1,7 @@
 // The public API over the scoring library: its results as plain structs, its
 // failures as qv::Error.
 #include <new>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -120,12 +121,17 @@ std::shared_ptr<const Tables::State> load(const std::filesystem::path& folder, P
   return state;
 }
 
-Profile profileOf(const Tables::State& state, const StructureFile& file, Program program, int model) {
+// A request the tables cannot answer, whatever the structure.
+void checkProfileRequest(const Tables::State& state, Program program, int model) {
   if (program == Program::both) throw Error("a profile is of one program: calQV or calQVSCB4");
-  const bool calQVSCB4 = program == Program::calQVSCB4;
-  if (calQVSCB4 ? !hasCalQVSCB4(state.programs) : !hasCalQV(state.programs))
+  if (program == Program::calQVSCB4 ? !hasCalQVSCB4(state.programs) : !hasCalQV(state.programs))
     throw Error(std::string("the tables were loaded for ") + name(state.programs) + ", not for " +
                 name(program));
+  if (model < 1) throw Error("models are numbered from 1, not " + std::to_string(model));
+}
+
+Profile profileOf(const Tables::State& state, const StructureFile& file, Program program, int model) {
+  const bool calQVSCB4 = program == Program::calQVSCB4;
   if (model < 1 || static_cast<std::size_t>(model) > file.modelCount())
     throw Error("the structure has " + std::to_string(file.modelCount()) + " model(s), not " +
                 std::to_string(model));
@@ -190,16 +196,36 @@ std::vector<Score> Tables::scoreMany(const std::vector<std::string>& paths, std:
   return scores;
 }
 
+// A structure that cannot be read is a failed profile, as it is a failed
+// score: the request was sound, the structure is what failed.
+template <class Load>
+Profile profileOfLoaded(const Tables::State& state, Program program, int model, const Load& load) {
+  checkProfileRequest(state, program, model);
+  std::optional<StructureFile> file;
+  try {
+    file.emplace(load());
+  } catch (const std::bad_alloc&) {
+    throw;
+  } catch (const std::exception& error) {
+    Profile failed;
+    failed.program.error = error.what();
+    return failed;
+  }
+  return profileOf(state, *file, program, model);
+}
+
 Profile Tables::profile(const std::string& path, Program program, int model, std::uint64_t maxBytes) const {
   return asError([&] {
-    return profileOf(*state_, loadStructureFile(path, profileLoad(model, maxBytes)), program, model);
+    return profileOfLoaded(*state_, program, model,
+                           [&] { return loadStructureFile(path, profileLoad(model, maxBytes)); });
   });
 }
 
 Profile Tables::profileText(std::string_view text, Program program, int model, std::uint64_t maxBytes) const {
   return asError([&] {
-    return profileOf(*state_, loadStructureFromMemory(text, "structure text", profileLoad(model, maxBytes)),
-                     program, model);
+    return profileOfLoaded(*state_, program, model, [&] {
+      return loadStructureFromMemory(text, "structure text", profileLoad(model, maxBytes));
+    });
   });
 }
 

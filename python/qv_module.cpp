@@ -6,6 +6,7 @@
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -53,9 +54,20 @@ const char* programName(qv::Program program) {
   return "both";
 }
 
-qv::Options options(const std::string& program, bool allModels, std::uint64_t maxBytes) {
+// None: the programs the tables were loaded for.
+qv::Program programOf(const qv::Tables& tables, const py::object& program) {
+  return program.is_none() ? tables.programs() : programNamed(program.cast<std::string>());
+}
+
+// None: calQVSCB4 when its tables were loaded, else calQV.
+qv::Program profiledProgram(const qv::Tables& tables, const py::object& program) {
+  if (!program.is_none()) return programNamed(program.cast<std::string>());
+  return tables.programs() == qv::Program::calQV ? qv::Program::calQV : qv::Program::calQVSCB4;
+}
+
+qv::Options options(qv::Program program, bool allModels, std::uint64_t maxBytes) {
   qv::Options chosen;
-  chosen.program = programNamed(program);
+  chosen.program = program;
   chosen.allModels = allModels;
   chosen.maxBytes = maxBytes;
   return chosen;
@@ -108,6 +120,20 @@ py::dict profileColumns(const qv::Profile& profile) {
   return columns;
 }
 
+// "-5427.65": a number as a person reads it in a repr.
+std::string shortNumber(double value, int decimals) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%.*f", decimals, value);
+  return text;
+}
+
+// "calQVSCB4 -5427.65 z 0.05", or "calQVSCB4 failed".
+std::string programSummary(const char* name, const qv::ProgramScore& score) {
+  if (!score.ok) return std::string(name) + " failed";
+  return std::string(name) + " " + shortNumber(score.total, 2) +
+         (score.z ? " z " + shortNumber(*score.z, 2) : std::string());
+}
+
 // The z a program of the tables cannot give is said once, as they are
 // loaded, as qv says it.
 void warnOfNatives(const qv::Tables& tables, const py::handle& nativesWarning) {
@@ -148,19 +174,24 @@ PYBIND11_MODULE(qv, m) {
   });
 
   py::class_<qv::ProgramScore>(m, "ProgramScore", "What one program makes of a structure.")
-      .def_readonly("ok", &qv::ProgramScore::ok)
-      .def_property_readonly("error", [](const qv::ProgramScore& s) { return messageObject(s.error); })
-      .def_readonly("Nres", &qv::ProgramScore::Nres)
-      .def_readonly("atoms", &qv::ProgramScore::atoms)
-      .def_readonly("distance", &qv::ProgramScore::distance)
-      .def_readonly("orientation", &qv::ProgramScore::orientation)
-      .def_readonly("total", &qv::ProgramScore::total, "The number the program prints")
+      .def_readonly("ok", &qv::ProgramScore::ok, "True when the program gave an energy")
+      .def_property_readonly(
+          "error", [](const qv::ProgramScore& s) { return messageObject(s.error); },
+          "The program's own message when it failed, '' otherwise")
+      .def_readonly("Nres", &qv::ProgramScore::Nres, "Residues as the program counts them")
+      .def_readonly("atoms", &qv::ProgramScore::atoms, "Atoms the program read")
+      .def_readonly("distance", &qv::ProgramScore::distance, "The distance energy (kcal/mol)")
+      .def_readonly("orientation", &qv::ProgramScore::orientation,
+                    "The orientation energy (calQVSCB4; 0 for calQV), before its factor 0.1")
+      .def_readonly("total", &qv::ProgramScore::total, "The number the program prints (kcal/mol)")
       .def_readonly("z", &qv::ProgramScore::z,
-                    "z against the natives of the tables at this size (None without natives.tsv)")
+                    "z against the natives of the tables at this size (None without natives of these tables)")
       .def("__repr__",
            [](const qv::ProgramScore& s) {
              return messageObject(
-                 s.ok ? "<ProgramScore total=" + py::repr(py::float_(s.total)).cast<std::string>() + ">"
+                 s.ok ? "<ProgramScore total=" + py::repr(py::float_(s.total)).cast<std::string>() +
+                            " Nres=" + std::to_string(s.Nres) +
+                            " z=" + (s.z ? shortNumber(*s.z, 3) : std::string("None")) + ">"
                       : "<ProgramScore failed: " + s.error + ">");
            })
       .def(py::pickle([](const qv::ProgramScore& s) { return qvpy::programScoreState(s); },
@@ -170,15 +201,25 @@ PYBIND11_MODULE(qv, m) {
       .def_property_readonly(
           "path", [](const qv::Score& s) { return pathObject(s.path); },
           "The path as os.fsdecode gives it back: it opens the file scored; '' for a structure from memory")
-      .def_readonly("model", &qv::Score::model)
-      .def_readonly("calQV", &qv::Score::calQV)
-      .def_readonly("calQVSCB4", &qv::Score::calQVSCB4)
-      .def_readonly("ok", &qv::Score::ok)
-      .def_property_readonly("error", [](const qv::Score& s) { return messageObject(s.error); })
+      .def_readonly("model", &qv::Score::model,
+                    "1 for the first model, 2 for the next; 0 when the structure could not be read")
+      .def_readonly("calQV", &qv::Score::calQV,
+                    "calQV's ProgramScore; None when it was not asked for or the "
+                    "structure could not be read")
+      .def_readonly("calQVSCB4", &qv::Score::calQVSCB4, "calQVSCB4's ProgramScore, as calQV's")
+      .def_readonly("ok", &qv::Score::ok, "True when every program asked for gave an energy")
+      .def_property_readonly(
+          "error", [](const qv::Score& s) { return messageObject(s.error); },
+          "What failed: the structure, or each program's message after its name; '' when ok")
       .def("__repr__",
            [](const qv::Score& s) {
-             return messageObject("<Score " + (s.path.empty() ? std::string("(text)") : s.path) + " model " +
-                                  std::to_string(s.model) + (s.ok ? " ok>" : " failed: " + s.error + ">"));
+             std::string text = "<Score " + (s.path.empty() ? std::string("(text)") : s.path) + " model " +
+                                std::to_string(s.model) + (s.ok ? " ok" : " failed: " + s.error);
+             if (s.ok) {
+               if (s.calQV) text += " " + programSummary("calQV", *s.calQV);
+               if (s.calQVSCB4) text += " " + programSummary("calQVSCB4", *s.calQVSCB4);
+             }
+             return messageObject(text + ">");
            })
       .def(
           "to_dict",
@@ -223,7 +264,22 @@ PYBIND11_MODULE(qv, m) {
            "folder"_a = py::none(), "program"_a = "both",
            "Loads the tables of `folder`, or those qv finds (QV_DATA, the installed tables, the working "
            "directory) when it is None.")
-      .def_property_readonly("folder", [](const qv::Tables& tables) { return pathObject(tables.folder()); })
+      .def_property_readonly(
+          "folder", [](const qv::Tables& tables) { return pathObject(tables.folder()); },
+          "The folder the tables were read from, as os.fsdecode gives it back")
+      .def_property_readonly(
+          "programs", [](const qv::Tables& tables) { return programName(tables.programs()); },
+          "The programs the tables were loaded for: 'calQV', 'calQVSCB4' or 'both'; the default of every "
+          "call")
+      .def("__repr__",
+           [](const qv::Tables& tables) {
+             const qv::Program programs = tables.programs();
+             return messageObject(
+                 "<Tables " + tables.folder() + " " +
+                 (programs == qv::Program::both ? std::string("both programs") : programName(programs)) +
+                 ", fingerprint " + tables.fingerprint().substr(0, 12) +
+                 (tables.nativesNote().empty() ? ", z from natives>" : ", z incomplete: see natives_note>"));
+           })
       // Pickled as what it was loaded from (the folder found by a search too),
       // and loaded again once per process, however many pickles of it arrive.
       .def(py::pickle(
@@ -255,9 +311,9 @@ PYBIND11_MODULE(qv, m) {
           "Why a program gives no z (no natives.tsv, or natives of other tables); empty when every one does")
       .def(
           "score",
-          [](const qv::Tables& tables, const py::object& structure, const std::string& program,
-             bool allModels, std::uint64_t maxBytes) {
-            const qv::Options chosen = options(program, allModels, maxBytes);
+          [](const qv::Tables& tables, const py::object& structure, const py::object& program, bool allModels,
+             std::uint64_t maxBytes) {
+            const qv::Options chosen = options(programOf(tables, program), allModels, maxBytes);
             std::vector<qv::Score> rows;
             if (isGemmiStructure(structure)) {
               const std::string text = textOfStructure(structure);
@@ -268,40 +324,42 @@ PYBIND11_MODULE(qv, m) {
             }
             return scores(std::move(rows), allModels);
           },
-          "structure"_a, "program"_a = "both", "all_models"_a = false, "max_size"_a = std::uint64_t{1} << 30,
+          "structure"_a, "program"_a = py::none(), "all_models"_a = false,
+          "max_size"_a = std::uint64_t{1} << 30,
           "Scores a structure file (path: str, bytes or os.PathLike) or a gemmi.Structure: a Score, or a "
-          "list of them with all_models.")
+          "list of them with all_models. program: 'calQV', 'calQVSCB4', 'both', or None for the programs "
+          "the tables were loaded for. A structure that cannot be read or scored is a Score with ok False.")
       .def(
           "score_text",
-          [](const qv::Tables& tables, const py::object& text, const std::string& program, bool allModels,
+          [](const qv::Tables& tables, const py::object& text, const py::object& program, bool allModels,
              std::uint64_t maxBytes) {
             const std::string contents = contentsArgument(text);
-            const qv::Options chosen = options(program, allModels, maxBytes);
+            const qv::Options chosen = options(programOf(tables, program), allModels, maxBytes);
             auto rows = withoutLock([&] { return tables.scoreText(contents, chosen); });
             return scores(std::move(rows), allModels);
           },
-          "text"_a, "program"_a = "both", "all_models"_a = false, "max_size"_a = std::uint64_t{1} << 30,
+          "text"_a, "program"_a = py::none(), "all_models"_a = false, "max_size"_a = std::uint64_t{1} << 30,
           "Scores the contents of a structure file (PDB or mmCIF, gzip too) given as str or as bytes, "
           "bytearray, memoryview or any other C-contiguous buffer of bytes.")
       .def(
           "score_many",
           [](const qv::Tables& tables, const py::iterable& paths, std::size_t threads,
-             const std::string& program, bool allModels, std::uint64_t maxBytes) {
+             const py::object& program, bool allModels, std::uint64_t maxBytes) {
             if (py::isinstance<py::str>(paths) || py::isinstance<py::bytes>(paths))
               throw py::type_error("paths must be an iterable of paths, not one path");
             std::vector<std::string> names;
             for (const py::handle path : paths) names.push_back(pathArgument(path));
-            const qv::Options chosen = options(program, allModels, maxBytes);
+            const qv::Options chosen = options(programOf(tables, program), allModels, maxBytes);
             return py::cast(withoutLock([&] { return tables.scoreMany(names, threads, chosen); }));
           },
-          "paths"_a, "threads"_a = 0, "program"_a = "both", "all_models"_a = false,
+          "paths"_a, "threads"_a = 0, "program"_a = py::none(), "all_models"_a = false,
           "max_size"_a = std::uint64_t{1} << 30,
           "Scores every file on `threads` threads (0: every CPU this process may use); a list of Score in "
           "input order, a failed file as a Score with ok False.")
       .def(
           "profile",
-          [](const qv::Tables& tables, const py::object& structure, const std::string& program, int model) {
-            const qv::Program chosen = programNamed(program);
+          [](const qv::Tables& tables, const py::object& structure, const py::object& program, int model) {
+            const qv::Program chosen = profiledProgram(tables, program);
             qv::Profile profile;
             if (isGemmiStructure(structure)) {
               const std::string text = textOfStructure(structure);
@@ -314,7 +372,10 @@ PYBIND11_MODULE(qv, m) {
             columns["program"] = py::cast(profile.program);
             return columns;
           },
-          "structure"_a, "program"_a = "calQVSCB4", "model"_a = 1,
-          "Energy per residue: a dict of numpy arrays (chain, residue, icode, name, distance, orientation, "
-          "total) and the program's ProgramScore under 'program'.");
+          "structure"_a, "program"_a = py::none(), "model"_a = 1,
+          "Energy per residue of one program (None: calQVSCB4 when its tables were loaded, else calQV): a "
+          "dict of numpy arrays (chain, residue, icode, name, distance, orientation, total) and the "
+          "program's ProgramScore under 'program'. A structure that cannot be read or scored gives empty "
+          "arrays and a ProgramScore with ok False that says why; a request the tables cannot answer (both "
+          "programs, a program not loaded, a model that is not there) raises qv.Error.");
 }

@@ -107,7 +107,10 @@ class QV_API Tables {
   std::vector<Score> scoreMany(const std::vector<std::string>& paths, std::size_t threads = 0,
                                const Options& options = {}) const;
 
-  // One program's energy per residue for model `model` (1 the first).
+  // One program's energy per residue for model `model` (1 the first). A
+  // structure that cannot be read or scored is a profile whose program has
+  // ok false and says why; a request the tables cannot answer (both
+  // programs, a program not loaded, a model that is not there) throws Error.
   Profile profile(const std::string& path, Program program = Program::calQVSCB4, int model = 1,
                   std::uint64_t maxBytes = std::uint64_t{1} << 30) const;
   Profile profileText(std::string_view text, Program program = Program::calQVSCB4, int model = 1,

@@ -51,7 +51,7 @@ def test_paths_of_every_kind_are_read_and_given_back_to_open_the_same_file(table
     [many] = tables.score_many([path])
     assert many.path == score.path and totals(many) == totals(reference)
     assert tables.profile(path)["program"].total == reference.calQVSCB4.total
-    assert repr(score).endswith("model 1 ok>")
+    assert " model 1 ok calQV " in repr(score)
 
     gone = tables.score(PATH_KINDS[kind](folder + b"/" + stem + b"-gone.pdb"))
     assert not gone.ok and os.fsencode(gone.path) == folder + b"/" + stem + b"-gone.pdb"

@@ -101,8 +101,9 @@ def test_tables_unpickled_many_times_load_once_from_the_same_folder(tmp_path):
     # Another program of the same folder is other tables.
     only_calqv = pickle.loads(pickle.dumps(qv.Tables(folder, program="calQV")))
     assert qv._tables_loads() == before + 2
+    assert only_calqv.programs == "calQV"
     with pytest.raises(qv.Error, match="loaded for calQV"):
-        only_calqv.score(UBIQUITIN)
+        only_calqv.score(UBIQUITIN, program="both")
 
 
 def test_tables_found_by_search_pickle_as_the_folder_found(monkeypatch):

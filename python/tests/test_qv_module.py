@@ -150,9 +150,9 @@ def test_errors_carry_the_tools_messages(tmp_path):
     with pytest.raises(qv.Error, match="scb.dat"):
         qv.Tables(spoilt)
     only_calqv = qv.Tables(spoilt, program="calQV")  # calQV needs data.dat alone
-    assert only_calqv.score(UBIQUITIN, program="calQV").ok
+    assert only_calqv.score(UBIQUITIN).ok  # the programs loaded are the default
     with pytest.raises(qv.Error, match="loaded for calQV"):
-        only_calqv.score(UBIQUITIN)
+        only_calqv.score(UBIQUITIN, program="both")
     with pytest.raises(ValueError):
         only_calqv.score(UBIQUITIN, program="calQV5")
 

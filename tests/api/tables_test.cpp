@@ -92,6 +92,14 @@ TEST(PublicApi, ProfileAddsUpToTheTotal) {
   for (const qv::ResidueScore& residue : profile.residues) sum += residue.total;
   EXPECT_NEAR(sum, profile.program.total, 1e-6 * static_cast<double>(profile.residues.size()));
   EXPECT_TRUE(sameBits(profile.program.total, tables.scoreFile(kUbiquitin).at(0).calQVSCB4->total));
+  // A structure that cannot be read fails as a score does; a request the
+  // tables cannot answer is an error.
+  const qv::Profile missing = tables.profile("/nonexistent/x.pdb");
+  EXPECT_FALSE(missing.program.ok);
+  EXPECT_EQ(missing.program.error, "Unable to open input file: /nonexistent/x.pdb");
+  EXPECT_TRUE(missing.residues.empty());
+  EXPECT_THROW(tables.profile(kUbiquitin, qv::Program::both), qv::Error);
+  EXPECT_THROW(tables.profile(kUbiquitin, qv::Program::calQVSCB4, 2), qv::Error);
 }
 
 // The fingerprint names the set as coreutils would, and natives of other
