@@ -6,7 +6,10 @@
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <deque>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -144,6 +147,83 @@ void warnOfNatives(const qv::Tables& tables, const py::handle& nativesWarning) {
     throw py::error_already_set();
 }
 
+// Scores of a stream of paths in input order, topped up from a Python
+// iterable a window at a time so that memory stays bounded whatever its
+// length, and waited for in short steps so that an interrupt is seen.
+class ScoreIterator {
+ public:
+  ScoreIterator(const qv::Tables& tables, const py::iterable& paths, std::size_t threads,
+                const qv::Options& options)
+      : source_(py::iter(paths)) {
+    stream_ = withoutLock([&] { return std::make_unique<qv::ScoreStream>(tables, threads, options); });
+    window_ = std::max<std::size_t>(4, 4 * stream_->workers());
+  }
+
+  py::object next() {
+    try {
+      while (ready_.empty()) {
+        topUp();
+        if (stream_->pending() == 0) throw py::stop_iteration();
+        std::vector<qv::Score> scores;
+        if (!withoutLock([&] { return stream_->next(scores, 100); })) {
+          if (PyErr_CheckSignals() != 0) throw py::error_already_set();
+          continue;
+        }
+        for (qv::Score& score : scores) ready_.push_back(std::move(score));
+      }
+    } catch (const py::stop_iteration&) {
+      throw;
+    } catch (...) {
+      // An interrupt or a refused path stops the workers before it leaves.
+      stop();
+      throw;
+    }
+    py::object score = py::cast(std::move(ready_.front()));
+    ready_.pop_front();
+    return score;
+  }
+
+  // Paths pulled from the iterable and not yet given back as scores.
+  std::size_t inFlight() const { return (stream_ ? stream_->pending() : 0) + expanded_.size(); }
+
+ private:
+  void topUp() {
+    while (stream_ && stream_->pending() < window_) {
+      if (expanded_.empty()) {
+        if (exhausted_) return;
+        const py::handle item = PyIter_Next(source_.ptr());
+        if (!item) {
+          if (PyErr_Occurred()) throw py::error_already_set();
+          exhausted_ = true;
+          return;
+        }
+        const py::object owned = py::reinterpret_steal<py::object>(item);
+        for (std::string& path : qv::structureFiles(pathArgument(owned)))
+          expanded_.push_back(std::move(path));
+        continue;
+      }
+      stream_->push(expanded_.front());
+      expanded_.pop_front();
+    }
+    if (!stream_) throw py::stop_iteration();
+  }
+
+  void stop() {
+    std::unique_ptr<qv::ScoreStream> stopping = std::move(stream_);
+    withoutLock([&] {
+      stopping.reset();
+      return 0;
+    });
+  }
+
+  py::iterator source_;
+  std::unique_ptr<qv::ScoreStream> stream_;
+  std::deque<std::string> expanded_;  // files of a folder not yet pushed
+  std::deque<qv::Score> ready_;
+  std::size_t window_ = 4;
+  bool exhausted_ = false;
+};
+
 // Tables unpickled in this process: each folder and program loaded once,
 // however many pickles of it arrive (a pool sends one with every task).
 // Guarded by the interpreter lock.
@@ -240,6 +320,12 @@ PYBIND11_MODULE(qv, m) {
           "when None.")
       .def(py::pickle([](const qv::Score& s) { return qvpy::scoreState(s); },
                       [](const py::tuple& state) { return qvpy::scoreFromState(state); }));
+
+  py::class_<ScoreIterator>(m, "ScoreIterator", "Scores of Tables.iter_scores, in input order.")
+      .def("__iter__", [](py::object self) { return self; })
+      .def("__next__", &ScoreIterator::next)
+      .def_property_readonly("in_flight", &ScoreIterator::inFlight,
+                             "Paths taken from the input and not yet given back as scores");
 
   static const py::handle tablesCache = py::dict().release();
   m.attr("_tables_cache") = tablesCache;
@@ -347,15 +433,35 @@ PYBIND11_MODULE(qv, m) {
              const py::object& program, bool allModels, std::uint64_t maxBytes) {
             if (py::isinstance<py::str>(paths) || py::isinstance<py::bytes>(paths))
               throw py::type_error("paths must be an iterable of paths, not one path");
-            std::vector<std::string> names;
-            for (const py::handle path : paths) names.push_back(pathArgument(path));
-            const qv::Options chosen = options(programOf(tables, program), allModels, maxBytes);
-            return py::cast(withoutLock([&] { return tables.scoreMany(names, threads, chosen); }));
+            ScoreIterator scores(tables, paths, threads,
+                                 options(programOf(tables, program), allModels, maxBytes));
+            py::list all;
+            try {
+              for (;;) all.append(scores.next());
+            } catch (const py::stop_iteration&) {
+            }
+            return all;
           },
           "paths"_a, "threads"_a = 0, "program"_a = py::none(), "all_models"_a = false,
           "max_size"_a = std::uint64_t{1} << 30,
-          "Scores every file on `threads` threads (0: every CPU this process may use); a list of Score in "
-          "input order, a failed file as a Score with ok False.")
+          "Scores every file of `paths` (any iterable of paths; a folder gives its structure files, as qv "
+          "score finds them) on `threads` threads (0: every CPU this process may use): a list of Score in "
+          "input order, a failed file as a Score with ok False. Ctrl-C (KeyboardInterrupt) stops it and its "
+          "workers within about the time of one structure.")
+      .def(
+          "iter_scores",
+          [](const qv::Tables& tables, const py::iterable& paths, std::size_t threads,
+             const py::object& program, bool allModels, std::uint64_t maxBytes) {
+            if (py::isinstance<py::str>(paths) || py::isinstance<py::bytes>(paths))
+              throw py::type_error("paths must be an iterable of paths, not one path");
+            return std::make_unique<ScoreIterator>(tables, paths, threads,
+                                                   options(programOf(tables, program), allModels, maxBytes));
+          },
+          "paths"_a, "threads"_a = 0, "program"_a = py::none(), "all_models"_a = false,
+          "max_size"_a = std::uint64_t{1} << 30,
+          "score_many as an iterator: Scores in input order as they are ready, paths taken from `paths` "
+          "(a generator too) only a few per thread ahead of the scores given back, so memory stays bounded "
+          "however many there are.")
       .def(
           "profile",
           [](const qv::Tables& tables, const py::object& structure, const py::object& program, int model) {

@@ -83,6 +83,16 @@ void addListed(std::istream& in, std::vector<std::string>& out) {
 
 }  // namespace
 
+std::vector<std::string> structureFilesAt(const std::string& path) {
+  std::vector<std::string> paths;
+  std::error_code error;
+  if (fs::is_directory(path, error))
+    addDirectory(path, paths);
+  else
+    paths.push_back(path);
+  return paths;
+}
+
 std::vector<std::string> expandInputs(const std::vector<std::string>& inputs, std::istream& standardInput) {
   std::vector<std::string> paths;
   for (const std::string& input : inputs) {
@@ -99,11 +109,8 @@ std::vector<std::string> expandInputs(const std::vector<std::string>& inputs, st
       std::istringstream list(std::move(text));
       addListed(list, paths);
     } else {
-      std::error_code error;
-      if (fs::is_directory(input, error))
-        addDirectory(input, paths);
-      else
-        paths.push_back(input);
+      const std::vector<std::string> found = structureFilesAt(input);
+      paths.insert(paths.end(), found.begin(), found.end());
     }
   }
   return paths;

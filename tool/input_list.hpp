@@ -29,6 +29,10 @@ class InputListError : public std::runtime_error {
 // whether or not it exists, so that a missing file becomes a failed row.
 std::vector<std::string> expandInputs(const std::vector<std::string>& inputs, std::istream& standardInput);
 
+// One input taken as a path alone: a directory's structure files as above,
+// anything else itself (no lists, no standard input).
+std::vector<std::string> structureFilesAt(const std::string& path);
+
 // Slice K of N of a list, K from 1 to N.
 struct Shard {
   std::size_t index = 1;

@@ -142,6 +142,41 @@ class QV_API Scorer {
   std::unique_ptr<State> state_;
 };
 
+// Structure files scored on threads as they are given, their scores taken
+// back in the order given: a stream of any length in the memory of the files
+// in flight, which the caller bounds by how far ahead it pushes. Workers
+// stop when it is destroyed: a file being scored is finished, files not yet
+// started are dropped. Not for use by two threads at once.
+class QV_API ScoreStream {
+ public:
+  // `threads` workers (0: every CPU the process may use); a thread that
+  // cannot be started is a worker fewer, and with none next() scores the
+  // files itself. Throws Error for a request the tables cannot answer.
+  ScoreStream(const Tables& tables, std::size_t threads = 0, const Options& options = {});
+  ~ScoreStream();
+  ScoreStream(const ScoreStream&) = delete;
+  ScoreStream& operator=(const ScoreStream&) = delete;
+
+  void push(const std::string& path);
+  // Files pushed whose scores were not yet taken.
+  std::size_t pending() const;
+  // The scores of the earliest file pushed and not yet taken (one Score per
+  // model with allModels), waiting at most `timeoutMs` milliseconds for them:
+  // false when they are not ready yet, so that a caller can look at other
+  // things (an interrupt) between waits. Throws Error when none is pending.
+  bool next(std::vector<Score>& scores, long timeoutMs);
+  // The threads that were started.
+  std::size_t workers() const;
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
+
+// The structure files a folder holds, found as `qv score` finds them
+// (recursively, in a stable order); a path that is no folder is itself.
+QV_API std::vector<std::string> structureFiles(const std::string& path);
+
 // The version of the library, such as "0.3.0".
 QV_API const char* version();
 

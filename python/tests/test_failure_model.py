@@ -32,7 +32,7 @@ def test_tables_of_one_program_score_it_by_default(program):
 @pytest.mark.parametrize("structure, message", [
     ("/nonexistent/model.pdb", "Unable to open input file: /nonexistent/model.pdb"),
     ("/etc/passwd", "No atoms read"),
-    (DATA, "Is a directory"),
+    ("/dev/null", "Not a regular file: /dev/null"),
 ])
 def test_a_structure_that_cannot_be_scored_is_a_failed_result_everywhere(tables, structure, message):
     score = tables.score(structure)

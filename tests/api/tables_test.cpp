@@ -102,6 +102,35 @@ TEST(PublicApi, ProfileAddsUpToTheTotal) {
   EXPECT_THROW(tables.profile(kUbiquitin, qv::Program::calQVSCB4, 2), qv::Error);
 }
 
+// A stream gives each file's scores in the order pushed, as scoring it
+// alone does, and refuses what the tables cannot answer at once.
+TEST(PublicApi, StreamGivesScoresInTheOrderPushed) {
+  const qv::Tables tables(kData.string());
+  const std::vector<std::string> paths = {kUbiquitin, "/nonexistent/x.pdb", kUbiquitin, "/dev/null",
+                                          kUbiquitin};
+  for (const std::size_t threads : {1, 3}) {
+    qv::ScoreStream stream(tables, threads);
+    EXPECT_EQ(stream.workers(), threads);
+    for (const std::string& path : paths) stream.push(path);
+    EXPECT_EQ(stream.pending(), paths.size());
+    for (const std::string& path : paths) {
+      std::vector<qv::Score> scores;
+      while (!stream.next(scores, 100)) {
+      }
+      ASSERT_EQ(scores.size(), 1u);
+      const qv::Score alone = tables.scoreFile(path).at(0);
+      EXPECT_EQ(scores[0].path, path);
+      EXPECT_EQ(scores[0].ok, alone.ok);
+      EXPECT_EQ(scores[0].error, alone.error);
+      if (alone.ok) expectSame(scores[0], alone);
+    }
+    std::vector<qv::Score> none;
+    EXPECT_THROW(stream.next(none, 0), qv::Error);
+  }
+  const qv::Tables calQVOnly(kData.string(), qv::Program::calQV);
+  EXPECT_THROW(qv::ScoreStream(calQVOnly, 1, qv::Options{}), qv::Error);
+}
+
 // The fingerprint names the set as coreutils would, and natives of other
 // tables give no z, with a note, rather than a wrong one.
 TEST(PublicApi, TablesNameTheirSetAndRefuseOtherTablesNatives) {

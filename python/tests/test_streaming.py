@@ -1,0 +1,94 @@
+"""Many structures as a stream: scores in input order from any iterable of
+paths (a generator, a glob, folders), only a few paths ahead of the scores
+given back, and a batch that Ctrl-C stops."""
+import os
+import signal
+import subprocess
+import sys
+from pathlib import Path
+
+import pytest
+
+import qv
+from places import DATA, UBIQUITIN
+
+
+def fields(score):
+    programs = [getattr(score, name) for name in ("calQV", "calQVSCB4")]
+    return (score.path, score.model, score.ok, score.error,
+            [(p.ok, p.total, p.z) if p is not None else None for p in programs])
+
+
+@pytest.fixture(scope="module")
+def tables():
+    return qv.Tables(DATA)
+
+
+def test_any_iterable_of_paths_scores_in_input_order(tables, tmp_path):
+    for name in ("b.pdb", "a.pdb.gz", "notes.txt"):
+        (tmp_path / name).write_bytes(UBIQUITIN.read_bytes())
+    inputs = [UBIQUITIN, "/nonexistent/x.pdb", tmp_path, UBIQUITIN]
+    # The folder gives its structure files, sorted, as qv score finds them.
+    expanded = [str(UBIQUITIN), "/nonexistent/x.pdb", str(tmp_path / "a.pdb.gz"), str(tmp_path / "b.pdb"),
+                str(UBIQUITIN)]
+    one_by_one = [fields(tables.score(path)) for path in expanded]
+    for threads in (1, 2, 5):
+        assert [fields(s) for s in tables.score_many(iter(inputs), threads=threads)] == one_by_one
+        assert [fields(s) for s in tables.iter_scores(p for p in inputs)] == one_by_one
+    globbed = sorted(str(p) for p in tmp_path.glob("*.pdb*"))
+    assert len(globbed) == 2
+    assert sorted(s.path for s in tables.iter_scores(tmp_path.glob("*.pdb*"))) == globbed
+    with pytest.raises(TypeError):
+        tables.score_many(str(UBIQUITIN))
+
+
+@pytest.mark.parametrize("threads", [1, 2, 8])
+def test_paths_are_taken_only_a_few_per_thread_ahead(tables, threads):
+    taken = 0
+
+    def paths():
+        nonlocal taken
+        for k in range(2000):
+            taken += 1
+            yield UBIQUITIN if k % 100 == 0 else "/nonexistent/%d.pdb" % k
+
+    given = 0
+    ahead = 0
+    for score in tables.iter_scores(paths(), threads=threads):
+        given += 1
+        ahead = max(ahead, taken - given)
+    assert given == 2000
+    assert ahead <= 4 * max(threads, 1), ahead
+
+
+CHILD = r"""
+import sys, qv
+tables = qv.Tables(sys.argv[1])
+def paths():
+    print("started", flush=True)
+    for _ in range(100000):
+        yield sys.argv[2]
+try:
+    if sys.argv[3] == "score_many":
+        tables.score_many(paths(), threads=2)
+    else:
+        for _ in tables.iter_scores(paths(), threads=2):
+            pass
+except KeyboardInterrupt:
+    print("interrupted", flush=True)
+    sys.exit(3)
+print("finished", flush=True)
+"""
+
+
+@pytest.mark.parametrize("call", ["score_many", "iter_scores"])
+def test_ctrl_c_stops_a_batch(call):
+    child = subprocess.Popen([sys.executable, "-c", CHILD, str(DATA), str(UBIQUITIN), call],
+                             stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, env=os.environ)
+    assert child.stdout.readline() == "started\n"
+    child.send_signal(signal.SIGINT)
+    # 100,000 structures would take many minutes: only an interrupt that
+    # works ends it before the guard below.
+    out, err = child.communicate(timeout=300)
+    assert child.returncode == 3, (out, err)
+    assert out == "interrupted\n", (out, err)
