@@ -147,6 +147,13 @@ void warnOfNatives(const qv::Tables& tables, const py::handle& nativesWarning) {
     throw py::error_already_set();
 }
 
+// One path is no iterable of paths, though a str is iterable.
+py::iterator iterOfPaths(const py::iterable& paths) {
+  if (py::isinstance<py::str>(paths) || py::isinstance<py::bytes>(paths))
+    throw py::type_error("paths must be an iterable of paths, not one path");
+  return py::iter(paths);
+}
+
 // Scores of a stream of paths in input order, topped up from a Python
 // iterable a window at a time so that memory stays bounded whatever its
 // length, and waited for in short steps so that an interrupt is seen.
@@ -154,7 +161,7 @@ class ScoreIterator {
  public:
   ScoreIterator(const qv::Tables& tables, const py::iterable& paths, std::size_t threads,
                 const qv::Options& options)
-      : source_(py::iter(paths)) {
+      : source_(iterOfPaths(paths)) {
     stream_ = withoutLock([&] { return std::make_unique<qv::ScoreStream>(tables, threads, options); });
     window_ = std::max<std::size_t>(4, 4 * stream_->workers());
   }
@@ -431,8 +438,6 @@ PYBIND11_MODULE(qv, m) {
           "score_many",
           [](const qv::Tables& tables, const py::iterable& paths, std::size_t threads,
              const py::object& program, bool allModels, std::uint64_t maxBytes) {
-            if (py::isinstance<py::str>(paths) || py::isinstance<py::bytes>(paths))
-              throw py::type_error("paths must be an iterable of paths, not one path");
             ScoreIterator scores(tables, paths, threads,
                                  options(programOf(tables, program), allModels, maxBytes));
             py::list all;
@@ -452,8 +457,6 @@ PYBIND11_MODULE(qv, m) {
           "iter_scores",
           [](const qv::Tables& tables, const py::iterable& paths, std::size_t threads,
              const py::object& program, bool allModels, std::uint64_t maxBytes) {
-            if (py::isinstance<py::str>(paths) || py::isinstance<py::bytes>(paths))
-              throw py::type_error("paths must be an iterable of paths, not one path");
             return std::make_unique<ScoreIterator>(tables, paths, threads,
                                                    options(programOf(tables, program), allModels, maxBytes));
           },
