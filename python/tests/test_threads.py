@@ -2,6 +2,7 @@
 alone, and the first profiles of a fresh interpreter do not wait on each
 other."""
 import json
+import pickle
 import subprocess
 import sys
 from concurrent.futures import ThreadPoolExecutor
@@ -14,6 +15,8 @@ from places import DATA, UBIQUITIN
 
 def summary(result):
     """What a result says, as plain values: Scores, lists of them, profiles."""
+    if isinstance(result, dict) and "program" not in result:
+        return sorted(result.items())
     if isinstance(result, list):
         return [summary(r) for r in result]
     if isinstance(result, dict):
@@ -41,6 +44,9 @@ def test_every_entry_point_on_threads_at_once_gives_what_it_gives_alone(tmp_path
         "score_text of str": lambda: tables.score_text(contents.decode()),
         "score_text of bytes, every model": lambda: tables.score_text(contents, all_models=True),
         "score_many": lambda: tables.score_many([UBIQUITIN, missing, UBIQUITIN], threads=2),
+        "iter_scores": lambda: list(tables.iter_scores(iter([UBIQUITIN, missing, UBIQUITIN]), threads=2)),
+        "pickle a Score": lambda: pickle.loads(pickle.dumps(tables.score(UBIQUITIN))),
+        "to_dict": lambda: tables.score(UBIQUITIN).to_dict(),
         "profile a path": lambda: tables.profile(UBIQUITIN),
         "profile a gemmi.Structure": lambda: tables.profile(structure, program="calQV"),
     }
