@@ -205,7 +205,9 @@ class ScoreIterator {
           return;
         }
         const py::object owned = py::reinterpret_steal<py::object>(item);
-        for (std::string& path : qv::structureFiles(pathArgument(owned)))
+        const std::string named = pathArgument(owned);
+        // A folder is walked with the lock released: it may be a large tree.
+        for (std::string& path : withoutLock([&] { return qv::structureFiles(named); }))
           expanded_.push_back(std::move(path));
         continue;
       }
