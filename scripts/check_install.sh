@@ -28,9 +28,9 @@ echo "man pages installed: qv.1 calQV.1 calQVSCB4.1"
 flags=$(PKG_CONFIG_PATH="$prefix/lib/pkgconfig" pkg-config --cflags --libs qv)
 echo "pkg-config qv: $flags"
 case "$flags" in *"$prefix/"*) ;; *) echo "pkg-config does not point into $prefix" >&2; exit 1 ;; esac
-module=$(find "$prefix" -name 'qv.cpython-*.so' -print -quit)
+module=$(find "$prefix" -path '*/qv/__init__.cpython-*.so' -print -quit)
 [ -n "$module" ] || { echo "the Python module was not installed" >&2; exit 1; }
 # From an empty folder, so that nothing of the source tree is found by chance.
 cd "$prefix"
-PYTHONPATH=$(dirname "$module") QV_EXPECT_MODULE_IN="$prefix" QV_BIN_DIR="$prefix/bin" \
+PYTHONPATH=$(dirname "$(dirname "$module")") QV_EXPECT_MODULE_IN="$prefix" QV_BIN_DIR="$prefix/bin" \
   QV_SOURCE_DIR="$OLDPWD" /usr/bin/python3 -m pytest -q -p no:cacheprovider "$OLDPWD/python/tests"

@@ -3,7 +3,8 @@
 # AddressSanitizer and UndefinedBehaviorSanitizer. Then installs the release
 # build into a scratch prefix and checks the install as its users meet it:
 # a program built against the installed CMake package, and the Python module
-# imported from the prefix.
+# imported from the prefix; and builds the Python wheel as pip does and uses it
+# from a fresh virtual environment.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
@@ -14,3 +15,4 @@ cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQV_SANITIZE=ON 
 cmake --build build-sanitize -j"$jobs"
 ctest --test-dir build-sanitize --output-on-failure -j"$jobs"
 bash scripts/check_install.sh build
+bash scripts/check_wheel.sh build

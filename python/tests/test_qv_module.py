@@ -31,9 +31,11 @@ def test_the_module_in_use_is_the_one_asked_for():
     expected = os.environ.get("QV_EXPECT_MODULE_IN")
     if expected:
         assert Path(qv.__file__).resolve().is_relative_to(Path(expected).resolve()), qv.__file__
-        # Installed, the module finds the tables installed with it.
+        # Installed, the module finds the tables installed with it: in the
+        # prefix's share/qv, or those a wheel holds.
         if "QV_DATA" not in os.environ:
-            assert Path(qv.Tables().folder) == Path(expected) / "share" / "qv"
+            tables = os.environ.get("QV_EXPECT_TABLES_IN", Path(expected) / "share" / "qv")
+            assert Path(qv.Tables().folder) == Path(tables)
 
 
 @pytest.fixture(scope="module")

@@ -1,0 +1,120 @@
+"""The QV statistical potentials of protein structures: calQV and calQVSCB4, in process."""
+
+import os
+from collections.abc import Iterable
+from typing import Any, Literal, overload
+
+__version__: str
+
+# A structure file's path, as open() takes it.
+_Path = str | bytes | os.PathLike[str] | os.PathLike[bytes]
+# A gemmi.Structure; gemmi ships no type information.
+_GemmiStructure = Any
+# The contents of a structure file: text, or any C-contiguous buffer of bytes.
+_Contents = str | bytes | bytearray | memoryview
+_Program = Literal["both", "calQV", "calQVSCB4"]
+
+class Error(RuntimeError): ...
+class NativesWarning(UserWarning): ...
+
+class ProgramScore:
+    """What one program makes of a structure."""
+
+    @property
+    def ok(self) -> bool: ...
+    @property
+    def error(self) -> str: ...
+    @property
+    def Nres(self) -> int: ...
+    @property
+    def atoms(self) -> int: ...
+    @property
+    def distance(self) -> float: ...
+    @property
+    def orientation(self) -> float: ...
+    @property
+    def total(self) -> float: ...
+    @property
+    def z(self) -> float | None: ...
+
+class Score:
+    """One model of one structure: a row of `qv score`."""
+
+    @property
+    def path(self) -> str: ...
+    @property
+    def model(self) -> int: ...
+    @property
+    def calQV(self) -> ProgramScore | None: ...
+    @property
+    def calQVSCB4(self) -> ProgramScore | None: ...
+    @property
+    def ok(self) -> bool: ...
+    @property
+    def error(self) -> str: ...
+    def to_dict(self, program: _Program | None = None) -> dict[str, str | int | float | None]: ...
+
+class Tables:
+    """A count-table set, loaded once; safe to share between threads."""
+
+    def __init__(self, folder: _Path | None = None, program: _Program = "both") -> None: ...
+    @property
+    def folder(self) -> str: ...
+    @property
+    def fingerprint(self) -> str: ...
+    @property
+    def natives_note(self) -> str: ...
+    @overload
+    def score(
+        self,
+        structure: _Path | _GemmiStructure,
+        program: _Program = "both",
+        all_models: Literal[False] = False,
+        max_size: int = ...,
+    ) -> Score: ...
+    @overload
+    def score(
+        self, structure: _Path | _GemmiStructure, program: _Program, all_models: Literal[True], max_size: int = ...
+    ) -> list[Score]: ...
+    @overload
+    def score(
+        self,
+        structure: _Path | _GemmiStructure,
+        program: _Program = "both",
+        *,
+        all_models: Literal[True],
+        max_size: int = ...,
+    ) -> list[Score]: ...
+    @overload
+    def score(
+        self, structure: _Path | _GemmiStructure, program: _Program = "both", all_models: bool = False, max_size: int = ...
+    ) -> Score | list[Score]: ...
+    @overload
+    def score_text(
+        self, text: _Contents, program: _Program = "both", all_models: Literal[False] = False, max_size: int = ...
+    ) -> Score: ...
+    @overload
+    def score_text(self, text: _Contents, program: _Program, all_models: Literal[True], max_size: int = ...) -> list[Score]: ...
+    @overload
+    def score_text(
+        self, text: _Contents, program: _Program = "both", *, all_models: Literal[True], max_size: int = ...
+    ) -> list[Score]: ...
+    @overload
+    def score_text(
+        self, text: _Contents, program: _Program = "both", all_models: bool = False, max_size: int = ...
+    ) -> Score | list[Score]: ...
+    def score_many(
+        self,
+        paths: Iterable[_Path],
+        threads: int = 0,
+        program: _Program = "both",
+        all_models: bool = False,
+        max_size: int = ...,
+    ) -> list[Score]: ...
+    def profile(self, structure: _Path | _GemmiStructure, program: _Program = "calQVSCB4", model: int = 1) -> dict[str, Any]:
+        """Energy per residue: numpy arrays (chain, residue, icode, name, distance, orientation, total)
+        and the program's ProgramScore under 'program'."""
+
+def _tables_loads() -> int: ...
+
+_tables_cache: dict[tuple[bytes, str], Tables]
