@@ -1,7 +1,7 @@
 """The QV statistical potentials of protein structures: calQV and calQVSCB4, in process."""
 
 import os
-from collections.abc import Iterable
+from collections.abc import Iterable, Iterator
 from typing import Any, Literal, overload
 
 __version__: str
@@ -64,56 +64,76 @@ class Tables:
     def fingerprint(self) -> str: ...
     @property
     def natives_note(self) -> str: ...
+    @property
+    def programs(self) -> _Program: ...
     @overload
     def score(
         self,
         structure: _Path | _GemmiStructure,
-        program: _Program = "both",
+        program: _Program | None = None,
         all_models: Literal[False] = False,
         max_size: int = ...,
     ) -> Score: ...
     @overload
     def score(
-        self, structure: _Path | _GemmiStructure, program: _Program, all_models: Literal[True], max_size: int = ...
+        self, structure: _Path | _GemmiStructure, program: _Program | None, all_models: Literal[True], max_size: int = ...
     ) -> list[Score]: ...
     @overload
     def score(
         self,
         structure: _Path | _GemmiStructure,
-        program: _Program = "both",
+        program: _Program | None = None,
         *,
         all_models: Literal[True],
         max_size: int = ...,
     ) -> list[Score]: ...
     @overload
     def score(
-        self, structure: _Path | _GemmiStructure, program: _Program = "both", all_models: bool = False, max_size: int = ...
+        self, structure: _Path | _GemmiStructure, program: _Program | None = None, all_models: bool = False, max_size: int = ...
     ) -> Score | list[Score]: ...
     @overload
     def score_text(
-        self, text: _Contents, program: _Program = "both", all_models: Literal[False] = False, max_size: int = ...
+        self, text: _Contents, program: _Program | None = None, all_models: Literal[False] = False, max_size: int = ...
     ) -> Score: ...
     @overload
-    def score_text(self, text: _Contents, program: _Program, all_models: Literal[True], max_size: int = ...) -> list[Score]: ...
+    def score_text(self, text: _Contents, program: _Program | None, all_models: Literal[True], max_size: int = ...) -> list[Score]: ...
     @overload
     def score_text(
-        self, text: _Contents, program: _Program = "both", *, all_models: Literal[True], max_size: int = ...
+        self, text: _Contents, program: _Program | None = None, *, all_models: Literal[True], max_size: int = ...
     ) -> list[Score]: ...
     @overload
     def score_text(
-        self, text: _Contents, program: _Program = "both", all_models: bool = False, max_size: int = ...
+        self, text: _Contents, program: _Program | None = None, all_models: bool = False, max_size: int = ...
     ) -> Score | list[Score]: ...
     def score_many(
         self,
         paths: Iterable[_Path],
         threads: int = 0,
-        program: _Program = "both",
+        program: _Program | None = None,
         all_models: bool = False,
         max_size: int = ...,
     ) -> list[Score]: ...
-    def profile(self, structure: _Path | _GemmiStructure, program: _Program = "calQVSCB4", model: int = 1) -> dict[str, Any]:
+    def iter_scores(
+        self,
+        paths: Iterable[_Path],
+        threads: int = 0,
+        program: _Program | None = None,
+        all_models: bool = False,
+        max_size: int = ...,
+    ) -> ScoreIterator: ...
+    def profile(
+        self, structure: _Path | _GemmiStructure, program: Literal["calQV", "calQVSCB4"] | None = None, model: int = 1
+    ) -> dict[str, Any]:
         """Energy per residue: numpy arrays (chain, residue, icode, name, distance, orientation, total)
         and the program's ProgramScore under 'program'."""
+
+class ScoreIterator(Iterator[Score]):
+    """Scores of Tables.iter_scores, in input order."""
+
+    def __iter__(self) -> ScoreIterator: ...
+    def __next__(self) -> Score: ...
+    @property
+    def in_flight(self) -> int: ...
 
 def _tables_loads() -> int: ...
 

@@ -23,11 +23,13 @@ def main(structure: Path) -> int:
     models: list[qv.Score] = tables.score(structure, all_models=True)
     text: qv.Score = tables.score_text(structure.read_bytes(), "calQVSCB4")
     many = tables.score_many([structure, str(structure)], threads=2)
+    streamed: list[qv.Score] = [score for score in tables.iter_scores(iter([structure]), program="calQV")]
+    loaded: str = tables.programs
     row = first.to_dict("both")
     profile = tables.profile(structure, program="calQV")
     again: qv.Tables = pickle.loads(pickle.dumps(tables))
     z: float | None = text.calQVSCB4.z if text.calQVSCB4 is not None else None
-    print(totals(first), len(models), len(many), row["path"], len(profile["total"]), again.folder, z)
+    print(totals(first), len(models), len(many), len(streamed), loaded, row["path"], len(profile["total"]), again.folder, z)
     try:
         qv.Tables(structure.parent / "no such folder")
     except qv.Error as error:
