@@ -132,7 +132,7 @@ void checkProfileRequest(const Tables::State& state, Program program, int model)
 
 Profile profileOf(const Tables::State& state, const StructureFile& file, Program program, int model) {
   const bool calQVSCB4 = program == Program::calQVSCB4;
-  if (model < 1 || static_cast<std::size_t>(model) > file.modelCount())
+  if (static_cast<std::size_t>(model) > file.modelCount())
     throw Error("the structure has " + std::to_string(file.modelCount()) + " model(s), not " +
                 std::to_string(model));
   std::int32_t Nres = 0;

@@ -208,7 +208,7 @@ NativeSizeModels usableSizeModels(const std::optional<NativeReference>& referenc
   std::vector<std::string> notes;
   const auto consider = [&](const char* program, const std::optional<SizeModel>& model,
                             std::initializer_list<const char*> needed) -> std::optional<SizeModel> {
-    if (!reference) return std::nullopt;
+    if (!reference || reference->tables.empty()) return std::nullopt;  // noted once below
     std::string differing;
     for (const char* name : needed) {
       const auto named = [&](const TableDigest& table) { return table.name == name; };
@@ -218,7 +218,6 @@ NativeSizeModels usableSizeModels(const std::optional<NativeReference>& referenc
           used->sha256 != recorded->sha256)
         differing += std::string(differing.empty() ? "" : ", ") + name;
     }
-    if (reference->tables.empty()) return std::nullopt;
     if (!differing.empty()) {
       notes.push_back(std::string(program) + ": " + natives + " was scored with other count tables (" +
                       differing + " differs)");
