@@ -2,18 +2,16 @@
 // failures as qv::Error.
 #include <new>
 #include <optional>
-#include <stdexcept>
 #include <string>
 
-#include "qv/qv.hpp"
+#include "api/tables_state.hpp"
+#include "reference/native_reference.hpp"
+#include "reference/table_search.hpp"
 #include "scoring/batch_scoring.hpp"
-#include "scoring/file_scores.hpp"
 #include "scoring/residue_profile.hpp"
 #include "scoring/structure_scorer.hpp"
 #include "structure/structure_file.hpp"
-#include "tool/native_reference.hpp"
-#include "tool/table_search.hpp"
-#include "tool/thread_count.hpp"
+#include "threads/thread_count.hpp"
 
 #ifndef QV_VERSION
 #define QV_VERSION "unknown"
@@ -21,28 +19,12 @@
 
 namespace qv {
 
-struct Tables::State {
-  std::string folder;
-  Program programs = Program::both;
-  TableSet tables;
-  NativeSizeModels natives;  // only those of natives scored with these very tables
-  std::string nativesNote;   // why a program has no z; empty when every one has
-  std::string fingerprint;
-};
-
 struct Scorer::State {
   std::shared_ptr<const Tables::State> tables;
   StructureScorer scorer;
 };
 
 namespace {
-
-bool hasCalQV(Program program) { return program != Program::calQVSCB4; }
-bool hasCalQVSCB4(Program program) { return program != Program::calQV; }
-
-const char* name(Program program) {
-  return program == Program::calQV ? "calQV" : program == Program::calQVSCB4 ? "calQVSCB4" : "both programs";
-}
 
 // Anything but running out of memory becomes an Error with its message.
 template <class Body>
@@ -58,7 +40,7 @@ auto asError(const Body& body) -> decltype(body()) {
   }
 }
 
-ProgramScore publicScore(const ProgramResult& result, const std::optional<SizeModel>& natives) {
+ProgramScore publicScore(const ProgramResult& result, const std::optional<Natives>& natives) {
   ProgramScore score;
   score.ok = result.scored;
   score.error = result.error;
@@ -71,63 +53,41 @@ ProgramScore publicScore(const ProgramResult& result, const std::optional<SizeMo
   return score;
 }
 
-std::vector<Score> publicScores(const Tables::State& state, const std::string& path,
-                                const std::vector<ModelScores>& rows) {
-  std::vector<Score> scores;
-  scores.reserve(rows.size());
-  for (const ModelScores& row : rows) {
-    Score& score = scores.emplace_back();
-    score.path = path;
-    score.model = row.model;
-    if (row.calQV) score.calQV = publicScore(*row.calQV, state.natives.calQV);
-    if (row.calQVSCB4) score.calQVSCB4 = publicScore(*row.calQVSCB4, state.natives.calQVSCB4);
-    score.ok = row.ok();
-    score.error = row.error();
-  }
-  return scores;
-}
-
-// The scoring options of a request, which the loaded tables must allow.
-ScoreOptions internalOptions(const Tables::State& state, const Options& options) {
-  ScoreOptions internal;
-  internal.calQV = hasCalQV(options.program);
-  internal.calQVSCB4 = hasCalQVSCB4(options.program);
-  if ((internal.calQV && !hasCalQV(state.programs)) || (internal.calQVSCB4 && !hasCalQVSCB4(state.programs)))
-    throw Error(std::string("the tables were loaded for ") + name(state.programs) + ", not for " +
-                name(options.program));
-  internal.allModels = options.allModels;
-  internal.maxBytes = options.maxBytes;
-  return internal;
-}
-
 std::vector<std::string> neededTables(Program program) {
   std::vector<std::string> names;
-  if (hasCalQV(program)) names.emplace_back("data.dat");
-  if (hasCalQVSCB4(program)) names.insert(names.end(), {"qv.dat", "scb.dat"});
+  if (runsCalQV(program)) names.emplace_back("data.dat");
+  if (runsCalQVSCB4(program)) names.insert(names.end(), {"qv.dat", "scb.dat"});
   return names;
 }
 
-// A folder named by the caller, as the tool takes --data: it holds the tables
-// or loading fails with the tool's message.
-std::shared_ptr<const Tables::State> load(const std::filesystem::path& folder, Program program) {
-  findTableFolder({{"folder", folder, true}}, neededTables(program));
-  auto state = std::make_shared<Tables::State>();
-  state->folder = folder.string();
-  state->programs = program;
-  state->tables = loadTableSet(folder, hasCalQV(program), hasCalQVSCB4(program));
-  state->natives = usableSizeModels(loadNativeReference(folder), folder, state->tables, hasCalQV(program),
-                                    hasCalQVSCB4(program), state->nativesNote);
-  state->fingerprint = tableSetFingerprint(state->tables.digests);
-  return state;
+std::optional<Natives> nativesOf(const std::optional<NativeReference>& reference,
+                                 const std::optional<SizeModel>& model, bool calQVSCB4) {
+  if (!model) return std::nullopt;
+  auto state = std::make_shared<Natives::State>();
+  state->model = *model;
+  for (const NativeEntry& native : reference->natives) {
+    const NativeEnergy& energy = calQVSCB4 ? native.calQVSCB4 : native.calQV;
+    if (energy.scored) state->scores.push_back({native.name, energy.Nres, energy.total});
+  }
+  return Natives(std::move(state));
+}
+
+// "the tables were loaded for calQV, not for both programs"
+Error notLoadedFor(Program loaded, Program asked) {
+  const auto text = [](Program p) { return p == Program::both ? "both programs" : programName(p); };
+  return Error(std::string("the tables were loaded for ") + text(loaded) + ", not for " + text(asked));
 }
 
 // A request the tables cannot answer, whatever the structure.
 void checkProfileRequest(const Tables::State& state, Program program, int model) {
   if (program == Program::both) throw Error("a profile is of one program: calQV or calQVSCB4");
-  if (program == Program::calQVSCB4 ? !hasCalQVSCB4(state.programs) : !hasCalQV(state.programs))
-    throw Error(std::string("the tables were loaded for ") + name(state.programs) + ", not for " +
-                name(program));
+  if (program == Program::calQVSCB4 ? !runsCalQVSCB4(state.programs) : !runsCalQV(state.programs))
+    throw notLoadedFor(state.programs, program);
   if (model < 1) throw Error("models are numbered from 1, not " + std::to_string(model));
+}
+
+const std::optional<Natives>& nativesFor(const Tables::State& state, Program program) {
+  return program == Program::calQVSCB4 ? state.calQVSCB4Natives : state.calQVNatives;
 }
 
 Profile profileOf(const Tables::State& state, const StructureFile& file, Program program, int model) {
@@ -141,7 +101,7 @@ Profile profileOf(const Tables::State& state, const StructureFile& file, Program
   StructureScorer scorer(state.tables, 1);
   const ResidueProfile internal = profileResidues(state.tables, scorer, atoms, Nres, calQVSCB4);
   Profile profile;
-  profile.program = publicScore(internal.program, calQVSCB4 ? state.natives.calQVSCB4 : state.natives.calQV);
+  profile.program = publicScore(internal.program, nativesFor(state, program));
   for (const ResidueEnergy& r : internal.residues)
     profile.residues.push_back({r.chain, r.icode, r.name, r.number, r.distance, r.orientation, r.total});
   return profile;
@@ -152,48 +112,6 @@ LoadOptions profileLoad(int model, std::uint64_t maxBytes) {
   load.allModels = model > 1;
   load.maxBytes = maxBytes;
   return load;
-}
-
-}  // namespace
-
-Tables::Tables(const std::string& folder, Program program)
-    : state_(asError([&] { return load(folder, program); })) {}
-
-Tables Tables::search(Program program) {
-  return asError([&] {
-    return Tables(findTableFolder(tableSearchPlaces(std::nullopt), neededTables(program)).folder.string(),
-                  program);
-  });
-}
-
-const std::string& Tables::folder() const { return state_->folder; }
-
-Program Tables::programs() const { return state_->programs; }
-
-const std::string& Tables::fingerprint() const { return state_->fingerprint; }
-
-const std::string& Tables::nativesNote() const { return state_->nativesNote; }
-
-std::vector<Score> Tables::scoreFile(const std::string& path, const Options& options) const {
-  Scorer scorer(*this);
-  return scorer.scoreFile(path, options);
-}
-
-std::vector<Score> Tables::scoreText(std::string_view text, const Options& options) const {
-  Scorer scorer(*this);
-  return scorer.scoreText(text, options);
-}
-
-std::vector<Score> Tables::scoreMany(const std::vector<std::string>& paths, std::size_t threads,
-                                     const Options& options) const {
-  BatchOptions batch;
-  batch.score = internalOptions(*state_, options);
-  batch.threads = threads != 0 ? threads : tool::defaultThreadCount();
-  std::vector<Score> scores;
-  scoreBatch(state_->tables, paths, batch, [&](std::size_t index, std::vector<ModelScores>& rows) {
-    for (Score& score : publicScores(*state_, paths[index], rows)) scores.push_back(std::move(score));
-  });
-  return scores;
 }
 
 // A structure that cannot be read is a failed profile, as it is a failed
@@ -212,6 +130,142 @@ Profile profileOfLoaded(const Tables::State& state, Program program, int model, 
     return failed;
   }
   return profileOf(state, *file, program, model);
+}
+
+}  // namespace
+
+const char* programName(Program program) {
+  return program == Program::calQV ? "calQV" : program == Program::calQVSCB4 ? "calQVSCB4" : "both";
+}
+
+std::optional<Program> programNamed(std::string_view name) {
+  for (const Program program : {Program::calQV, Program::calQVSCB4, Program::both})
+    if (name == programName(program)) return program;
+  return std::nullopt;
+}
+
+ScoreOptions internalOptions(const Tables::State& state, const Options& options) {
+  ScoreOptions internal;
+  internal.calQV = runsCalQV(options.program);
+  internal.calQVSCB4 = runsCalQVSCB4(options.program);
+  if ((internal.calQV && !runsCalQV(state.programs)) ||
+      (internal.calQVSCB4 && !runsCalQVSCB4(state.programs)))
+    throw notLoadedFor(state.programs, options.program);
+  internal.allModels = options.allModels;
+  internal.maxBytes = options.maxBytes;
+  return internal;
+}
+
+std::vector<Score> publicScores(const Tables::State& state, const std::string& path,
+                                const std::vector<ModelScores>& rows) {
+  std::vector<Score> scores;
+  scores.reserve(rows.size());
+  for (const ModelScores& row : rows) {
+    Score& score = scores.emplace_back();
+    score.path = path;
+    score.model = row.model;
+    if (row.calQV) score.calQV = publicScore(*row.calQV, state.calQVNatives);
+    if (row.calQVSCB4) score.calQVSCB4 = publicScore(*row.calQVSCB4, state.calQVSCB4Natives);
+    score.ok = row.ok();
+    score.error = row.error();
+  }
+  return scores;
+}
+
+Natives::Natives(std::shared_ptr<const State> state) : state_(std::move(state)) {}
+const std::vector<NativeScore>& Natives::scores() const { return state_->scores; }
+std::size_t Natives::fitted() const { return state_->model.natives; }
+double Natives::expectedPerResidue(double residues) const {
+  return state_->model.expectedPerResidue(residues);
+}
+double Natives::spread() const { return state_->model.spread; }
+double Natives::z(std::int32_t Nres, double total) const { return state_->model.z(Nres, total); }
+
+namespace {
+
+// The tables of the first place that holds them, with the natives scored
+// with these very tables.
+std::shared_ptr<const Tables::State> load(const std::vector<SearchPlace>& places, Program program) {
+  const FoundTables found = findTableFolder(places, neededTables(program));
+  auto state = std::make_shared<Tables::State>();
+  state->folder = found.folder.string();
+  state->foundAs = found.what;
+  state->programs = program;
+  state->tables = loadTableSet(found.folder, runsCalQV(program), runsCalQVSCB4(program));
+  const std::optional<NativeReference> reference = loadNativeReference(found.folder);
+  const NativeSizeModels models = usableSizeModels(reference, found.folder, state->tables, runsCalQV(program),
+                                                   runsCalQVSCB4(program), state->nativesNote);
+  state->calQVNatives = nativesOf(reference, models.calQV, false);
+  state->calQVSCB4Natives = nativesOf(reference, models.calQVSCB4, true);
+  state->fingerprint = tableSetFingerprint(state->tables.digests);
+  return state;
+}
+
+}  // namespace
+
+Tables::Tables(const std::string& folder, Program program)
+    : state_(asError([&] {
+        return load({{"folder", folder, true}}, program);
+      })) {}
+
+Tables::Tables(std::shared_ptr<const State> state) : state_(std::move(state)) {}
+
+Tables Tables::search(Program program, const std::optional<std::string>& named) {
+  return Tables(asError([&] {
+    return load(tableSearchPlaces(named ? std::optional<std::filesystem::path>(*named) : std::nullopt),
+                program);
+  }));
+}
+
+const std::string& Tables::folder() const { return state_->folder; }
+
+const std::string& Tables::foundAs() const { return state_->foundAs; }
+
+Program Tables::programs() const { return state_->programs; }
+
+const std::string& Tables::fingerprint() const { return state_->fingerprint; }
+
+const std::string& Tables::nativesNote() const { return state_->nativesNote; }
+
+std::optional<Natives> Tables::natives(Program program) const {
+  if (program == Program::both) throw Error("natives are of one program: calQV or calQVSCB4");
+  return nativesFor(*state_, program);
+}
+
+std::vector<Score> Tables::scoreFile(const std::string& path, const Options& options) const {
+  Scorer scorer(*this);
+  return scorer.scoreFile(path, options);
+}
+
+std::vector<Score> Tables::scoreText(std::string_view text, const Options& options) const {
+  Scorer scorer(*this);
+  return scorer.scoreText(text, options);
+}
+
+void Tables::scoreEach(const std::vector<std::string>& paths,
+                       const std::function<bool(std::size_t, std::vector<Score>&)>& deliver,
+                       std::size_t threads, const Options& options) const {
+  BatchOptions batch;
+  batch.score = internalOptions(*state_, options);
+  batch.threads = threads != 0 ? threads : defaultThreadCount();
+  batch.score.modelThreads = batch.threads;
+  scoreBatch(state_->tables, paths, batch, [&](std::size_t index, std::vector<ModelScores>& rows) {
+    std::vector<Score> scores = publicScores(*state_, paths[index], rows);
+    return deliver(index, scores);
+  });
+}
+
+std::vector<Score> Tables::scoreMany(const std::vector<std::string>& paths, std::size_t threads,
+                                     const Options& options) const {
+  std::vector<Score> all;
+  scoreEach(
+      paths,
+      [&](std::size_t, std::vector<Score>& scores) {
+        for (Score& score : scores) all.push_back(std::move(score));
+        return true;
+      },
+      threads, options);
+  return all;
 }
 
 Profile Tables::profile(const std::string& path, Program program, int model, std::uint64_t maxBytes) const {

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "base/count_lines.hpp"
 #include "distance/atom_types.hpp"
-#include "distance/count_lines.hpp"
 #include "distance/distance_counts.hpp"
 #include "distance/distance_potential.hpp"
 #include "orientation/block_pair_bin.hpp"

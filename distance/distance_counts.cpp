@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "base/count_lines.hpp"
 #include "distance/atom_types.hpp"
-#include "distance/count_lines.hpp"
 
 namespace qv {
 
@@ -34,8 +34,8 @@ void checkLastBin(const DistanceState& state, const std::string& fileName) {
       if (L != 0) continue;
       for (std::size_t b = 0; b < last; ++b)
         if (state.countptr(j, i, b) != 0 || state.countptr(i, j, b) != 0)
-          throw CountFileError("Unusable count file " + fileName + ": atom types " + describeType(i) +
-                               " and " + describeType(j) + " have counts but none in the last distance bin");
+          throw TableError("Unusable count file " + fileName + ": atom types " + describeType(i) + " and " +
+                           describeType(j) + " have counts but none in the last distance bin");
     }
 }
 

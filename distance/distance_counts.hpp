@@ -3,13 +3,13 @@
 
 #include <string>
 
-#include "distance/count_lines.hpp"
+#include "base/count_lines.hpp"
 #include "distance/distance_state.hpp"
 
 namespace qv {
 
 // Fills countptr(k, j, b) for types 1..158 and bins 0..BIN-1 from `fileName`.
-// Throws CountFileError when the file cannot be opened or read as laid out,
+// Throws TableError when the file cannot be opened or read as laid out,
 // and when a type pair has counts but none in the last bin (its potential
 // would be minus infinity).
 void readDistanceCounts(DistanceState& state, const std::string& fileName);

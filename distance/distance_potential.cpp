@@ -77,8 +77,6 @@ void markTypes(const AtomList& atoms, bool (&types)[kTypeSlots]) {
 
 }  // namespace
 
-void BuildKBP(DistanceState& state) { BuildKBP(state, state.countptr); }
-
 void BuildKBP(DistanceState& state, const IntTable3D& counts) {
   bool types[kTypeSlots];
   for (std::size_t t = 0; t < kTypeSlots; ++t) types[t] = t >= 1 && t <= kAtomTypes;

@@ -10,10 +10,9 @@ namespace qv {
 // refstate[b] from BIN and Nres.
 void BuildRefState(DistanceState& state);
 
-// kbp for types 1..158, both orders, every bin, from countptr and refstate.
-void BuildKBP(DistanceState& state);
-// The same from counts held elsewhere, so that one loaded table serves many
-// potentials (one per residue count).
+// kbp for types 1..158, both orders, every bin, from `counts` (countptr, or
+// counts held elsewhere, so that one loaded table serves many potentials,
+// one per residue count) and refstate.
 void BuildKBP(DistanceState& state, const IntTable3D& counts);
 
 // kbp only for the types that occur among `atoms`, both orders, every bin:

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "distance/table3d.hpp"
+#include "base/table3d.hpp"
 
 namespace qv {
 

@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <vector>
 
+#include "base/vector_width.hpp"
 #include "distance/distance_state.hpp"
 #include "distance/run_boxes.hpp"
-#include "distance/vector_width.hpp"
 #include "structure/pdb_atom.hpp"
 
 namespace qv {

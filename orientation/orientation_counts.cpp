@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "distance/count_lines.hpp"
+#include "base/count_lines.hpp"
 #include "orientation/block_pair_bin.hpp"
 #include "orientation/block_table.hpp"
 
@@ -18,8 +18,8 @@ void checkTotals(const std::int64_t (&totals)[kBlockTypes][kBlockTypes], const s
   for (std::size_t a = 0; a < kBlockTypes; ++a)
     for (std::size_t b = 0; b < kBlockTypes; ++b)
       if (totals[a][b] > std::numeric_limits<std::int32_t>::max())
-        throw CountFileError("Unusable count file " + fileName + ": the counts of block types " +
-                             std::to_string(a) + " and " + std::to_string(b) + " sum beyond 2147483647");
+        throw TableError("Unusable count file " + fileName + ": the counts of block types " +
+                         std::to_string(a) + " and " + std::to_string(b) + " sum beyond 2147483647");
 }
 
 }  // namespace

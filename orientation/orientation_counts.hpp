@@ -3,13 +3,13 @@
 
 #include <string>
 
-#include "distance/count_lines.hpp"
+#include "base/count_lines.hpp"
 #include "orientation/orientation_state.hpp"
 
 namespace qv {
 
 // Fills numcount(k, j, x) for block types 0..19 and bins 0..2703. Throws
-// CountFileError when the file cannot be opened or read as laid out, and when
+// TableError when the file cannot be opened or read as laid out, and when
 // the counts of one type pair sum beyond 32 bits.
 void readOrientationCounts(OrientationState& state, const std::string& fileName);
 // The same from a reader that is already open.

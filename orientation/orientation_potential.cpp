@@ -11,17 +11,6 @@
 
 namespace qv {
 
-void AllocateMemory(OrientationState& state) {
-  state.numcount = new3d(kBlockTypes, kBlockTypes, kOrientationBins);
-  state.totals.fill(0);
-  state.allocated = 1;
-}
-
-void FreeMemory(OrientationState& state) {
-  state.numcount = IntTable3D();
-  state.allocated = 0;
-}
-
 namespace {
 
 // Weight of direction bin k: its share of the sphere.

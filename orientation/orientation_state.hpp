@@ -5,7 +5,7 @@
 #include <array>
 #include <cstdint>
 
-#include "distance/table3d.hpp"
+#include "base/table3d.hpp"
 
 namespace qv {
 

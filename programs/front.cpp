@@ -9,7 +9,8 @@
 #include <new>
 #include <utility>
 
-#include "distance/count_lines.hpp"
+#include "base/count_lines.hpp"
+#include "structure/messages.hpp"
 
 namespace qv {
 
@@ -24,7 +25,7 @@ std::optional<AtomList> loadStructure(int argc, char** argv, RecordFilter filter
   }
   std::FILE* file = std::fopen(argv[0], "r");
   if (file == nullptr) {
-    std::fprintf(stderr, "Unable to open input file: %s\n", argv[0]);
+    std::fprintf(stderr, "%s\n", messages::unableToOpen(argv[0]).c_str());
     return std::nullopt;
   }
   setupDistanceTables(state);
@@ -33,7 +34,7 @@ std::optional<AtomList> loadStructure(int argc, char** argv, RecordFilter filter
   AtomList atoms = ReadPDB(file, count, filter, state.Nres);
   std::fclose(file);
   if (atoms.empty()) {
-    std::fputs("No atoms read from PDB file\n", stderr);
+    std::fprintf(stderr, "%s\n", messages::kNoAtoms);
     return std::nullopt;
   }
   return atoms;
@@ -41,8 +42,7 @@ std::optional<AtomList> loadStructure(int argc, char** argv, RecordFilter filter
 
 int report(double energy) {
   if (!std::isfinite(energy)) {
-    std::fputs("QV potential is not a finite number (does the structure count fewer than two residues?)\n",
-               stderr);
+    std::fprintf(stderr, "%s\n", messages::kNotFinite);
     return 1;
   }
   std::printf("QV potential = %15.6f kcal/mol\n", energy);
@@ -57,24 +57,13 @@ int report(double energy) {
 int runGuarded(const std::function<int()>& body) {
   try {
     return body();
-  } catch (const CountFileError& error) {
+  } catch (const TableError& error) {
     std::fprintf(stderr, "%s\n", error.what());
   } catch (const std::bad_alloc&) {
-    std::fputs("Out of memory\n", stderr);
+    std::fprintf(stderr, "%s\n", messages::kOutOfMemory);
   } catch (const std::exception& error) {
     std::fprintf(stderr, "%s\n", error.what());
   }
-  return 1;
-}
-
-int scorerThreads() {
-  if (const char* forced = std::getenv("QV_SCORER_THREADS")) {
-    if (std::strcmp(forced, "1") == 0) return 1;
-    if (std::strcmp(forced, "2") == 0) return 2;
-  }
-  cpu_set_t allowed;
-  CPU_ZERO(&allowed);
-  if (sched_getaffinity(0, sizeof allowed, &allowed) == 0 && CPU_COUNT(&allowed) > 1) return 2;
   return 1;
 }
 

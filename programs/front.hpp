@@ -7,6 +7,7 @@
 
 #include "distance/distance_state.hpp"
 #include "structure/structure_reader.hpp"
+#include "threads/thread_count.hpp"
 #include "threads/worker_pool.hpp"
 
 namespace qv {
@@ -26,11 +27,6 @@ int report(double energy);
 // Runs a program body, turning a refused count file or exhausted memory into
 // a one-line message and status 1.
 int runGuarded(const std::function<int()>& body);
-
-// How many threads a run uses: two when the process may run on more than one
-// CPU (its affinity mask), else one. QV_SCORER_THREADS=1 or 2 sets it either
-// way, so that both paths can be run anywhere; the results are the same.
-int scorerThreads();
 
 // A piece of a run that may go on beside the rest: with two threads it starts
 // at once on a thread of its own, with one it runs when join() is called.

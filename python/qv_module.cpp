@@ -39,23 +39,11 @@ auto withoutLock(Work&& work) {
 }
 
 qv::Program programNamed(const std::string& name) {
-  if (name == "calQV") return qv::Program::calQV;
-  if (name == "calQVSCB4") return qv::Program::calQVSCB4;
-  if (name == "both") return qv::Program::both;
+  if (const std::optional<qv::Program> program = qv::programNamed(name)) return *program;
   throw py::value_error("program must be 'calQV', 'calQVSCB4' or 'both', not '" + name + "'");
 }
 
-const char* programName(qv::Program program) {
-  switch (program) {
-    case qv::Program::calQV:
-      return "calQV";
-    case qv::Program::calQVSCB4:
-      return "calQVSCB4";
-    case qv::Program::both:
-      break;
-  }
-  return "both";
-}
+using qv::programName;
 
 // None: the programs the tables were loaded for.
 qv::Program programOf(const qv::Tables& tables, const py::object& program) {
@@ -321,7 +309,7 @@ PYBIND11_MODULE(qv, m) {
                                       : !s.calQVSCB4     ? qv::Program::calQV
                                       : !s.calQV         ? qv::Program::calQVSCB4
                                                          : qv::Program::both;
-            return qvpy::scoreRow(s, asked != qv::Program::calQVSCB4, asked != qv::Program::calQV);
+            return qvpy::scoreRow(s, asked);
           },
           "program"_a = py::none(),
           "The row `qv score --program PROGRAM` writes for this score, as a dict of its columns in order, "

@@ -8,8 +8,8 @@
 
 namespace qvpy {
 
-// The columns of the programs `calQV` and `calQVSCB4` say are asked for; a
-// field the tool leaves empty is None. Numbers are the scores' own, unrounded.
-pybind11::dict scoreRow(const qv::Score& score, bool calQV, bool calQVSCB4);
+// The columns of `programs`; a field the tool leaves empty is None. Numbers
+// are the scores' own, unrounded.
+pybind11::dict scoreRow(const qv::Score& score, qv::Program programs);
 
 }  // namespace qvpy

@@ -19,14 +19,15 @@ struct BatchOptions {
   std::size_t cachedPotentials = 8;
 };
 
-// Calls `deliver(index, rows)` on the calling thread for each path, in order.
-// The calling thread scores files too, beside up to threads - 1 others: never
-// more than there are files, and with the threads that share a file's models
-// no more than `threads` in all. The tables are shared read-only by every
-// thread; each thread has its own scorer. Files run ahead of the one awaited
-// by at most a few per thread, so memory stays bounded however long the list
-// is.
+// Calls `deliver(index, rows)` on the calling thread for each path, in order,
+// as soon as the file and every file before it are done; a delivery that
+// returns false (or throws) stops the run, and the workers with it. Up to
+// `threads` workers score, never more than there are files, and with the
+// threads that share a file's models no more than `threads` in all. The
+// tables are shared read-only by every thread; each has its own scorer.
+// Files run ahead of the one awaited by at most a few per worker, so memory
+// stays bounded however long the list is.
 void scoreBatch(const TableSet& tables, const std::vector<std::string>& paths, const BatchOptions& options,
-                const std::function<void(std::size_t index, std::vector<ModelScores>& rows)>& deliver);
+                const std::function<bool(std::size_t index, std::vector<ModelScores>& rows)>& deliver);
 
 }  // namespace qv

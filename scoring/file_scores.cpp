@@ -5,13 +5,12 @@
 #include <new>
 #include <tuple>
 
+#include "structure/messages.hpp"
 #include "structure/structure_file.hpp"
 
 namespace qv {
 
 namespace {
-
-constexpr const char* kOutOfMemory = "Out of memory";
 
 ModelScores failedFile(std::string why) {
   ModelScores failed;
@@ -44,7 +43,7 @@ void scoreModels(const StructureFile& file, StructureScorer& scorer, const Score
       scoreModel(file, k + 1, scorer, options, rows[k]);
     } catch (const std::bad_alloc&) {
       rows[k].calQV.reset(), rows[k].calQVSCB4.reset();
-      rows[k].fileError = kOutOfMemory;
+      rows[k].fileError = messages::kOutOfMemory;
     }
   }
 }
@@ -78,10 +77,10 @@ std::vector<ModelScores> scoreLoaded(const Load& load, StructureScorer& scorer, 
     loadOptions.allModels = options.allModels;
     loadOptions.maxBytes = options.maxBytes;
     file = load(loadOptions);
-  } catch (const StructureFileError& error) {
+  } catch (const InputError& error) {
     return {failedFile(error.what())};
   } catch (const std::bad_alloc&) {
-    return {failedFile(kOutOfMemory)};
+    return {failedFile(messages::kOutOfMemory)};
   }
   std::vector<ModelScores> rows(file.modelCount());
   std::atomic<std::size_t> next{0};

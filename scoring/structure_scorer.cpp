@@ -8,6 +8,7 @@
 #include "distance/distance_potential.hpp"
 #include "distance/pair_sum.hpp"
 #include "orientation/orientation_potential.hpp"
+#include "structure/messages.hpp"
 #include "structure/structure_text.hpp"
 
 namespace qv {
@@ -21,11 +22,6 @@ ProgramResult failed(std::string error, std::int32_t Nres, std::size_t atoms) {
   result.atoms = atoms;
   return result;
 }
-
-// The programs refuse these two outcomes with these messages.
-constexpr const char* kNoAtoms = "No atoms read from PDB file";
-constexpr const char* kNotFinite =
-    "QV potential is not a finite number (does the structure count fewer than two residues?)";
 
 // Whether calQV's list (residues keyed by number) and calQVSCB4's list
 // (residues keyed by run) exclude the same pairs of the same atoms: the same
@@ -69,7 +65,7 @@ const DistanceState& StructureScorer::potential(bool extended, std::int32_t Nres
 }
 
 ProgramResult StructureScorer::scoreCalQVAtoms(const AtomList& atoms, std::int32_t Nres) {
-  if (atoms.empty()) return failed(kNoAtoms, Nres, 0);
+  if (atoms.empty()) return failed(messages::kNoAtoms, Nres, 0);
   return calQVResult(atoms, Nres, sumPairPotential(potential(false, Nres), atoms, 0.0));
 }
 
@@ -79,13 +75,13 @@ ProgramResult StructureScorer::calQVResult(const AtomList& atoms, std::int32_t N
   result.atoms = atoms.size();
   result.distance = distance;
   result.total = result.distance;
-  if (!std::isfinite(result.total)) return failed(kNotFinite, Nres, atoms.size());
+  if (!std::isfinite(result.total)) return failed(messages::kNotFinite, Nres, atoms.size());
   result.scored = true;
   return result;
 }
 
 ProgramResult StructureScorer::scoreCalQVSCB4Atoms(const AtomList& atoms, std::int32_t Nres) {
-  if (atoms.empty()) return failed(kNoAtoms, Nres, 0);
+  if (atoms.empty()) return failed(messages::kNoAtoms, Nres, 0);
   return calQVSCB4Result(atoms, Nres, sumPairPotential(potential(true, Nres), atoms, 0.0));
 }
 
@@ -97,7 +93,7 @@ ProgramResult StructureScorer::calQVSCB4Result(const AtomList& atoms, std::int32
   result.distance = distance;
   result.orientation = sumOrientation(tables_.orientation, atoms, 0.0);
   result.total = result.distance + 0.1 * result.orientation;
-  if (!std::isfinite(result.total)) return failed(kNotFinite, Nres, atoms.size());
+  if (!std::isfinite(result.total)) return failed(messages::kNotFinite, Nres, atoms.size());
   result.scored = true;
   return result;
 }
@@ -112,18 +108,6 @@ std::pair<ProgramResult, ProgramResult> StructureScorer::scoreBothAtoms(const At
   const double distance = sumPairPotential(potential(true, extendedNres), extendedAtoms, 0.0);
   return {calQVResult(basicAtoms, basicNres, distance),
           calQVSCB4Result(extendedAtoms, extendedNres, distance)};
-}
-
-ProgramResult StructureScorer::scoreCalQV(std::string_view pdbText) {
-  std::int32_t Nres = 0;
-  const AtomList atoms = readAtomsFromText(pdbText, RecordFilter::AtomOrHetatm, Nres);
-  return scoreCalQVAtoms(atoms, Nres);
-}
-
-ProgramResult StructureScorer::scoreCalQVSCB4(std::string_view pdbText) {
-  std::int32_t Nres = 0;
-  const AtomList atoms = readAtomsFromText(pdbText, RecordFilter::AtomOnly, Nres);
-  return scoreCalQVSCB4Atoms(atoms, Nres);
 }
 
 }  // namespace qv

@@ -33,11 +33,8 @@ class StructureScorer {
   explicit StructureScorer(const TableSet& tables, std::size_t cachedPotentials = 4);
 
   // calQV: ATOM and HETATM records, residues keyed by number; data.dat.
-  ProgramResult scoreCalQV(std::string_view pdbText);
   // calQVSCB4: ATOM records, residues keyed by order; qv.dat and scb.dat.
-  ProgramResult scoreCalQVSCB4(std::string_view pdbText);
-
-  // The same for atoms already read with the program's filter.
+  // The atoms are read with the program's filter.
   ProgramResult scoreCalQVAtoms(const AtomList& atoms, std::int32_t Nres);
   ProgramResult scoreCalQVSCB4Atoms(const AtomList& atoms, std::int32_t Nres);
 

@@ -7,6 +7,7 @@
 #include "orientation/orientation_counts.hpp"
 #include "orientation/orientation_potential.hpp"
 #include "scoring/sha256.hpp"
+#include "structure/messages.hpp"
 #include "structure/regular_file.hpp"
 
 namespace qv {
@@ -22,7 +23,7 @@ void readTable(const std::filesystem::path& folder, const char* name, std::vecto
   const std::string path = (folder / name).string();
   Sha256 sha;
   const RegularFile file = openRegularFile(path);
-  if (file.fd < 0) throw CountFileError("Unable to open input file: " + path);
+  if (file.fd < 0) throw TableError(messages::unableToOpen(path));
   CountLineReader lines(file.fd, path, [&](const char* bytes, std::size_t size) { sha.update(bytes, size); });
   read(lines);
   lines.readToEnd();

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "distance/table3d.hpp"
+#include "base/table3d.hpp"
 #include "orientation/orientation_state.hpp"
 
 namespace qv {
@@ -31,7 +31,7 @@ struct TableSet {
 
 // Reads "data.dat" when `basic`, "qv.dat" and "scb.dat" when `extended`, from
 // `folder`, with the scorers' own readers, and the SHA-256 of each from the
-// same open file. Throws CountFileError as they do; a table that is not a
+// same open file. Throws TableError as they do; a table that is not a
 // regular file is one that cannot be opened.
 TableSet loadTableSet(const std::filesystem::path& folder, bool basic, bool extended);
 

@@ -44,8 +44,8 @@ void fixedField(std::string& line, const char* format, double value, int width, 
   char field[64];
   const int written = std::snprintf(field, sizeof field, format, value);
   if (written != width)
-    throw StructureFileError(std::string(what) + " of " + where + " does not fit the " +
-                             std::to_string(width) + " columns of a PDB record");
+    throw InputError(std::string(what) + " of " + where + " does not fit the " + std::to_string(width) +
+                     " columns of a PDB record");
   line.append(field, static_cast<std::size_t>(width));
 }
 
@@ -54,8 +54,8 @@ void fixedField(std::string& line, const char* format, double value, int width, 
 void printableField(std::string_view value, const char* what, const std::string& where) {
   for (const char c : value)
     if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f)
-      throw StructureFileError(std::string(what) + " of " + where +
-                               " holds a control character, which a PDB record cannot hold");
+      throw InputError(std::string(what) + " of " + where +
+                       " holds a control character, which a PDB record cannot hold");
 }
 
 void appendRecord(std::string& out, const gemmi::Chain& chain, const gemmi::Residue& residue,
@@ -81,8 +81,8 @@ void appendRecord(std::string& out, const gemmi::Chain& chain, const gemmi::Resi
   if (residue.seqid.num.has_value()) {
     const int number = *residue.seqid.num;
     if (number < -999 || number > 9999)
-      throw StructureFileError("residue number " + std::to_string(number) + " of " + where +
-                               " does not fit the 4 columns of a PDB record");
+      throw InputError("residue number " + std::to_string(number) + " of " + where +
+                       " does not fit the 4 columns of a PDB record");
     char field[8];
     std::snprintf(field, sizeof field, "%4d", number);
     line += field;
@@ -185,7 +185,7 @@ std::string mmcifAsPdbRecords(std::string_view text, const std::string& name, bo
     structure = gemmi::make_structure(
         keptCategories(gemmi::cif::read_memory(text.data(), text.size(), name.c_str())));
   } catch (const std::exception& error) {
-    throw StructureFileError("Unable to read mmCIF file: " + name + " (" + error.what() + ")");
+    throw InputError("Unable to read mmCIF file: " + name + " (" + error.what() + ")");
   }
   std::string out;
   const std::size_t models =

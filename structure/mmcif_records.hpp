@@ -14,7 +14,7 @@ bool isMmcifText(std::string_view text);
 
 // The atom records of the first model of an mmCIF text (every model with
 // `allModels`), each model ended by an ENDMDL line. `name` names the text in
-// messages. Throws StructureFileError for a text gemmi cannot read and for a
+// messages. Throws InputError for a text gemmi cannot read and for a
 // value the record columns cannot hold.
 std::string mmcifAsPdbRecords(std::string_view text, const std::string& name, bool allModels);
 

@@ -37,7 +37,7 @@ struct LoadOptions {
 };
 
 // Reads `path`, decompressing gzip, and recognises mmCIF by its content.
-// Throws StructureFileError with the message for the user, std::bad_alloc
+// Throws InputError with the message for the user, std::bad_alloc
 // when memory runs out.
 StructureFile loadStructureFile(const std::string& path, const LoadOptions& options = {});
 

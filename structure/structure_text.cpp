@@ -11,6 +11,7 @@
 #include <cstring>
 #include <memory>
 
+#include "structure/messages.hpp"
 #include "structure/regular_file.hpp"
 
 namespace qv {
@@ -30,9 +31,9 @@ int openStructureFile(const std::string& path) {
     case OpenRefusal::none:
       return file.fd;
     case OpenRefusal::cannotOpen:
-      throw StructureFileError("Unable to open input file: " + path);
+      throw InputError(messages::unableToOpen(path));
     case OpenRefusal::notRegular:
-      throw StructureFileError("Not a regular file: " + path);
+      throw InputError("Not a regular file: " + path);
     case OpenRefusal::folder:
       break;
   }
@@ -40,9 +41,9 @@ int openStructureFile(const std::string& path) {
   // list was made; say why once more.
   DIR* dir = ::opendir(path.c_str());
   if (dir == nullptr)
-    throw StructureFileError("Unable to read directory: " + path + " (" + std::strerror(errno) + ")");
+    throw InputError("Unable to read directory: " + path + " (" + std::strerror(errno) + ")");
   ::closedir(dir);
-  throw StructureFileError("Is a directory, not a structure file: " + path);
+  throw InputError("Is a directory, not a structure file: " + path);
 }
 
 }  // namespace
@@ -65,12 +66,12 @@ std::string readStructureText(const std::string& path, std::uint64_t maxBytes) {
       int code = 0;
       const char* message = gzerror(file, &code);
       const std::string why = code == Z_ERRNO ? std::strerror(errno) : message;
-      throw StructureFileError("Unable to read input file: " + path + " (" + why + ")");
+      throw InputError("Unable to read input file: " + path + " (" + why + ")");
     }
     if (got == 0) break;
     if (text.size() + static_cast<std::uint64_t>(got) > maxBytes)
-      throw StructureFileError("Structure file too large: " + path + " holds more than " +
-                               sizeText(maxBytes) + " once decompressed");
+      throw InputError("Structure file too large: " + path + " holds more than " + sizeText(maxBytes) +
+                       " once decompressed");
     text.append(chunk, static_cast<std::size_t>(got));
   }
   return text;
@@ -82,8 +83,7 @@ std::string structureTextFromMemory(std::string_view contents, const std::string
                     static_cast<unsigned char>(contents[1]) == 0x8B;
   if (!gzip) {
     if (contents.size() > maxBytes)
-      throw StructureFileError("Structure file too large: " + name + " holds more than " +
-                               sizeText(maxBytes));
+      throw InputError("Structure file too large: " + name + " holds more than " + sizeText(maxBytes));
     return std::string(contents);
   }
   z_stream stream{};
@@ -100,8 +100,8 @@ std::string structureTextFromMemory(std::string_view contents, const std::string
     const int status = inflate(&stream, Z_NO_FLUSH);
     const std::size_t got = sizeof chunk - stream.avail_out;
     if (text.size() + got > maxBytes)
-      throw StructureFileError("Structure file too large: " + name + " holds more than " +
-                               sizeText(maxBytes) + " once decompressed");
+      throw InputError("Structure file too large: " + name + " holds more than " + sizeText(maxBytes) +
+                       " once decompressed");
     text.append(chunk, got);
     if (stream.avail_in == 0 && fed < contents.size()) {
       const std::size_t more = std::min<std::size_t>(contents.size() - fed, 1u << 30);
@@ -118,10 +118,10 @@ std::string structureTextFromMemory(std::string_view contents, const std::string
     if (status == Z_MEM_ERROR) throw std::bad_alloc();
     // With the input all given, no progress means the data ends early.
     if (status == Z_BUF_ERROR)
-      throw StructureFileError("Unable to read input file: " + name + " (unexpected end of file)");
+      throw InputError("Unable to read input file: " + name + " (unexpected end of file)");
     if (status != Z_OK)
-      throw StructureFileError("Unable to read input file: " + name + " (" +
-                               (stream.msg != nullptr ? stream.msg : "invalid gzip data") + ")");
+      throw InputError("Unable to read input file: " + name + " (" +
+                       (stream.msg != nullptr ? stream.msg : "invalid gzip data") + ")");
   }
   return text;
 }

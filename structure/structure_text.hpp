@@ -9,22 +9,17 @@
 #include <string_view>
 #include <vector>
 
+#include "qv/error.hpp"
 #include "structure/structure_reader.hpp"
 
 namespace qv {
-
-// A structure file that cannot be read; what() is the message for the user.
-class StructureFileError : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
 
 // What one structure file may hold once decompressed, unless the caller
 // says otherwise: well above the largest entries of the structure archive,
 // far below what a small gzip bomb would expand to.
 inline constexpr std::uint64_t kDefaultMaxStructureBytes = std::uint64_t{1} << 30;
 
-// The text of `path`, decompressed when it is gzip. Throws StructureFileError
+// The text of `path`, decompressed when it is gzip. Throws InputError
 // when the path is not a regular file (a FIFO or device is never opened for
 // reading, so nothing blocks), cannot be read, or holds more than `maxBytes`
 // once decompressed.

@@ -1,7 +1,5 @@
 #include "tool/input_list.hpp"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cctype>
 #include <charconv>
@@ -16,60 +14,6 @@ namespace qv {
 
 namespace {
 
-namespace fs = std::filesystem;
-
-bool endsWith(const std::string& text, std::string_view suffix) {
-  return text.size() >= suffix.size() &&
-         text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
-}
-
-bool isStructureName(std::string name) {
-  for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  if (endsWith(name, ".gz")) name.resize(name.size() - 3);
-  return endsWith(name, ".pdb") || endsWith(name, ".ent") || endsWith(name, ".cif") ||
-         endsWith(name, ".mmcif");
-}
-
-// Each real folder once, however many links lead to it: a link back up the
-// tree (loop -> .) would otherwise repeat the files below it without end.
-struct FolderId {
-  dev_t device;
-  ino_t inode;
-  auto operator<=>(const FolderId&) const = default;
-};
-
-// The structure files below `folder`, links followed. A folder that cannot be
-// read stands in the list itself, so that its row fails with the reason.
-void walkFolder(const fs::path& folder, std::set<FolderId>& seen, std::vector<std::string>& found) {
-  struct stat info {};
-  if (::stat(folder.c_str(), &info) != 0) {
-    found.push_back(folder.string());
-    return;
-  }
-  if (!seen.insert({info.st_dev, info.st_ino}).second) return;
-  std::error_code error;
-  fs::directory_iterator it(folder, error), end;
-  std::vector<fs::path> folders;
-  for (; !error && it != end; it.increment(error)) {
-    std::error_code typeError;
-    const fs::path& path = it->path();
-    if (it->is_directory(typeError))
-      folders.push_back(path);
-    else if (isStructureName(path.filename().string()))
-      found.push_back(path.string());
-  }
-  if (error) found.push_back(folder.string());
-  for (const fs::path& sub : folders) walkFolder(sub, seen, found);
-}
-
-void addDirectory(const fs::path& folder, std::vector<std::string>& out) {
-  std::vector<std::string> found;
-  std::set<FolderId> seen;
-  walkFolder(folder, seen, found);
-  std::sort(found.begin(), found.end());
-  out.insert(out.end(), found.begin(), found.end());
-}
-
 void addListed(std::istream& in, std::vector<std::string>& out) {
   std::string line;
   while (std::getline(in, line)) {
@@ -83,16 +27,6 @@ void addListed(std::istream& in, std::vector<std::string>& out) {
 
 }  // namespace
 
-std::vector<std::string> structureFilesAt(const std::string& path) {
-  std::vector<std::string> paths;
-  std::error_code error;
-  if (fs::is_directory(path, error))
-    addDirectory(path, paths);
-  else
-    paths.push_back(path);
-  return paths;
-}
-
 std::vector<std::string> expandInputs(const std::vector<std::string>& inputs, std::istream& standardInput) {
   std::vector<std::string> paths;
   for (const std::string& input : inputs) {
@@ -103,13 +37,13 @@ std::vector<std::string> expandInputs(const std::vector<std::string>& inputs, st
       // would be; "-" reads paths from standard input.
       std::string text, why;
       if (!readRegularFile(input.substr(1), text, why))
-        throw InputListError(
-            "Unable to open list file: " + input.substr(1) + " (" + why +
-            (why == "not a regular file" ? "; give - to read paths from standard input" : "") + ")");
+        throw InputError("Unable to open list file: " + input.substr(1) + " (" + why +
+                         (why == "not a regular file" ? "; give - to read paths from standard input" : "") +
+                         ")");
       std::istringstream list(std::move(text));
       addListed(list, paths);
     } else {
-      const std::vector<std::string> found = structureFilesAt(input);
+      const std::vector<std::string> found = structureFiles(input);
       paths.insert(paths.end(), found.begin(), found.end());
     }
   }

@@ -4,22 +4,17 @@
 
 #include <cstddef>
 #include <istream>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
+#include "qv/qv.hpp"
+
 namespace qv {
 
-// An input that cannot be expanded (a list file that cannot be read); what()
-// is the message for the user.
-class InputListError : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
-
-// Expands inputs in order: a directory gives its structure files (names
+// Expands inputs in order (an @FILE that cannot be read throws InputError):
+// a directory gives its structure files (names
 // ending in .pdb, .ent, .cif or .mmcif, each perhaps followed by .gz, in any
 // case), found recursively (each real folder once, links followed) and
 // sorted by path, with a folder that cannot be read in their place, so that
@@ -28,10 +23,6 @@ class InputListError : public std::runtime_error {
 // and lines starting with # skipped; anything else is taken as a file path,
 // whether or not it exists, so that a missing file becomes a failed row.
 std::vector<std::string> expandInputs(const std::vector<std::string>& inputs, std::istream& standardInput);
-
-// One input taken as a path alone: a directory's structure files as above,
-// anything else itself (no lists, no standard input).
-std::vector<std::string> structureFilesAt(const std::string& path);
 
 // Slice K of N of a list, K from 1 to N.
 struct Shard {

@@ -6,19 +6,18 @@
 
 namespace qv {
 
-PlotPanel nativesPanel(const std::vector<NativeEntry>& natives, bool calQVSCB4, const SizeModel& model,
-                       std::int32_t Nres, double total) {
-  const char* program = calQVSCB4 ? "calQVSCB4" : "calQV";
-  const double z = model.z(Nres, total);
+PlotPanel nativesPanel(const Natives& natives, Program program, std::int32_t Nres, double total) {
+  const double z = natives.z(Nres, total);
   PlotPanel panel;
   panel.height = 320;
   panel.logX = true;
   char figures[160];
-  std::snprintf(figures, sizeof figures, "%s z = %.2f among %zu training natives", program, z, model.natives);
+  std::snprintf(figures, sizeof figures, "%s z = %.2f among %zu training natives", programName(program), z,
+                natives.fitted());
   panel.title = figures;
   std::snprintf(figures, sizeof figures,
                 "expected %.1f kcal/mol per residue at %d residues, spread %.1f; z < 0 is more favourable",
-                model.expectedPerResidue(Nres), Nres, model.spread);
+                natives.expectedPerResidue(Nres), Nres, natives.spread());
   panel.subtitle = figures;
   panel.xTitle = "Residues (log scale)";
   panel.yTitle = "Energy per residue (kcal/mol)";
@@ -29,9 +28,7 @@ PlotPanel nativesPanel(const std::vector<NativeEntry>& natives, bool calQVSCB4, 
   cloud.opacity = 0.45;
   cloud.label = "training natives";
   double lowest = std::max(Nres, 1), highest = lowest;
-  for (const NativeEntry& native : natives) {
-    const NativeEnergy& e = calQVSCB4 ? native.calQVSCB4 : native.calQV;
-    if (!e.scored) continue;
+  for (const NativeScore& e : natives.scores()) {
     cloud.points.push_back({static_cast<double>(e.Nres), e.total / e.Nres});
     lowest = std::min<double>(lowest, e.Nres), highest = std::max<double>(highest, e.Nres);
   }
@@ -54,7 +51,7 @@ PlotPanel nativesPanel(const std::vector<NativeEntry>& natives, bool calQVSCB4, 
     line.width = band.spreads == 0 ? 2.2 : 1.4;
     for (int k = 0; k <= 60; ++k) {
       const double N = lowest * std::pow(highest / lowest, k / 60.0);
-      line.points.push_back({N, model.expectedPerResidue(N) + band.spreads * model.spread});
+      line.points.push_back({N, natives.expectedPerResidue(N) + band.spreads * natives.spread()});
     }
     panel.lines.push_back(std::move(line));
   }

@@ -7,15 +7,13 @@
 #include <string>
 #include <vector>
 
-#include "tool/native_reference.hpp"
-#include "tool/size_model.hpp"
+#include "qv/qv.hpp"
 #include "tool/svg_plot.hpp"
 
 namespace qv {
 
-// `calQVSCB4` picks whose energies of the natives are drawn; `model` is
-// that program's size model, `Nres` and `total` the structure's result.
-PlotPanel nativesPanel(const std::vector<NativeEntry>& natives, bool calQVSCB4, const SizeModel& model,
-                       std::int32_t Nres, double total);
+// `natives` are those of `program`, `Nres` and `total` the structure's
+// result by that program.
+PlotPanel nativesPanel(const Natives& natives, Program program, std::int32_t Nres, double total);
 
 }  // namespace qv

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "tool/text_escapes.hpp"
+#include "base/text_escapes.hpp"
 
 namespace qv {
 
@@ -13,7 +13,7 @@ namespace {
 constexpr double kWidth = 1000, kHeight = 440;
 constexpr double kLeft = 84, kRight = 970, kTop = 72, kBottom = 370;
 
-std::string escaped(const std::string& text) { return tool::xmlText(text); }
+std::string escaped(const std::string& text) { return xmlText(text); }
 
 std::string number(double value, int decimals = 2) {
   char text[64];
@@ -49,8 +49,8 @@ Axis energyAxis(const std::vector<double>& a, const std::vector<double>& b) {
   return {lo, hi, step};
 }
 
-std::string residueLabel(const ResidueEnergy& residue) {
-  return std::to_string(residue.number) + residue.icode;
+std::string residueLabel(const ResidueScore& residue) {
+  return std::to_string(residue.residue) + residue.icode;
 }
 
 // One chain's values as a line, or as a dot when the chain has one residue.
@@ -92,7 +92,7 @@ std::vector<double> runningMean(const std::vector<double>& values, const std::ve
   return means;
 }
 
-std::string profileSvg(const std::vector<ResidueEnergy>& residues, const PlotOptions& options) {
+std::string profileSvg(const std::vector<ResidueScore>& residues, const PlotOptions& options) {
   const std::size_t n = residues.size();
   std::vector<double> totals(n);
   std::vector<std::size_t> breaks;

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "scoring/residue_profile.hpp"
+#include "qv/qv.hpp"
 #include "tool/svg_plot.hpp"
 
 namespace qv {
@@ -28,6 +28,6 @@ std::vector<double> runningMean(const std::vector<double>& values, const std::ve
                                 std::size_t window);
 
 // The SVG document of the per-residue totals.
-std::string profileSvg(const std::vector<ResidueEnergy>& residues, const PlotOptions& options);
+std::string profileSvg(const std::vector<ResidueScore>& residues, const PlotOptions& options);
 
 }  // namespace qv

@@ -4,13 +4,13 @@
 #include <cmath>
 #include <cstdio>
 
-#include "tool/text_escapes.hpp"
+#include "base/text_escapes.hpp"
 
 namespace qv {
 
 namespace {
 
-std::string escaped(const std::string& text) { return tool::xmlText(text); }
+std::string escaped(const std::string& text) { return xmlText(text); }
 
 // 1, 2 or 5 times a power of ten, at least `rough`.
 double niceStep(double rough) {

@@ -7,8 +7,8 @@
 #include <string>
 #include <system_error>
 
+#include "base/replaced_file.hpp"
 #include "training/count_file_writer.hpp"
-#include "training/replaced_file.hpp"
 
 namespace qv {
 

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <tuple>
 
+#include "structure/messages.hpp"
 #include "structure/structure_file.hpp"
 #include "threads/worker_pool.hpp"
 
@@ -115,7 +116,7 @@ TrainingCounts trainCounts(const std::vector<std::string>& paths, const Training
         load.maxBytes = options.maxBytes;
         counted = countStructure(loadStructureFile(paths[i], load).text, options, *partial[t]);
       } catch (const std::bad_alloc&) {
-        failure = "Out of memory";
+        failure = messages::kOutOfMemory;
       } catch (const std::exception& error) {
         failure = error.what();
       }

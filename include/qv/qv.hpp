@@ -6,29 +6,27 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#if defined(__GNUC__)
-#define QV_API __attribute__((visibility("default")))
-#else
-#define QV_API
-#endif
+#include "qv/error.hpp"
 
 namespace qv {
 
-// A table folder that cannot be used (missing, or a table refused), or a
-// request that makes no sense; what() is the message the qv tool prints.
-class QV_API Error : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
-
+// Which programs run: one, or both.
 enum class Program { calQV, calQVSCB4, both };
+
+// "calQV", "calQVSCB4" or "both", as the qv tool and the Python module spell
+// them; programNamed is the inverse, nullopt for any other name.
+QV_API const char* programName(Program program);
+QV_API std::optional<Program> programNamed(std::string_view name);
+// Whether `programs` runs calQV, or calQVSCB4.
+inline bool runsCalQV(Program programs) { return programs != Program::calQVSCB4; }
+inline bool runsCalQVSCB4(Program programs) { return programs != Program::calQV; }
 
 // What one program makes of a structure.
 struct ProgramScore {
@@ -74,6 +72,50 @@ struct Profile {
   std::vector<ResidueScore> residues;
 };
 
+// One field of a score's row, as `qv score` writes it: the columns are path,
+// model, then for each program asked for its Nres, atoms, distance,
+// orientation (calQVSCB4 only) and total, then each program's z, then
+// status and error.
+struct ScoreField {
+  enum class Kind { text, count, energy, z };
+  std::string column;            // the column's name in qv score's header
+  Kind kind = Kind::text;        // energies have six decimals, z three
+  std::optional<double> number;  // count, energy or z; none when the field is empty
+  std::string text;              // path, status and error
+};
+// The fields of a score, for the programs of `programs`.
+QV_API std::vector<ScoreField> scoreFields(const Score& score, Program programs);
+
+// One native structure of a table set and what one program made of it.
+struct NativeScore {
+  std::string name;  // its file name
+  std::int32_t Nres = 0;
+  double total = 0;
+};
+
+// The natives of a table set that one program's z is measured against: how
+// their energy per residue depends on their size, and where each lies.
+class QV_API Natives {
+ public:
+  // Every native the program scored, in the order of natives.tsv.
+  const std::vector<NativeScore>& scores() const;
+  // The natives the size model was fitted to.
+  std::size_t fitted() const;
+  // What a native of `residues` residues is expected to score per residue,
+  // and the spread about it (kcal/mol per residue).
+  double expectedPerResidue(double residues) const;
+  double spread() const;
+  // (total / Nres - expected) / spread.
+  double z(std::int32_t Nres, double total) const;
+
+  // Made by Tables::natives.
+  struct State;
+  explicit Natives(std::shared_ptr<const State> state);
+
+ private:
+  std::shared_ptr<const State> state_;
+};
+
 // A loaded count-table set. Immutable: copies share it, and any number of
 // threads may score with it at once.
 class QV_API Tables {
@@ -81,11 +123,18 @@ class QV_API Tables {
   // The tables of `folder` that `program` needs (data.dat for calQV, qv.dat
   // and scb.dat for calQVSCB4). Throws Error.
   explicit Tables(const std::string& folder, Program program = Program::both);
-  // The tables found as `qv` finds them: QV_DATA when set (and then only
-  // there), else the installed tables, else the working directory. Throws Error.
-  static Tables search(Program program = Program::both);
+  // The tables found as `qv` finds them: the folder `named` by the user (a
+  // --data option) when given, else QV_DATA when set (and then only
+  // there), else the installed tables, else the working directory. Throws
+  // TableError.
+  static Tables search(Program program = Program::both,
+                       const std::optional<std::string>& named = std::nullopt);
 
   const std::string& folder() const;
+  // How the folder was found: "--data", "QV_DATA", "installed data folder",
+  // "working directory", "source tree", or "folder" when given to the
+  // constructor.
+  const std::string& foundAs() const;
   Program programs() const;
   // The SHA-256 of the tables' sha256sum listing: what
   // `sha256sum data.dat qv.dat scb.dat | sha256sum` prints in the folder (the
@@ -106,6 +155,20 @@ class QV_API Tables {
   // order, one after another.
   std::vector<Score> scoreMany(const std::vector<std::string>& paths, std::size_t threads = 0,
                                const Options& options = {}) const;
+  // Every file on `threads` workers (0: every CPU the process may use), each
+  // file's scores handed to `deliver(index, scores)` on the calling thread
+  // in input order, as soon as the file and every file before it are done:
+  // index + 1 of paths.size() is the progress. `deliver` returns false (or
+  // throws) to stop: the workers then finish the files they hold, start no
+  // other, and are gone when scoreEach returns. Memory holds a few files per
+  // worker, however long the list.
+  void scoreEach(const std::vector<std::string>& paths,
+                 const std::function<bool(std::size_t index, std::vector<Score>& scores)>& deliver,
+                 std::size_t threads = 0, const Options& options = {}) const;
+
+  // The natives `program` (calQV or calQVSCB4) gives z against; nullopt
+  // when it gives none (see nativesNote).
+  std::optional<Natives> natives(Program program) const;
 
   // One program's energy per residue for model `model` (1 the first). A
   // structure that cannot be read or scored is a profile whose program has
@@ -119,8 +182,10 @@ class QV_API Tables {
   struct State;
 
  private:
+  explicit Tables(std::shared_ptr<const State> state);
   std::shared_ptr<const State> state_;
   friend class Scorer;
+  friend class ScoreStream;
 };
 
 // Scores structures one after another on one thread, keeping the distance

@@ -10,16 +10,12 @@
 #include <stdexcept>
 #include <string>
 
+#include "qv/qv.hpp"
+
 namespace qv::tool {
 
 // A subcommand's body, run after parsing; returns the exit status.
 using Action = std::function<int()>;
-
-// Standard output failed: the run stops, with this message.
-class OutputError : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
 
 // The exit status of every usage error (unknown subcommand or option, bad
 // option value); every other failure is 1.
@@ -61,6 +57,14 @@ inline void addMaxSizeOption(CLI::App& command, std::uint64_t& maxBytes) {
                   "Fail a structure file that holds more than this once decompressed (bytes, or 512M, 4G)")
       ->transform(CLI::AsSizeValue(false))
       ->default_str("1G");
+}
+
+// --program, for the subcommands that run either program or both.
+inline void addProgramOption(CLI::App& command, std::string& program, const char* what,
+                             std::initializer_list<Program> choices) {
+  std::vector<std::string> names;
+  for (const Program choice : choices) names.emplace_back(programName(choice));
+  command.add_option("--program", program, what)->check(CLI::IsMember(names))->capture_default_str();
 }
 
 Action addTrainCommand(CLI::App& app);

@@ -9,14 +9,11 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "base/replaced_file.hpp"
 #include "programs/qv/commands.hpp"
-#include "scoring/batch_scoring.hpp"
 #include "structure/regular_file.hpp"
 #include "tool/decoy_evaluation.hpp"
 #include "tool/decoy_plots.hpp"
-#include "tool/table_search.hpp"
-#include "tool/thread_count.hpp"
-#include "training/replaced_file.hpp"
 
 namespace qv::tool {
 
@@ -25,10 +22,10 @@ namespace {
 struct EvalArguments {
   std::string labels;
   std::string models;
-  std::optional<std::filesystem::path> data;
+  std::optional<std::string> data;
   std::string labelColumn;
   std::size_t threads = 0;
-  std::uint64_t maxBytes = kDefaultMaxStructureBytes;
+  std::uint64_t maxBytes = Options{}.maxBytes;
   std::string svgFolder;
   bool nativesFromLabels = false;
 };
@@ -114,24 +111,26 @@ int eval(const EvalArguments& arguments) {
       std::fprintf(stderr, "qv eval: taken as the native of %s by its %s: %s\n",
                    model.target.empty() ? "the models" : model.target.c_str(), column.c_str(),
                    model.model.c_str());
-  FoundTables found;
-  const TableSet tables = loadSearchedTables(arguments.data, true, true, &found);
+  const Tables tables = Tables::search(Program::both, arguments.data);
   std::vector<std::string> paths;
   for (const LabelledModel& model : models) paths.push_back(modelPath(arguments.models, model.model));
-  BatchOptions options;
-  options.threads = arguments.threads != 0 ? arguments.threads : defaultThreadCount();
-  options.score.maxBytes = arguments.maxBytes;
+  Options options;
+  options.maxBytes = arguments.maxBytes;
   std::vector<double> calQV(models.size(), NAN), calQVSCB4(models.size(), NAN);
   std::size_t failed = 0;
-  scoreBatch(tables, paths, options, [&](std::size_t index, std::vector<ModelScores>& rows) {
-    const ModelScores& row = rows.at(0);
-    if (row.calQV && row.calQV->scored) calQV[index] = row.calQV->total;
-    if (row.calQVSCB4 && row.calQVSCB4->scored) calQVSCB4[index] = row.calQVSCB4->total;
-    if (!row.ok()) {
-      ++failed;
-      std::fprintf(stderr, "qv eval: %s: %s\n", paths[index].c_str(), row.error().c_str());
-    }
-  });
+  tables.scoreEach(
+      paths,
+      [&](std::size_t index, std::vector<Score>& scores) {
+        const Score& score = scores.at(0);
+        if (score.calQV && score.calQV->ok) calQV[index] = score.calQV->total;
+        if (score.calQVSCB4 && score.calQVSCB4->ok) calQVSCB4[index] = score.calQVSCB4->total;
+        if (!score.ok) {
+          ++failed;
+          std::fprintf(stderr, "qv eval: %s: %s\n", paths[index].c_str(), score.error.c_str());
+        }
+        return true;
+      },
+      arguments.threads, options);
   if (failed == models.size()) {
     std::fputs("qv eval: no model could be scored\n", stderr);
     return 1;
@@ -139,11 +138,10 @@ int eval(const EvalArguments& arguments) {
   const std::vector<ProgramEvaluation> programs = {{"calQV", calQV, evaluate(models, calQV)},
                                                    {"calQVSCB4", calQVSCB4, evaluate(models, calQVSCB4)}};
   // Which tables made the figures, kept with them.
-  const std::string text = "# count tables: " + found.folder.string() + " (" + found.what +
-                           "), fingerprint " + tableSetFingerprint(tables.digests) +
-                           "\nprogram\ttarget\tdecoys\tnative_first\tnative_z\tr_energy_" + column + "\n" +
-                           figureLines("calQV", programs[0].evaluation) +
-                           figureLines("calQVSCB4", programs[1].evaluation);
+  const std::string text =
+      "# count tables: " + tables.folder() + " (" + tables.foundAs() + "), fingerprint " +
+      tables.fingerprint() + "\nprogram\ttarget\tdecoys\tnative_first\tnative_z\tr_energy_" + column + "\n" +
+      figureLines("calQV", programs[0].evaluation) + figureLines("calQVSCB4", programs[1].evaluation);
   if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() || std::fflush(stdout) != 0)
     throw OutputError("unable to write the figures to standard output (" + std::string(std::strerror(errno)) +
                       ")");

@@ -9,16 +9,11 @@
 #include <stdexcept>
 #include <string>
 
+#include "base/number_text.hpp"
+#include "base/replaced_file.hpp"
 #include "programs/qv/commands.hpp"
-#include "scoring/residue_profile.hpp"
-#include "structure/structure_file.hpp"
-#include "structure/structure_text.hpp"
-#include "tool/native_reference.hpp"
 #include "tool/natives_panel.hpp"
 #include "tool/profile_plot.hpp"
-#include "tool/score_rows.hpp"
-#include "tool/table_search.hpp"
-#include "training/replaced_file.hpp"
 
 namespace qv::tool {
 
@@ -28,17 +23,17 @@ struct ProfileArguments {
   std::string structure;
   std::string output;
   std::string svg;
-  std::optional<std::filesystem::path> data;
+  std::optional<std::string> data;
   std::string program = "calQVSCB4";
   std::int32_t model = 1;
   std::size_t window = 9;
-  std::uint64_t maxBytes = kDefaultMaxStructureBytes;
+  std::uint64_t maxBytes = Options{}.maxBytes;
 };
 
-std::string profileTsv(const ResidueProfile& profile) {
+std::string profileTsv(const Profile& profile) {
   std::string text = "chain\tresidue\ticode\tname\tdistance\torientation\ttotal\n";
-  for (const ResidueEnergy& r : profile.residues)
-    text += r.chain + '\t' + std::to_string(r.number) + '\t' + r.icode + '\t' + r.name + '\t' +
+  for (const ResidueScore& r : profile.residues)
+    text += r.chain + '\t' + std::to_string(r.residue) + '\t' + r.icode + '\t' + r.name + '\t' +
             energyText(r.distance) + '\t' + energyText(r.orientation) + '\t' + energyText(r.total) + '\n';
   return text;
 }
@@ -63,24 +58,12 @@ void writeOutput(const std::string& path, const std::string& text) {
 }
 
 int runProfile(const ProfileArguments& arguments) {
-  const bool extended = arguments.program == "calQVSCB4";
-  LoadOptions load;
-  load.allModels = arguments.model > 1;
-  load.maxBytes = arguments.maxBytes;
-  const StructureFile file = loadStructureFile(arguments.structure, load);
-  const auto model = static_cast<std::size_t>(arguments.model);
-  if (model > file.modelCount())
-    throw std::runtime_error(arguments.structure + " has " + std::to_string(file.modelCount()) +
-                             " model(s), not " + std::to_string(arguments.model));
-  FoundTables found;
-  const TableSet tables = loadSearchedTables(arguments.data, !extended, extended, &found);
-  std::int32_t Nres = 0;
-  const AtomList atoms =
-      file.readModel(model, extended ? RecordFilter::AtomOnly : RecordFilter::AtomOrHetatm, Nres);
-  StructureScorer scorer(tables);
-  const ResidueProfile profile = profileResidues(tables, scorer, atoms, Nres, extended);
-  if (!profile.program.scored) {
-    std::fprintf(stderr, "qv: %s: %s\n", arguments.structure.c_str(), profile.program.error.c_str());
+  const Program program = *programNamed(arguments.program);
+  const Tables tables = Tables::search(program, arguments.data);
+  const Profile profile = tables.profile(arguments.structure, program, arguments.model, arguments.maxBytes);
+  const ProgramScore& p = profile.program;
+  if (!p.ok) {
+    std::fprintf(stderr, "qv: %s: %s\n", arguments.structure.c_str(), p.error.c_str());
     return 1;
   }
   writeOutput(arguments.output, profileTsv(profile));
@@ -88,22 +71,18 @@ int runProfile(const ProfileArguments& arguments) {
     PlotOptions plot;
     plot.title = std::filesystem::path(arguments.structure).filename().string() + " (model " +
                  std::to_string(arguments.model) + ")";
-    const ProgramResult& p = profile.program;
     plot.subtitle = arguments.program + " " + energyText(p.total) + " kcal/mol: distance " +
                     energyText(p.distance) +
-                    (extended ? ", orientation " + energyText(p.orientation) + " (x 0.1)" : std::string()) +
+                    (program == Program::calQVSCB4 ? ", orientation " + energyText(p.orientation) + " (x 0.1)"
+                                                   : std::string()) +
                     "; " + std::to_string(profile.residues.size()) + " residues";
     plot.window = arguments.window;
     // The structure among the natives, when the tables came with them.
-    const std::optional<NativeReference> reference = loadNativeReference(found.folder);
-    std::string note;
-    const NativeSizeModels models =
-        usableSizeModels(reference, found.folder, tables, !extended, extended, note);
-    const std::optional<SizeModel>& sizeModel = extended ? models.calQVSCB4 : models.calQV;
-    if (sizeModel)
-      plot.below = nativesPanel(reference->natives, extended, *sizeModel, p.Nres, p.total);
+    if (const std::optional<Natives> natives = tables.natives(program))
+      plot.below = nativesPanel(*natives, program, p.Nres, p.total);
     else
-      std::fprintf(stderr, "qv profile: the plot shows the profile alone: %s\n", note.c_str());
+      std::fprintf(stderr, "qv profile: the plot shows the profile alone: %s\n",
+                   tables.nativesNote().c_str());
     writeOutput(arguments.svg, profileSvg(profile.residues, plot));
   }
   return 0;
@@ -122,9 +101,8 @@ Action addProfileCommand(CLI::App& app) {
   command->add_option("--svg", arguments->svg,
                       "Also draw the per-residue total along the chain, and the structure among the natives "
                       "of the tables, into this SVG file");
-  command->add_option("--program", arguments->program, "Whose energy to share out")
-      ->check(CLI::IsMember({"calQV", "calQVSCB4"}))
-      ->capture_default_str();
+  addProgramOption(*command, arguments->program, "Whose energy to share out",
+                   {Program::calQV, Program::calQVSCB4});
   command->add_option("--model", arguments->model, "Model to profile, 1 for the first (default)")
       ->check(wholeNumber<std::int32_t>(1));
   command->add_option("--window", arguments->window, "Residues in the running mean of the plot (default: 9)")

@@ -11,13 +11,9 @@
 #include <vector>
 
 #include "programs/qv/commands.hpp"
-#include "scoring/batch_scoring.hpp"
 #include "tool/input_list.hpp"
-#include "tool/native_reference.hpp"
 #include "tool/progress_bar.hpp"
 #include "tool/score_rows.hpp"
-#include "tool/table_search.hpp"
-#include "tool/thread_count.hpp"
 
 namespace qv::tool {
 
@@ -25,14 +21,14 @@ namespace {
 
 struct ScoreArguments {
   std::vector<std::string> inputs;
-  std::optional<std::filesystem::path> data;
+  std::optional<std::string> data;
   std::size_t threads = 0;
   bool json = false;
   bool allModels = false;
   std::string program = "both";
   std::string shard;
   bool quiet = false;
-  std::uint64_t maxBytes = kDefaultMaxStructureBytes;
+  std::uint64_t maxBytes = Options{}.maxBytes;
 };
 
 // Writes `text` on standard output now; a failed write (a closed pipe, a
@@ -54,38 +50,34 @@ int runScore(const ScoreArguments& arguments) {
     paths = std::vector<std::string>(paths.begin() + static_cast<std::ptrdiff_t>(begin),
                                      paths.begin() + static_cast<std::ptrdiff_t>(end));
   }
-  BatchOptions options;
-  options.score.calQV = arguments.program != "calQVSCB4";
-  options.score.calQVSCB4 = arguments.program != "calQV";
-  options.score.allModels = arguments.allModels;
-  options.score.maxBytes = arguments.maxBytes;
-  options.threads = arguments.threads != 0 ? arguments.threads : defaultThreadCount();
-  options.score.modelThreads = options.threads;
-  FoundTables found;
-  const TableSet tables =
-      loadSearchedTables(arguments.data, options.score.calQV, options.score.calQVSCB4, &found);
-  std::string note;
-  const NativeSizeModels models = usableSizeModels(loadNativeReference(found.folder), found.folder, tables,
-                                                   options.score.calQV, options.score.calQVSCB4, note);
-  if (!note.empty()) std::fprintf(stderr, "qv score: z left empty: %s\n", note.c_str());
+  Options options;
+  options.program = *programNamed(arguments.program);
+  options.allModels = arguments.allModels;
+  options.maxBytes = arguments.maxBytes;
+  const Tables tables = Tables::search(options.program, arguments.data);
+  if (!tables.nativesNote().empty())
+    std::fprintf(stderr, "qv score: z left empty: %s\n", tables.nativesNote().c_str());
   const bool progressWanted = ProgressBar::wanted(arguments.quiet);
   if (progressWanted)
-    std::fprintf(stderr, "qv score: count tables from %s (%s), fingerprint %s\n", found.folder.c_str(),
-                 found.what.c_str(), tableSetFingerprint(tables.digests).c_str());
+    std::fprintf(stderr, "qv score: count tables from %s (%s), fingerprint %s\n", tables.folder().c_str(),
+                 tables.foundAs().c_str(), tables.fingerprint().c_str());
 
-  if (!arguments.json) writeOut(tsvHeader(options.score));
+  if (!arguments.json) writeOut(tsvHeader(options.program));
   ProgressBar progress(paths.size(), progressWanted);
   bool allScored = true;
-  scoreBatch(tables, paths, options, [&](std::size_t index, std::vector<ModelScores>& rows) {
-    std::string lines;
-    for (const ModelScores& row : rows) {
-      lines += arguments.json ? jsonRow(paths[index], row, options.score, models)
-                              : tsvRow(paths[index], row, options.score, models);
-      allScored = allScored && row.ok();
-    }
-    writeOut(lines);
-    progress.update(index + 1);
-  });
+  tables.scoreEach(
+      paths,
+      [&](std::size_t index, std::vector<Score>& scores) {
+        std::string lines;
+        for (const Score& score : scores) {
+          lines += arguments.json ? jsonRow(score, options.program) : tsvRow(score, options.program);
+          allScored = allScored && score.ok;
+        }
+        writeOut(lines);
+        progress.update(index + 1);
+        return true;
+      },
+      arguments.threads, options);
   progress.finish();
   return allScored ? 0 : 1;
 }
@@ -109,9 +101,8 @@ Action addScoreCommand(CLI::App& app) {
   command->add_flag(
       "--all-models", arguments->allModels,
       "Score every model of a file as a row of its own (default: the first, as the scorers do)");
-  command->add_option("--program", arguments->program, "Which programs to run")
-      ->check(CLI::IsMember({"both", "calQV", "calQVSCB4"}))
-      ->capture_default_str();
+  addProgramOption(*command, arguments->program, "Which programs to run",
+                   {Program::both, Program::calQV, Program::calQVSCB4});
   command
       ->add_option("--shard", arguments->shard,
                    "Score only slice K of N equal slices of the input list, e.g. 3/10 (K from 1 to N)")

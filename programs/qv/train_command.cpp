@@ -3,10 +3,10 @@
 #include <iostream>
 
 #include "programs/qv/commands.hpp"
+#include "reference/native_reference.hpp"
+#include "threads/thread_count.hpp"
 #include "tool/input_list.hpp"
-#include "tool/native_reference.hpp"
 #include "tool/progress_bar.hpp"
-#include "tool/thread_count.hpp"
 #include "training/count_file_writer.hpp"
 #include "training/folder_lock.hpp"
 #include "training/table_set_writer.hpp"

@@ -14,7 +14,7 @@
 #include <string_view>
 #include <vector>
 
-#include "distance/count_lines.hpp"
+#include "base/count_lines.hpp"
 #include "distance/distance_counts.hpp"
 #include "distance/distance_state.hpp"
 #include "support/count_files.hpp"
@@ -132,7 +132,7 @@ TEST(CountFileReader, ReadsWhatAPlainReadingOfTheWholeFileReads) {
     bool fastRefused = false;
     try {
       qv::readDistanceCounts(state, (dir.path() / "data.dat").string());
-    } catch (const qv::CountFileError&) {
+    } catch (const qv::TableError&) {
       fastRefused = true;
     }
     ASSERT_EQ(fastRefused, !plain.has_value()) << "trial " << trial;

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "distance/count_lines.hpp"
+#include "base/count_lines.hpp"
 #include "distance/distance_state.hpp"
 #include "support/count_files.hpp"
 
@@ -174,7 +174,7 @@ TEST_F(DistanceCounts, MissingFileIsNamed) {
   try {
     qv::readDistanceCounts(state_, path);
     FAIL() << "no error for a missing file";
-  } catch (const qv::CountFileError& error) {
+  } catch (const qv::TableError& error) {
     EXPECT_EQ(std::string(error.what()), "Unable to open input file: " + path);
   }
 }
@@ -197,7 +197,7 @@ TEST_P(DistanceCountRefusal, NamesTheFileAndTheLine) {
   try {
     qv::readDistanceCounts(state_, path);
     FAIL() << "file accepted";
-  } catch (const qv::CountFileError& error) {
+  } catch (const qv::TableError& error) {
     const std::string message = error.what();
     EXPECT_THAT(message, HasSubstr(path));
     EXPECT_THAT(message, ContainsRegex("line " + std::to_string(GetParam().line) + "([^0-9]|$)"));
@@ -263,7 +263,7 @@ TEST_F(DistanceCounts, RefusesCountsWithoutCountsInTheLastBin) {
     try {
       qv::readDistanceCounts(state_, path);
       ADD_FAILURE() << "file accepted";
-    } catch (const qv::CountFileError& error) {
+    } catch (const qv::TableError& error) {
       const std::string message = error.what();
       EXPECT_THAT(message, HasSubstr(path));
       EXPECT_THAT(message, ContainsRegex("(^|[^0-9])57([^0-9]|$)"));

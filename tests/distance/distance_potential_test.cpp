@@ -84,7 +84,7 @@ class Kbp : public ::testing::Test {
 TEST_F(Kbp, TenWhereAPairHasNoCountsInEitherOrder) {
   for (int b = 0; b < 31; ++b)
     if (b != 4) state_.countptr(5, 7, b) = 3;
-  qv::BuildKBP(state_);
+  qv::BuildKBP(state_, state_.countptr);
   EXPECT_EQ(state_.kbp(5, 7, 4), 10.0);
   EXPECT_EQ(state_.kbp(7, 5, 4), 10.0);
   EXPECT_NE(state_.kbp(5, 7, 3), 10.0);
@@ -102,7 +102,7 @@ TEST_F(Kbp, EqualCountsInABinAndTheLastBinLeaveTheReferenceRatio) {
   state_.countptr(5, 7, 3) = 4;
   state_.countptr(7, 5, 3) = 6;
   state_.countptr(5, 7, kLast) = 10;
-  qv::BuildKBP(state_);
+  qv::BuildKBP(state_, state_.countptr);
   EXPECT_DOUBLE_EQ(state_.kbp(5, 7, 3), -std::log(R(kLast) / R(3)));
   EXPECT_EQ(state_.kbp(7, 5, 3), state_.kbp(5, 7, 3));
   EXPECT_NEAR(state_.kbp(5, 7, kLast), 0.0, 1e-15);
@@ -116,7 +116,7 @@ TEST_F(Kbp, MinusLogOfObservedOverReferenceRatio) {
   // Pair (9, 9): one cell, counted in both orders, so the factor 2 cancels.
   state_.countptr(9, 9, 17) = 2;
   state_.countptr(9, 9, kLast) = 8;
-  qv::BuildKBP(state_);
+  qv::BuildKBP(state_, state_.countptr);
   const double pair = -std::log((3.0 / 12.0) / (R(0) / R(kLast)));
   EXPECT_DOUBLE_EQ(state_.kbp(20, 150, 0), pair);
   EXPECT_EQ(state_.kbp(150, 20, 0), state_.kbp(20, 150, 0));
@@ -129,7 +129,7 @@ TEST_F(Kbp, CountSumsBeyond32BitsStayExact) {
   state_.countptr(7, 5, 2) = most;
   state_.countptr(5, 7, kLast) = 1;
   state_.countptr(7, 5, kLast) = 1;
-  qv::BuildKBP(state_);
+  qv::BuildKBP(state_, state_.countptr);
   const double N = 2.0 * most, L = 2.0;
   EXPECT_DOUBLE_EQ(state_.kbp(5, 7, 2), -std::log((N / L) / (R(2) / R(kLast))));
 }
@@ -149,7 +149,7 @@ TEST(KbpFromCountFile, TransposedFileGivesTheSamePotential) {
     const std::string path = (dir.path() / name).string();
     qv::testing::writeFile(path, qv::testing::distanceCountText(counts));
     qv::readDistanceCounts(state, path);
-    qv::BuildKBP(state);
+    qv::BuildKBP(state, state.countptr);
     return state;
   };
   const qv::DistanceState plain = build("plain.dat", someCounts);

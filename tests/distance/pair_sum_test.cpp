@@ -237,7 +237,7 @@ TEST(KbpForTheStructuresTypes, EqualsTheFullTableWhereTheSumReads) {
         for (int b = 0; b < 31; ++b)
           state->countptr(k, j, b) = (k * 7 + j * 13 + b * 5) % 11 == 0 ? 0 : k + j + b;
   }
-  qv::BuildKBP(full);
+  qv::BuildKBP(full, full.countptr);
   std::mt19937_64 random(8);
   qv::AtomList atoms;
   addChain(atoms, random, 30, 0, 0, 0, 1, 8.0);

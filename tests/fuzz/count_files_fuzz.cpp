@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "distance/count_lines.hpp"
+#include "base/count_lines.hpp"
 #include "distance/distance_counts.hpp"
 #include "orientation/orientation_counts.hpp"
 #include "tests/support/plain_count_reading.hpp"
@@ -78,7 +78,7 @@ void compareLineReaders(MemoryFile& file, const std::string& text, std::size_t f
         continue;
       }
       reader.readCounts(fields, values.data());
-    } catch (const qv::CountFileError&) {
+    } catch (const qv::TableError&) {
       if (readable) std::abort();
       return;
     }
@@ -147,7 +147,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       qv::readDistanceCounts(distance, file.write(repeated));
     else
       qv::readOrientationCounts(orientation, file.write(repeated));
-  } catch (const qv::CountFileError&) {
+  } catch (const qv::TableError&) {
     return 0;
   }
   std::abort();

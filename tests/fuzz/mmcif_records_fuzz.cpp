@@ -1,5 +1,5 @@
 // Fuzzes the mmCIF reader of the tool: any text is either refused with a
-// StructureFileError or turned into well-formed fixed-column records, one
+// InputError or turned into well-formed fixed-column records, one
 // line per atom and an ENDMDL line per model, which the structure reader
 // then reads like any PDB text.
 #include <fuzzer/FuzzedDataProvider.h>
@@ -41,7 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::string records;
   try {
     records = qv::mmcifAsPdbRecords(text, "fuzz.cif", allModels);
-  } catch (const qv::StructureFileError&) {
+  } catch (const qv::InputError&) {
     return 0;
   }
   checkRecords(records);

@@ -50,7 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::string read;
   try {
     read = qv::structureTextFromMemory(contents, "fuzz", cap);
-  } catch (const qv::StructureFileError&) {
+  } catch (const qv::InputError&) {
     if (compress && text.size() <= cap) std::abort();  // a whole gzip within the cap must read
     return 0;
   }
@@ -60,7 +60,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (models.empty()) std::abort();
   for (std::size_t k = 0; k < models.size() && k < 4; ++k) {
     std::int32_t wholeNres = 0, partNres = 0;
-    const qv::AtomList whole = qv::readAtomsFromText(read, filter, wholeNres, static_cast<std::int32_t>(k + 1));
+    const qv::AtomList whole =
+        qv::readAtomsFromText(read, filter, wholeNres, static_cast<std::int32_t>(k + 1));
     const qv::AtomList part = qv::readModelPart(models[k], k + 1, filter, partNres);
     if (!sameAtoms(whole, part) || wholeNres != partNres) std::abort();
   }

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "distance/count_lines.hpp"
+#include "base/count_lines.hpp"
 #include "orientation/block_pair_bin.hpp"
 #include "orientation/block_pair_sum.hpp"
 #include "orientation/orientation_counts.hpp"
@@ -97,7 +97,7 @@ class OrientationCounts : public ::testing::Test {
   std::string refusal(const std::string& text) {
     try {
       read(text);
-    } catch (const CountFileError& error) {
+    } catch (const TableError& error) {
       return error.what();
     }
     return "";
@@ -184,7 +184,7 @@ TEST_F(OrientationCounts, MissingFileIsReportedByItsName) {
   std::string message;
   try {
     readOrientationCounts(state_, "scb.dat");
-  } catch (const CountFileError& error) {
+  } catch (const TableError& error) {
     message = error.what();
   }
   std::filesystem::current_path(previous);

@@ -9,12 +9,12 @@
 #include <set>
 #include <sstream>
 
+#include "base/text_escapes.hpp"
 #include "support/count_files.hpp"
 #include "support/run_program.hpp"
 #include "support/structure_files.hpp"
 #include "support/table_folder.hpp"
 #include "support/tsv_rows.hpp"
-#include "tool/text_escapes.hpp"
 
 namespace {
 
@@ -178,7 +178,7 @@ TEST_F(QvScore, EveryPathSurvivesTsvAndJson) {
   const Table rows = parseTsv(tsv.out);
   ASSERT_EQ(rows.size(), paths.size()) << tsv.out;
   for (std::size_t i = 0; i < rows.size(); ++i) {
-    const std::string path = qv::tool::tsvUnescape(rows[i].at("path"));
+    const std::string path = qv::tsvUnescape(rows[i].at("path"));
     EXPECT_EQ(path, paths[i]);
     EXPECT_TRUE(fs::exists(path)) << path;
   }

@@ -58,7 +58,7 @@ qv::BatchOptions batchOptions(const ThreadCase& c, ScarceThreads& scarce) {
 }
 
 // The same rows whatever the threads asked for and however few of them can
-// be had: with none, the caller scores every file and delivers it too.
+// be had: with none, the caller scores every file as it delivers it.
 TEST(BatchScoring, RowsComeInInputOrderAndEqualEachFileScoredAlone) {
   TempDir dir;
   const std::vector<std::string> paths = batchFiles(dir);
@@ -70,7 +70,7 @@ TEST(BatchScoring, RowsComeInInputOrderAndEqualEachFileScoredAlone) {
     ScarceThreads scarce{c.threadsToBeHad};
     const qv::BatchOptions options = batchOptions(c, scarce);
     std::size_t next = 0;
-    qv::scoreBatch(tables, paths, options, [&](std::size_t index, std::vector<qv::ModelScores>& rows) {
+    const auto check = [&](std::size_t index, std::vector<qv::ModelScores>& rows) {
       ASSERT_EQ(index, next++);
       const auto expected = qv::scoreStructureFile(paths[index], alone, options.score);
       ASSERT_EQ(rows.size(), expected.size());
@@ -84,11 +84,14 @@ TEST(BatchScoring, RowsComeInInputOrderAndEqualEachFileScoredAlone) {
       if (row.calQV && row.calQV->scored) {
         EXPECT_EQ(std::memcmp(&row.calQV->total, &expected[0].calQV->total, sizeof(double)), 0);
       }
+    };
+    qv::scoreBatch(tables, paths, options, [&](std::size_t index, std::vector<qv::ModelScores>& rows) {
+      check(index, rows);
+      return true;
     });
     EXPECT_EQ(next, paths.size());
-    // The caller is a worker: threads - 1 others at most, and no more than
-    // there are files to score.
-    EXPECT_EQ(scarce.started, std::min({c.threads - 1, paths.size() - 1, c.threadsToBeHad}));
+    // No more workers than threads asked for or files to score.
+    EXPECT_EQ(scarce.started, std::min({c.threads, paths.size(), c.threadsToBeHad}));
     EXPECT_EQ(scarce.finished, scarce.started);
   }
 }
@@ -105,6 +108,7 @@ TEST(BatchScoring, DeliveryThatThrowsStopsTheRunAndPassesTheErrorOn) {
     EXPECT_THROW(qv::scoreBatch(qv::testing::loadedTables(), paths, options,
                                 [&](std::size_t, std::vector<qv::ModelScores>&) {
                                   if (++delivered == 3) throw std::runtime_error("output closed");
+                                  return true;
                                 }),
                  std::runtime_error);
     EXPECT_EQ(delivered, 3u);
@@ -134,7 +138,7 @@ TEST(BatchScoring, ThreadsOfFilesAndOfTheirModelsStayWithinTheNumberGiven) {
   qv::ScoreOptions oneThread;
   oneThread.allModels = true;
   std::size_t files = 0;
-  qv::scoreBatch(tables, paths, options, [&](std::size_t index, std::vector<qv::ModelScores>& rows) {
+  const auto check = [&](std::size_t index, std::vector<qv::ModelScores>& rows) {
     ++files;
     const auto expected = qv::scoreStructureFile(paths[index], alone, oneThread);
     ASSERT_EQ(rows.size(), 6u);
@@ -145,9 +149,13 @@ TEST(BatchScoring, ThreadsOfFilesAndOfTheirModelsStayWithinTheNumberGiven) {
       EXPECT_EQ(std::memcmp(&rows[k].calQVSCB4->total, &expected[k].calQVSCB4->total, sizeof(double)), 0);
       EXPECT_EQ(std::memcmp(&rows[k].calQV->total, &expected[k].calQV->total, sizeof(double)), 0);
     }
+  };
+  qv::scoreBatch(tables, paths, options, [&](std::size_t index, std::vector<qv::ModelScores>& rows) {
+    check(index, rows);
+    return true;
   });
   EXPECT_EQ(files, 2u);
-  EXPECT_LE(plenty.mostAtOnce + 1, options.threads);  // the caller's thread among them
+  EXPECT_LE(plenty.mostAtOnce, options.threads);
   EXPECT_EQ(plenty.finished, plenty.started);
 }
 

@@ -223,7 +223,7 @@ TEST(StructureText, MmcifValuesTheRecordsCannotHoldFailTheFile) {
     try {
       const std::string records = qv::mmcifAsPdbRecords(oneAtomMmcif(c.row), "x.cif", false);
       ADD_FAILURE() << c.row << " gave\n" << records;
-    } catch (const qv::StructureFileError& error) {
+    } catch (const qv::InputError& error) {
       EXPECT_EQ(std::string(error.what()).rfind(c.message, 0), 0u) << error.what();
     }
   }

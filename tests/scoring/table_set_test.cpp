@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <string>
 
-#include "distance/count_lines.hpp"
+#include "base/count_lines.hpp"
 #include "support/count_files.hpp"
 #include "support/table_folder.hpp"
 
@@ -21,7 +21,7 @@ namespace fs = std::filesystem;
 std::string refusal(const fs::path& folder) {
   try {
     qv::loadTableSet(folder, true, true);
-  } catch (const qv::CountFileError& error) {
+  } catch (const qv::TableError& error) {
     return error.what();
   }
   return "";

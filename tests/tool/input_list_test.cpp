@@ -57,7 +57,7 @@ TEST(InputList, UnreadableListFileIsRefused) {
     try {
       qv::expandInputs({"@" + list}, none);
       ADD_FAILURE() << "accepted " << list;
-    } catch (const qv::InputListError& error) {
+    } catch (const qv::InputError& error) {
       EXPECT_EQ(std::string(error.what()), "Unable to open list file: " + list + " (" + why + ")");
     }
   }

@@ -25,11 +25,11 @@ TEST(ProfilePlot, RunningMeanIsCentredCutAtEndsAndKeptWithinChains) {
 }
 
 TEST(ProfilePlot, TextIsEscapedAndEveryChainDrawn) {
-  std::vector<qv::ResidueEnergy> residues;
+  std::vector<qv::ResidueScore> residues;
   for (int i = 0; i < 12; ++i) {
-    qv::ResidueEnergy& r = residues.emplace_back();
+    qv::ResidueScore& r = residues.emplace_back();
     r.chain = i < 8 ? "A" : "<B>";
-    r.number = i + 1;
+    r.residue = i + 1;
     r.total = (i % 3) - 1.5;
   }
   qv::PlotOptions options;

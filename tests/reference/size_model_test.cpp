@@ -1,6 +1,6 @@
 // The size model: a robust line of energy per residue against ln N, one
 // spread, held at the ends, never a spread near zero.
-#include "tool/size_model.hpp"
+#include "reference/size_model.hpp"
 
 #include <gtest/gtest.h>
 

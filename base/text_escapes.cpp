@@ -1,8 +1,8 @@
-#include "tool/text_escapes.hpp"
+#include "base/text_escapes.hpp"
 
 #include <cstdint>
 
-namespace qv::tool {
+namespace qv {
 
 namespace {
 
@@ -162,4 +162,4 @@ std::string hexBytes(std::string_view text) {
   return out;
 }
 
-}  // namespace qv::tool
+}  // namespace qv

@@ -23,20 +23,14 @@
 #include <emmintrin.h>
 #endif
 
-#include "distance/vector_width.hpp"
+#include "base/vector_width.hpp"
+#include "qv/error.hpp"
 
 namespace qv {
 
-// A count file that cannot be read as its layout says; what() is the
-// one-line message for the user.
-class CountFileError : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
-
 class CountLineReader {
  public:
-  // Throws CountFileError("Unable to open input file: <name>") when the file
+  // Throws TableError("Unable to open input file: <name>") when the file
   // cannot be opened or is not a regular file (a FIFO, a directory).
   explicit CountLineReader(std::string fileName);
   // Reads a file already open as `fd` from where it stands, closing it when

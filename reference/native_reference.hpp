@@ -14,20 +14,15 @@
 #include <string>
 #include <vector>
 
+#include "qv/error.hpp"
+#include "reference/size_model.hpp"
 #include "scoring/table_set.hpp"
 #include "structure/structure_text.hpp"
-#include "tool/size_model.hpp"
 
 namespace qv {
 
 inline constexpr const char* kNativesFile = "natives.tsv";
 inline constexpr const char* kNativesFitFile = "natives_fit.tsv";
-
-// A natives.tsv that cannot be read as laid out; what() names the line.
-class NativeReferenceError : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
 
 // One program's result for a native; not scored when the program failed.
 struct NativeEnergy {
@@ -55,7 +50,7 @@ struct NativesFile {
 std::string nativesTsv(const std::vector<NativeEntry>& natives, const std::vector<TableDigest>& tables);
 
 // The inverse of nativesTsv; CRLF line ends and blank lines are read as
-// plain ones. Throws NativeReferenceError naming `shownAs` and the line of
+// plain ones. Throws TableError naming `shownAs` and the line of
 // anything malformed.
 NativesFile readNatives(std::istream& in, const std::string& shownAs);
 
@@ -82,7 +77,7 @@ struct NativeReference {
 };
 
 // Reads `folder`/natives.tsv and fits the models; nullopt when the folder
-// has no natives.tsv. Throws NativeReferenceError when it cannot be read,
+// has no natives.tsv. Throws TableError when it cannot be read,
 // or is not a regular file (a FIFO is never opened for reading).
 std::optional<NativeReference> loadNativeReference(const std::filesystem::path& folder);
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-namespace qv::tool {
+namespace qv {
 
 // Whether `text` is valid UTF-8 (no overlong forms, surrogates or values past
 // U+10FFFF).
@@ -30,4 +30,4 @@ std::string xmlText(std::string_view text);
 // The bytes of `text` as lower-case hexadecimal digits, two a byte.
 std::string hexBytes(std::string_view text);
 
-}  // namespace qv::tool
+}  // namespace qv

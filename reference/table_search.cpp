@@ -1,4 +1,4 @@
-#include "tool/table_search.hpp"
+#include "reference/table_search.hpp"
 
 #include <dlfcn.h>
 
@@ -112,12 +112,11 @@ FoundTables findTableFolder(const std::vector<SearchPlace>& places, const std::v
     }
     if (missing.empty()) return {*place.folder, place.what};
     if (place.named)
-      throw TableSearchError("count tables not found: " + place.what + " " + place.folder->string() +
-                             " holds no " + names(missing));
+      throw TableError("count tables not found: " + place.what + " " + place.folder->string() + " holds no " +
+                       names(missing));
     searched.append(" ").append(place.folder->string()).append(" (no ").append(names(missing)).append(")");
   }
-  throw TableSearchError("count tables not found: no folder holds " + names(needed) + "; searched " +
-                         searched);
+  throw TableError("count tables not found: no folder holds " + names(needed) + "; searched " + searched);
 }
 
 TableSet loadSearchedTables(const std::optional<fs::path>& dataOption, bool calQV, bool calQVSCB4,

@@ -12,15 +12,10 @@
 #include <string>
 #include <vector>
 
+#include "qv/error.hpp"
 #include "scoring/table_set.hpp"
 
 namespace qv {
-
-// No folder holds the tables; what() names every place looked at.
-class TableSearchError : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
 
 struct SearchPlace {
   std::string what;                             // how the place was named, for messages

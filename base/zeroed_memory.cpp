@@ -1,4 +1,4 @@
-#include "distance/zeroed_memory.hpp"
+#include "base/zeroed_memory.hpp"
 
 #include <sys/mman.h>
 

@@ -2,7 +2,7 @@
 // survives, a program that failed leaves its fields empty, a malformed line
 // is named, the fit file holds the parameters to the last bit, and natives
 // give z only with the very tables they were scored with.
-#include "tool/native_reference.hpp"
+#include "reference/native_reference.hpp"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -90,7 +90,7 @@ TEST(NativeReference, MalformedLinesAreRefusedByNumber) {
     try {
       qv::readNatives(in, "x/natives.tsv");
       ADD_FAILURE() << "accepted: " << c.text;
-    } catch (const qv::NativeReferenceError& error) {
+    } catch (const qv::TableError& error) {
       EXPECT_NE(std::string(error.what()).find("x/natives.tsv"), std::string::npos) << error.what();
       EXPECT_NE(std::string(error.what()).find(c.message), std::string::npos) << error.what();
     }
@@ -152,7 +152,7 @@ TEST(NativeReference, FolderWithoutUsableNativesHasNoReference) {
     try {
       qv::loadNativeReference(dir.path());
       ADD_FAILURE() << "accepted " << c.what;
-    } catch (const qv::NativeReferenceError& error) {
+    } catch (const qv::TableError& error) {
       EXPECT_NE(std::string(error.what()).find(path.string()), std::string::npos) << error.what();
       EXPECT_NE(std::string(error.what()).find(c.message), std::string::npos) << error.what();
     }

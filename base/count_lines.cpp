@@ -1,4 +1,4 @@
-#include "distance/count_lines.hpp"
+#include "base/count_lines.hpp"
 
 #include <unistd.h>
 
@@ -10,6 +10,7 @@
 #include <immintrin.h>
 #endif
 
+#include "structure/messages.hpp"
 #include "structure/regular_file.hpp"
 
 namespace qv {
@@ -224,7 +225,7 @@ CountLineReader::CountLineReader(std::string fileName)
   // A count table is a regular file: anything else (a FIFO, which would
   // block, or a folder) cannot be opened as one.
   fd_ = openRegularFile(fileName_).fd;
-  if (fd_ < 0) throw CountFileError("Unable to open input file: " + fileName_);
+  if (fd_ < 0) throw TableError(messages::unableToOpen(fileName_));
 }
 
 CountLineReader::CountLineReader(int fd, std::string fileName,
@@ -344,8 +345,8 @@ std::int32_t CountLineReader::countPlain(std::size_t offset, int fieldNumber) {
 }
 
 void CountLineReader::fail(const std::string& what) const {
-  throw CountFileError("Malformed count file " + fileName_ + ", line " + std::to_string(lineNumber_) + ": " +
-                       what);
+  throw TableError("Malformed count file " + fileName_ + ", line " + std::to_string(lineNumber_) + ": " +
+                   what);
 }
 
 }  // namespace qv

@@ -1,4 +1,4 @@
-#include "training/replaced_file.hpp"
+#include "base/replaced_file.hpp"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -1,4 +1,4 @@
-#include "tool/size_model.hpp"
+#include "reference/size_model.hpp"
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,6 @@
 // Where the tools find the count tables, and what they say when no place
 // holds them.
-#include "tool/table_search.hpp"
+#include "reference/table_search.hpp"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -42,7 +42,7 @@ TEST(TableSearch, NamedFolderMustHoldTheTables) {
       try {
         qv::findTableFolder(places, kExtended);
         FAIL() << how << " " << named << " does not hold the tables";
-      } catch (const qv::TableSearchError& error) {
+      } catch (const qv::TableError& error) {
         const std::string message = error.what();
         EXPECT_NE(message.find(how + " " + named.string()), std::string::npos) << message;
         EXPECT_NE(message.find("qv.dat"), std::string::npos) << message;
@@ -56,7 +56,7 @@ TEST(TableSearch, NamedFolderMustHoldTheTables) {
   try {
     qv::findTableFolder({{"--data", odd.path(), true}}, kExtended);
     FAIL() << "a folder and a FIFO taken for tables";
-  } catch (const qv::TableSearchError& error) {
+  } catch (const qv::TableError& error) {
     const std::string message = error.what();
     EXPECT_NE(message.find("qv.dat (a directory)"), std::string::npos) << message;
     EXPECT_NE(message.find("scb.dat (not a regular file)"), std::string::npos) << message;
@@ -72,7 +72,7 @@ TEST(TableSearch, NoPlaceHoldingThemListsEveryPlaceSearched) {
   try {
     qv::findTableFolder(places, kExtended);
     FAIL() << "no folder holds the tables";
-  } catch (const qv::TableSearchError& error) {
+  } catch (const qv::TableError& error) {
     const std::string message = error.what();
     EXPECT_EQ(message.find('\n'), std::string::npos);
     for (const std::string& part : std::vector<std::string>{

@@ -1,5 +1,5 @@
 // The word-at-a-time field reader against the plain "%10d" scan.
-#include "distance/count_lines.hpp"
+#include "base/count_lines.hpp"
 
 #include <gtest/gtest.h>
 
@@ -129,7 +129,7 @@ TEST(CountLines, SpoiltFilesAreReadOrRefused) {
     qv::setupDistanceTables(state);
     try {
       qv::readDistanceCounts(state, (dir.path() / "data.dat").string());
-    } catch (const qv::CountFileError& error) {
+    } catch (const qv::TableError& error) {
       ++refused;
       EXPECT_EQ(std::string(error.what()).find('\n'), std::string::npos);
     }

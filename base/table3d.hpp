@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <type_traits>
 
-#include "distance/zeroed_memory.hpp"
+#include "base/zeroed_memory.hpp"
 
 namespace qv {
 

@@ -1,4 +1,4 @@
-#include "tool/native_reference.hpp"
+#include "reference/native_reference.hpp"
 
 #include <algorithm>
 #include <cerrno>
@@ -10,11 +10,11 @@
 #include <sstream>
 #include <system_error>
 
+#include "base/number_text.hpp"
+#include "base/replaced_file.hpp"
+#include "base/text_escapes.hpp"
 #include "scoring/batch_scoring.hpp"
 #include "structure/regular_file.hpp"
-#include "tool/score_rows.hpp"
-#include "tool/text_escapes.hpp"
-#include "training/replaced_file.hpp"
 
 namespace qv {
 
@@ -38,7 +38,7 @@ bool parse(const std::string& text, Number& value) {
 }
 
 std::string fields(const NativeEnergy& energy) {
-  return energy.scored ? std::to_string(energy.Nres) + '\t' + tool::energyText(energy.total) : "\t";
+  return energy.scored ? std::to_string(energy.Nres) + '\t' + energyText(energy.total) : "\t";
 }
 
 NativeEnergy energyOf(const std::optional<ProgramResult>& result) {
@@ -47,7 +47,7 @@ NativeEnergy energyOf(const std::optional<ProgramResult>& result) {
   energy.scored = true;
   energy.Nres = result->Nres;
   // The number as printed, so that the file and qv score agree.
-  energy.total = std::stod(tool::energyText(result->total));
+  energy.total = std::stod(energyText(result->total));
   return energy;
 }
 
@@ -78,8 +78,7 @@ std::string number(double value) {
 std::string nativesTsv(const std::vector<NativeEntry>& natives, const std::vector<TableDigest>& tables) {
   std::string text = tableLines(tables) + kHeader + '\n';
   for (const NativeEntry& native : natives)
-    text +=
-        tool::tsvField(native.name) + '\t' + fields(native.calQV) + '\t' + fields(native.calQVSCB4) + '\n';
+    text += tsvField(native.name) + '\t' + fields(native.calQV) + '\t' + fields(native.calQVSCB4) + '\n';
   return text;
 }
 
@@ -102,20 +101,19 @@ NativesFile readNatives(std::istream& in, const std::string& shownAs) {
       continue;
     }
     if (line != kHeader)
-      throw NativeReferenceError(shownAs + " line " + std::to_string(number) + ": not the header '" +
-                                 kHeader + "'");
+      throw TableError(shownAs + " line " + std::to_string(number) + ": not the header '" + kHeader + "'");
     header = true;
   }
-  if (!header) throw NativeReferenceError(shownAs + ": no header line '" + kHeader + "'");
+  if (!header) throw TableError(shownAs + ": no header line '" + kHeader + "'");
   while (next()) {
     if (line.empty()) continue;
     const std::vector<std::string> row = splitTabs(line);
     const auto fail = [&](const std::string& why) {
-      return NativeReferenceError(shownAs + " line " + std::to_string(number) + ": " + why);
+      return TableError(shownAs + " line " + std::to_string(number) + ": " + why);
     };
     if (row.size() != 5) throw fail("5 fields expected, " + std::to_string(row.size()) + " found");
     NativeEntry native;
-    native.name = tool::tsvUnescape(row[0]);
+    native.name = tsvUnescape(row[0]);
     NativeEnergy* energies[] = {&native.calQV, &native.calQVSCB4};
     for (int p = 0; p < 2; ++p) {
       const std::string &count = row[1 + 2 * p], &total = row[2 + 2 * p];
@@ -151,6 +149,7 @@ std::vector<NativeEntry> scoreNatives(const TableSet& tables, const std::vector<
     else
       natives.push_back(std::move(native));
     if (progress) progress(index + 1);
+    return true;
   });
   return natives;
 }
@@ -188,7 +187,7 @@ std::optional<NativeReference> loadNativeReference(const std::filesystem::path& 
   bool missing = false;
   if (!readRegularFile(path.string(), text, why, &missing)) {
     if (missing) return std::nullopt;
-    throw NativeReferenceError("Unable to read " + path.string() + " (" + why + ")");
+    throw TableError("Unable to read " + path.string() + " (" + why + ")");
   }
   std::istringstream in(std::move(text));
   NativesFile read = readNatives(in, path.string());

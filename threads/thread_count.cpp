@@ -1,11 +1,13 @@
-#include "tool/thread_count.hpp"
+#include "threads/thread_count.hpp"
 
 #include <sched.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <cstring>
 #include <thread>
 
-namespace qv::tool {
+namespace qv {
 
 std::size_t defaultThreadCount() {
   cpu_set_t set;
@@ -17,4 +19,12 @@ std::size_t defaultThreadCount() {
   return std::max(1u, std::thread::hardware_concurrency());
 }
 
-}  // namespace qv::tool
+int scorerThreads() {
+  if (const char* forced = std::getenv("QV_SCORER_THREADS")) {
+    if (std::strcmp(forced, "1") == 0) return 1;
+    if (std::strcmp(forced, "2") == 0) return 2;
+  }
+  return defaultThreadCount() > 1 ? 2 : 1;
+}
+
+}  // namespace qv

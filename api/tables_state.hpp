@@ -1,0 +1,40 @@
+// What a qv::Tables holds, and the translation between the library's
+// requests and results and the scoring library's, shared by the API's files.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "qv/qv.hpp"
+#include "reference/size_model.hpp"
+#include "scoring/file_scores.hpp"
+#include "scoring/table_set.hpp"
+
+namespace qv {
+
+struct Natives::State {
+  std::vector<NativeScore> scores;
+  SizeModel model;
+};
+
+struct Tables::State {
+  std::string folder;
+  std::string foundAs;
+  Program programs = Program::both;
+  TableSet tables;
+  // Only those of natives scored with these very tables.
+  std::optional<Natives> calQVNatives, calQVSCB4Natives;
+  std::string nativesNote;  // why a program has no z; empty when every one has
+  std::string fingerprint;
+};
+
+// The scoring options of a request, which the loaded tables must allow;
+// throws Error when they do not.
+ScoreOptions internalOptions(const Tables::State& state, const Options& options);
+
+// A file's rows as the API gives them, z from the natives of the tables.
+std::vector<Score> publicScores(const Tables::State& state, const std::string& path,
+                                const std::vector<ModelScores>& rows);
+
+}  // namespace qv

@@ -1,0 +1,48 @@
+// Structure files scored by workers as they are pushed, their rows taken back
+// in the order pushed: each file as soon as it and every file before it are
+// done, never held up by a later file however long it takes. Memory is that
+// of the files in flight, which the caller bounds by how far ahead it pushes.
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "scoring/file_scores.hpp"
+#include "scoring/table_set.hpp"
+
+namespace qv {
+
+class ScoreQueue {
+ public:
+  // `workers` threads, started by options.threadStarter: one that cannot be
+  // started is a worker fewer, and with none next() scores the files itself.
+  // Each worker keeps `cachedPotentials` potentials, one per residue count
+  // and program. The tables must outlive the queue.
+  ScoreQueue(const TableSet& tables, const ScoreOptions& options, std::size_t workers,
+             std::size_t cachedPotentials = 8);
+  // Stops the workers: a file being scored is finished, files not yet
+  // started are dropped, and every thread is joined before it returns.
+  ~ScoreQueue();
+  ScoreQueue(const ScoreQueue&) = delete;
+  ScoreQueue& operator=(const ScoreQueue&) = delete;
+
+  void push(std::string path);
+  // Files pushed whose rows were not yet taken.
+  std::size_t pending() const;
+  // The rows of the earliest file pushed and not yet taken, waiting at most
+  // `timeout` for them; false when they are not ready yet. A file that
+  // cannot be read or scored is one failed row, never an exception. Throws
+  // std::logic_error when no file is pending.
+  bool next(std::vector<ModelScores>& rows, std::chrono::milliseconds timeout);
+  // Threads that were started.
+  std::size_t workers() const;
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
+
+}  // namespace qv
