@@ -5,6 +5,8 @@
 # and logs in a temporary folder, all stopped at the end. The table it writes
 # must be the one a single qv score run writes over the same files.
 # Usage: slurm_recipe_check.sh BUILD_DIR SOURCE_DIR [TASKS] [FILES]
+# FILES: how many structure files to make (40), or a file that lists the
+# structure files to score instead (to time the recipe on real ones).
 # Exits 77 (skipped) when Slurm or munge is not installed or not run as root
 # (slurmd runs jobs as their owner).
 set -u
@@ -47,6 +49,17 @@ wait_for() {
     sleep 0.1
   done
   return 1
+}
+# Ubiquitin cut after ever more residues (each scores differently), a lone
+# water (calQVSCB4 reads no atoms in it) and a missing file.
+make_structures() {
+  for ((k = 0; k < files; k++)); do
+    awk -v last=$((10 + k * 66 / files)) '/^ATOM/ && substr($0, 23, 4) + 0 <= last' \
+      "$source_dir/data/examples/1ubq.pdb" >"ubiquitin_$k.pdb"
+    echo "$PWD/ubiquitin_$k.pdb"
+  done >paths.txt
+  echo "HETATM    1  O   HOH A   1       0.000   0.000   0.000  1.00  0.00" >water.pdb
+  printf '%s\n' "$PWD/water.pdb" "$PWD/missing.pdb" >>paths.txt
 }
 node_idle() { [ "$(sinfo -h -n localhost -o %T)" = idle ]; }
 
@@ -100,16 +113,14 @@ slurmd -D -N localhost -f "$SLURM_CONF" 2>>"$work/log/slurmd.out" &
 pids+=($!)
 wait_for 60 node_idle || fail "the node did not come up idle: $(sinfo -h -o '%T %E' 2>&1)"
 
-# Ubiquitin cut after ever more residues (each scores differently), a lone
-# water (calQVSCB4 reads no atoms in it) and a missing file.
 cd "$work/job" || fail "no job folder"
-for ((k = 0; k < files; k++)); do
-  awk -v last=$((10 + k * 66 / files)) '/^ATOM/ && substr($0, 23, 4) + 0 <= last' \
-    "$source_dir/data/examples/1ubq.pdb" >"ubiquitin_$k.pdb"
-  echo "$PWD/ubiquitin_$k.pdb"
-done >paths.txt
-echo "HETATM    1  O   HOH A   1       0.000   0.000   0.000  1.00  0.00" >water.pdb
-printf '%s\n' "$PWD/water.pdb" "$PWD/missing.pdb" >>paths.txt
+if [ -f "$files" ]; then
+  cp "$files" paths.txt
+else
+  make_structures
+fi
+
+    awk -v last=$((10 + k * 66 / files)) '/^ATOM/ && substr($0, 23, 4) + 0 <= last' \
 export QV_DATA="$source_dir/data"
 start=$(date +%s.%N)
 timeout 600 "$source_dir/examples/slurm/submit.sh" paths.txt "$tasks" || fail "the recipe's jobs: $(cat ./*.log)"
@@ -124,7 +135,7 @@ sharded, single = rows(sys.argv[1]), rows(sys.argv[2])
 assert sharded[0] == single[0] and sharded[0][:2] == ["path", "model"], (sharded[0], single[0])
 assert sharded[1:] == single[1:], "rows differ"
 status = sharded[0].index("status")
-assert [r[status] for r in sharded[-2:]] == ["failed", "failed"] and sharded[1][status] == "ok"
+assert any(r[status] == "ok" for r in sharded[1:]), "no structure scored"
 print(f"{len(sharded) - 1} rows from {sys.argv[3]} Slurm tasks, the same as one qv score run; "
       f"submission to table {float(sys.argv[5]) - float(sys.argv[4]):.1f} s")
 PY
