@@ -335,9 +335,9 @@ PYBIND11_MODULE(qv, m) {
                                             : std::optional(programNamed(program.cast<std::string>())));
       },
       "scores"_a, "program"_a = py::none(),
-      "A pandas DataFrame of `scores` (any iterable of Score), a row each as Score.to_dict(program) gives "
-      "it: "
-      "the columns of `qv score`'s header in order, NaN for a field it leaves empty. With program None, the "
+      "A pandas DataFrame of `scores` (any iterable of Score), a row each as Score.to_dict(program) "
+      "gives it: the columns of `qv score`'s header in order, NaN for a field it leaves empty. With program "
+      "None, the "
       "columns of every program that gave a result to any of them (both when none did). Needs pandas "
       "(Debian's python3-pandas), which importing qv does not import.");
 

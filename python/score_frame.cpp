@@ -25,11 +25,6 @@ py::module_ pandas() {
 
 }  // namespace
 
-qv::Program programsOfRow(bool calQV, bool calQVSCB4) {
-  if (calQV == calQVSCB4) return qv::Program::both;
-  return calQV ? qv::Program::calQV : qv::Program::calQVSCB4;
-}
-
 py::object scoreFrame(const py::iterable& scores, std::optional<qv::Program> program) {
   const py::module_ module = pandas();
   // Held as Python objects: the Scores stay owned by them while the rows are made.

@@ -4,13 +4,11 @@
 
 #include <pybind11/pybind11.h>
 
+#include <optional>
+
 #include "qv/qv.hpp"
 
 namespace qvpy {
-
-// The programs whose columns a row has when none are named: those that gave a
-// result; a structure that could not be read gave none, and qv score asks for both.
-qv::Program programsOfRow(bool calQV, bool calQVSCB4);
 
 // A DataFrame of `scores` (any iterable of qv.Score), one row each as Score.to_dict(program) gives
 // it; with no program, the columns of every program that gave a result to any of them.
