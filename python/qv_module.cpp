@@ -16,8 +16,10 @@
 #include "pickled_state.hpp"
 #include "python_strings.hpp"
 #include "qv/qv.hpp"
+#include "score_frame.hpp"
 #include "score_row.hpp"
 #include "score_state.hpp"
+#include "text_signatures.hpp"
 
 namespace py = pybind11;
 using namespace pybind11::literals;
@@ -301,14 +303,9 @@ PYBIND11_MODULE(qv, m) {
       .def(
           "to_dict",
           [](const qv::Score& s, const py::object& program) {
-            // The programs asked for are those that gave a result; a structure
-            // that could not be read gave none, and qv score asks for both.
-            const bool unread = !s.calQV && !s.calQVSCB4;
-            const qv::Program asked = !program.is_none() ? programNamed(program.cast<std::string>())
-                                      : unread           ? qv::Program::both
-                                      : !s.calQVSCB4     ? qv::Program::calQV
-                                      : !s.calQV         ? qv::Program::calQVSCB4
-                                                         : qv::Program::both;
+            const qv::Program asked = !program.is_none()
+                                          ? programNamed(program.cast<std::string>())
+                                          : qvpy::programsOfRow(s.calQV.has_value(), s.calQVSCB4.has_value());
             return qvpy::scoreRow(s, asked);
           },
           "program"_a = py::none(),
@@ -317,6 +314,20 @@ PYBIND11_MODULE(qv, m) {
           "when None.")
       .def(py::pickle([](const qv::Score& s) { return qvpy::scoreState(s); },
                       [](const py::tuple& state) { return qvpy::scoreFromState(state); }));
+
+  m.def(
+      "to_dataframe",
+      [](const py::iterable& scores, const py::object& program) {
+        return qvpy::scoreFrame(scores, program.is_none()
+                                            ? std::nullopt
+                                            : std::optional(programNamed(program.cast<std::string>())));
+      },
+      "scores"_a, "program"_a = py::none(),
+      "A pandas DataFrame of `scores` (any iterable of Score), a row each as Score.to_dict(program) "
+      "gives it: the columns of `qv score`'s header in order, NaN for a field it leaves empty. With program "
+      "None, the "
+      "columns of every program that gave a result to any of them (both when none did). Needs pandas "
+      "(Debian's python3-pandas), which importing qv does not import.");
 
   py::class_<ScoreIterator>(m, "ScoreIterator", "Scores of Tables.iter_scores, in input order.")
       .def("__iter__", [](py::object self) { return self; })
@@ -477,4 +488,6 @@ PYBIND11_MODULE(qv, m) {
           "program's ProgramScore under 'program'. A structure that cannot be read or scored gives empty "
           "arrays and a ProgramScore with ok False that says why; a request the tables cannot answer (both "
           "programs, a program not loaded, a model that is not there) raises qv.Error.");
+
+  qvpy::addTextSignatures(m);
 }

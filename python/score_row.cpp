@@ -25,4 +25,9 @@ py::dict scoreRow(const qv::Score& score, qv::Program programs) {
   return row;
 }
 
+qv::Program programsOfRow(bool calQV, bool calQVSCB4) {
+  if (calQV == calQVSCB4) return qv::Program::both;
+  return calQV ? qv::Program::calQV : qv::Program::calQVSCB4;
+}
+
 }  // namespace qvpy

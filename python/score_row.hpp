@@ -12,4 +12,8 @@ namespace qvpy {
 // are the scores' own, unrounded.
 pybind11::dict scoreRow(const qv::Score& score, qv::Program programs);
 
+// The programs whose columns a row has when none are named: those that gave a
+// result; a structure that could not be read gave none, and qv score asks for both.
+qv::Program programsOfRow(bool calQV, bool calQVSCB4);
+
 }  // namespace qvpy

@@ -135,6 +135,11 @@ class ScoreIterator(Iterator[Score]):
     @property
     def in_flight(self) -> int: ...
 
+# pandas ships no type information: the frame is Any to a type checker.
+def to_dataframe(scores: Iterable[Score], program: _Program | None = None) -> Any:
+    """A pandas.DataFrame of the scores, a row each as Score.to_dict(program) gives it;
+    needs pandas (python3-pandas), imported only by this call."""
+
 def _tables_loads() -> int: ...
 
 _tables_cache: dict[tuple[bytes, str], Tables]

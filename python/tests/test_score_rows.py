@@ -1,42 +1,12 @@
 """Score.to_dict is the row `qv score` writes: its header's columns in order,
 its numbers to the digits it prints, its empty fields as None."""
-import csv
-import io
 import shutil
-import subprocess
 
 import pytest
 
 import qv
 from places import BIN, DATA, UBIQUITIN
-
-
-def qv_score_rows(paths, program):
-    """The header and rows `qv score` writes, read as a TSV reader reads them."""
-    run = subprocess.run([str(BIN / "qv"), "score", "--data", str(DATA), "--program", program, "--threads", "1"]
-                         + [str(p) for p in paths], capture_output=True, text=True)
-    lines = [line for line in run.stdout.splitlines(True) if not line.startswith("#")]
-    reader = csv.reader(io.StringIO("".join(lines)), delimiter="\t", quoting=csv.QUOTE_NONE)
-    header = next(reader)
-    return header, list(reader)
-
-
-def printed(column, value):
-    """A value of the dict as the number or text the tool's field holds."""
-    if value is None:
-        return ""
-    if isinstance(value, float):
-        return round(value, 3 if column.endswith("_z") else 6)
-    if isinstance(value, int):
-        assert not isinstance(value, bool), column
-    return value
-
-
-def field(column, text):
-    if text == "" or column in ("path", "status", "error"):
-        return text
-    return float(text) if any(column.endswith(k) for k in ("distance", "orientation", "total", "_z")) \
-        else int(text)
+from tool_rows import field, printed, qv_score_rows
 
 
 @pytest.mark.skipif(BIN is None, reason="QV_BIN_DIR names the folder of the built qv")

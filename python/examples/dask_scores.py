@@ -1,0 +1,53 @@
+"""Scores structure files on a Dask cluster of two worker processes on this
+machine and writes a row per file with the columns of `qv score`'s header
+(numbers unrounded, an empty field for None):
+
+    python3 dask_scores.py DATA_FOLDER PATHS_FILE > scores.tsv
+
+PATHS_FILE names one structure file a line. A qv.Tables pickles as its folder
+and programs, so the tables reach each worker as a few bytes and each worker
+process loads them once, however many tasks it runs.
+"""
+import sys
+from pathlib import Path
+
+import distributed
+
+import qv
+
+
+def score_chunk(paths, tables):
+    # A task costs the scheduler milliseconds: each scores a chunk of files.
+    return [score.to_dict(program="both") for score in tables.score_many(paths, threads=1)]
+
+
+def score_on_cluster(client, tables, paths, chunk_size=16):
+    """The rows of `paths`, in their order."""
+    shared = client.scatter(tables, broadcast=True)  # one copy per worker
+    chunks = [paths[k : k + chunk_size] for k in range(0, len(paths), chunk_size)]
+    futures = client.map(score_chunk, chunks, tables=shared)
+    return [row for rows in client.gather(futures) for row in rows]
+
+
+def local_cluster():
+    # No dashboard: it would need bokeh and a port of its own.
+    return distributed.LocalCluster(n_workers=2, processes=True, threads_per_worker=1, dashboard_address=None)
+
+
+def write_tsv(rows, out):
+    columns = list(rows[0]) if rows else []
+    out.write("\t".join(columns) + "\n")
+    for row in rows:
+        out.write("\t".join("" if row[c] is None else str(row[c]) for c in columns) + "\n")
+
+
+def main(data, paths_file):
+    paths = Path(paths_file).read_text().splitlines()
+    tables = qv.Tables(Path(data).resolve())  # absolute: the workers load it again
+    with local_cluster() as cluster, distributed.Client(cluster) as client:
+        rows = score_on_cluster(client, tables, paths)
+    write_tsv(rows, sys.stdout)
+
+
+if __name__ == "__main__":
+    main(*sys.argv[1:])

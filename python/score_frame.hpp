@@ -1,0 +1,19 @@
+// Scores as a pandas DataFrame: a row of `qv score` each, its header's
+// columns in order. pandas is imported when the frame is made, never with qv.
+#pragma once
+
+#include <pybind11/pybind11.h>
+
+#include <optional>
+
+#include "qv/qv.hpp"
+
+namespace qvpy {
+
+// A DataFrame of `scores` (any iterable of qv.Score), one row each as Score.to_dict(program) gives
+// it; with no program, the columns of every program that gave a result to any of them.
+// Raises ImportError naming the packages to install when pandas cannot be imported.
+// Call with the interpreter lock held.
+pybind11::object scoreFrame(const pybind11::iterable& scores, std::optional<qv::Program> program);
+
+}  // namespace qvpy

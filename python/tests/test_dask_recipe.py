@@ -1,0 +1,41 @@
+"""The Dask recipe of the README, python/examples/dask_scores.py, run as it is on a cluster of two
+worker processes on this machine: its rows are those of one `qv score` run over the same files."""
+import runpy
+import subprocess
+import sys
+
+import pytest
+
+import qv
+from places import BIN, DATA, SOURCE
+from tool_rows import field, printed, qv_score_rows, tsv_rows, varied_structures
+
+distributed = pytest.importorskip("distributed")
+RECIPE = SOURCE / "python" / "examples" / "dask_scores.py"
+
+
+@pytest.mark.skipif(BIN is None, reason="QV_BIN_DIR names the folder of the built qv")
+def test_the_recipe_writes_the_rows_qv_score_writes(tmp_path):
+    paths = varied_structures(tmp_path, 40)  # several chunks, each of a few files
+    listing = tmp_path / "paths.txt"
+    listing.write_text("".join(f"{p}\n" for p in paths))
+    run = subprocess.run([sys.executable, str(RECIPE), str(DATA), str(listing)], capture_output=True, text=True,
+                         cwd=tmp_path)
+    assert run.returncode == 0, run.stderr
+    header, rows = tsv_rows(run.stdout)
+    tool_header, tool_rows = qv_score_rows(paths)
+    assert header == tool_header and len(rows) == len(tool_rows) == len(paths)
+    for row, tool_row in zip(rows, tool_rows):
+        assert {c: printed(c, field(c, t)) for c, t in zip(header, row)} == \
+            {c: field(c, t) for c, t in zip(header, tool_row)}
+    assert [r[header.index("status")] for r in rows[-2:]] == ["failed", "failed"]
+
+
+def test_each_worker_process_loads_the_tables_once(tmp_path):
+    recipe = runpy.run_path(str(RECIPE))
+    paths = varied_structures(tmp_path, 6)
+    with recipe["local_cluster"]() as cluster, distributed.Client(cluster) as client:
+        rows = recipe["score_on_cluster"](client, qv.Tables(DATA), paths, chunk_size=1)
+        loads = client.run(lambda: qv._tables_loads())  # a pybind11 function itself does not pickle
+    assert [row["path"] for row in rows] == [str(p) for p in paths]
+    assert sorted(loads.values()) == [1, 1]

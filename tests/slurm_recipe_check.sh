@@ -1,0 +1,141 @@
+#!/usr/bin/env bash
+# Runs the Slurm recipe of examples/slurm/ (a job array of qv score shards, then
+# their concatenation) on a one-node Slurm cluster started here for the run:
+# munged, slurmctld and slurmd on localhost, their configuration, keys, state
+# and logs in a temporary folder, all stopped at the end. The table it writes
+# must be the one a single qv score run writes over the same files.
+# Usage: slurm_recipe_check.sh BUILD_DIR SOURCE_DIR [TASKS] [FILES]
+# FILES: how many structure files to make (40), or a file that lists the
+# structure files to score instead (to time the recipe on real ones).
+# Exits 77 (skipped) when Slurm or munge is not installed or not run as root
+# (slurmd runs jobs as their owner).
+set -u
+build=$(cd "$1" && pwd)
+source_dir=$(cd "$2" && pwd)
+tasks=${3:-4}
+files=${4:-40}
+for tool in munged mungekey slurmctld slurmd sbatch sinfo squeue scancel python3; do
+  if ! command -v "$tool" >/dev/null && [ ! -x "/usr/sbin/$tool" ]; then
+    echo "$tool not installed (Debian: slurm-wlm and munge): skipped"
+    exit 77
+  fi
+done
+if [ "$(id -u)" -ne 0 ]; then
+  echo "slurmd must run as root: skipped"
+  exit 77
+fi
+PATH="$build:$PATH:/usr/sbin"
+
+work=$(mktemp -d)
+chmod 755 "$work" # munged wants its socket's folder searchable by all
+pids=()
+stop() {
+  squeue -h -o %i 2>/dev/null | xargs -r scancel 2>/dev/null
+  for ((k = ${#pids[@]} - 1; k >= 0; k--)); do kill "${pids[k]}" 2>/dev/null && wait "${pids[k]}" 2>/dev/null; done
+  rm -rf "$work"
+}
+trap stop EXIT
+fail() {
+  echo "FAILED: $*"
+  tail -n 20 "$work"/log/* 2>/dev/null
+  exit 1
+}
+# Waits up to $1 seconds for a command to succeed.
+wait_for() {
+  local seconds=$1
+  shift
+  for ((k = 0; k < seconds * 10; k++)); do
+    "$@" >/dev/null 2>&1 && return 0
+    sleep 0.1
+  done
+  return 1
+}
+# Ubiquitin cut after ever more residues (each scores differently), a lone
+# water (calQVSCB4 reads no atoms in it) and a missing file.
+make_structures() {
+  for ((k = 0; k < files; k++)); do
+    awk -v last=$((10 + k * 66 / files)) '/^ATOM/ && substr($0, 23, 4) + 0 <= last' \
+      "$source_dir/data/examples/1ubq.pdb" >"ubiquitin_$k.pdb"
+    echo "$PWD/ubiquitin_$k.pdb"
+  done >paths.txt
+  echo "HETATM    1  O   HOH A   1       0.000   0.000   0.000  1.00  0.00" >water.pdb
+  printf '%s\n' "$PWD/water.pdb" "$PWD/missing.pdb" >>paths.txt
+}
+node_idle() { [ "$(sinfo -h -n localhost -o %T)" = idle ]; }
+
+mkdir -p "$work/log" "$work/state" "$work/spool" "$work/job"
+# Two ports no other program holds now.
+read -r ctld_port slurmd_port < <(python3 -c '
+import socket
+held = [socket.socket() for _ in range(2)]
+for s in held: s.bind(("127.0.0.1", 0))
+print(*(s.getsockname()[1] for s in held))')
+
+mungekey -c -k "$work/munge.key" || fail "mungekey"
+munged -F --key-file="$work/munge.key" --socket="$work/munge.sock" --pid-file="$work/munged.pid" \
+  --seed-file="$work/munged.seed" --log-file="$work/log/munged.log" 2>>"$work/log/munged.out" &
+pids+=($!)
+wait_for 20 test -S "$work/munge.sock" || fail "munged did not start"
+
+export SLURM_CONF="$work/slurm.conf"
+cat >"$SLURM_CONF" <<CONF
+ClusterName=qvcheck
+SlurmctldHost=localhost
+SlurmctldPort=$ctld_port
+SlurmdPort=$slurmd_port
+SlurmUser=root
+SlurmdUser=root
+AuthType=auth/munge
+AuthInfo=socket=$work/munge.sock
+CredType=cred/munge
+StateSaveLocation=$work/state
+SlurmdSpoolDir=$work/spool
+SlurmctldPidFile=$work/slurmctld.pid
+SlurmdPidFile=$work/slurmd.pid
+SlurmctldLogFile=$work/log/slurmctld.log
+SlurmdLogFile=$work/log/slurmd.log
+ProctrackType=proctrack/linuxproc
+TaskPlugin=task/none
+SelectType=select/cons_tres
+SelectTypeParameters=CR_CPU
+MpiDefault=none
+JobAcctGatherType=jobacct_gather/none
+AccountingStorageType=accounting_storage/none
+SwitchType=switch/none
+ReturnToService=2
+SlurmdParameters=config_overrides
+NodeName=localhost NodeAddr=127.0.0.1 CPUs=2 State=UNKNOWN
+PartitionName=check Nodes=localhost Default=YES MaxTime=INFINITE State=UP
+CONF
+slurmctld -D -f "$SLURM_CONF" 2>>"$work/log/slurmctld.out" &
+pids+=($!)
+slurmd -D -N localhost -f "$SLURM_CONF" 2>>"$work/log/slurmd.out" &
+pids+=($!)
+wait_for 60 node_idle || fail "the node did not come up idle: $(sinfo -h -o '%T %E' 2>&1)"
+
+cd "$work/job" || fail "no job folder"
+if [ -f "$files" ]; then
+  cp "$files" paths.txt
+else
+  make_structures
+fi
+
+    awk -v last=$((10 + k * 66 / files)) '/^ATOM/ && substr($0, 23, 4) + 0 <= last' \
+export QV_DATA="$source_dir/data"
+start=$(date +%s.%N)
+timeout 600 "$source_dir/examples/slurm/submit.sh" paths.txt "$tasks" || fail "the recipe's jobs: $(cat ./*.log)"
+end=$(date +%s.%N)
+qv score -q -j 1 @paths.txt >single.tsv
+python3 - scores.tsv single.tsv "$tasks" "$start" "$end" <<'PY' || fail "the tables differ"
+import csv, sys
+def rows(name):
+    with open(name, newline="") as f:
+        return list(csv.reader(f, delimiter="\t", quoting=csv.QUOTE_NONE))
+sharded, single = rows(sys.argv[1]), rows(sys.argv[2])
+assert sharded[0] == single[0] and sharded[0][:2] == ["path", "model"], (sharded[0], single[0])
+assert sharded[1:] == single[1:], "rows differ"
+status = sharded[0].index("status")
+assert any(r[status] == "ok" for r in sharded[1:]), "no structure scored"
+print(f"{len(sharded) - 1} rows from {sys.argv[3]} Slurm tasks, the same as one qv score run; "
+      f"submission to table {float(sys.argv[5]) - float(sys.argv[4]):.1f} s")
+PY
