@@ -2,6 +2,7 @@
 // one table set shared by threads, structures from files and from memory,
 // the numbers of the tool's rows.
 #include <gtest/gtest.h>
+#include <sys/inotify.h>
 #include <unistd.h>
 #include <zlib.h>
 
@@ -11,6 +12,7 @@
 #include <fstream>
 #include <iterator>
 #include <qv/qv.hpp>
+#include <set>
 #include <thread>
 
 namespace {
@@ -131,6 +133,12 @@ TEST(PublicApi, StreamGivesScoresInTheOrderPushed) {
   EXPECT_THROW(qv::ScoreStream(calQVOnly, 1, qv::Options{}), qv::Error);
 }
 
+TEST(PublicApi, ProgramNamesRoundTrip) {
+  for (const qv::Program program : {qv::Program::calQV, qv::Program::calQVSCB4, qv::Program::both})
+    EXPECT_EQ(qv::programNamed(qv::programName(program)), program);
+  for (const char* name : {"", "calqv", "Both", "calQV "}) EXPECT_FALSE(qv::programNamed(name)) << name;
+}
+
 // The fingerprint names the set as coreutils would, and natives of other
 // tables give no z, with a note, rather than a wrong one.
 TEST(PublicApi, TablesNameTheirSetAndRefuseOtherTablesNatives) {
@@ -147,7 +155,14 @@ TEST(PublicApi, TablesNameTheirSetAndRefuseOtherTablesNatives) {
   ::pclose(pipe);
   EXPECT_EQ(tables.fingerprint() + "  -\n", listing);
   EXPECT_EQ(tables.nativesNote(), "");
-  EXPECT_TRUE(tables.scoreFile(kUbiquitin).at(0).calQV->z.has_value());
+  EXPECT_EQ(tables.foundAs(), "folder");
+  const qv::Score scored = tables.scoreFile(kUbiquitin).at(0);
+  EXPECT_TRUE(scored.calQV->z.has_value());
+  // The natives z is measured against give the same z.
+  const std::optional<qv::Natives> natives = tables.natives(qv::Program::calQVSCB4);
+  ASSERT_TRUE(natives.has_value());
+  EXPECT_GT(natives->scores().size(), 0u);
+  EXPECT_TRUE(sameBits(natives->z(scored.calQVSCB4->Nres, scored.calQVSCB4->total), *scored.calQVSCB4->z));
 
   // scb.dat no longer the one the natives were scored with.
   std::string scb = contents((folder / "scb.dat").string());
@@ -159,7 +174,117 @@ TEST(PublicApi, TablesNameTheirSetAndRefuseOtherTablesNatives) {
   const qv::Score score = changed.scoreFile(kUbiquitin).at(0);
   EXPECT_TRUE(score.calQV->z.has_value());
   EXPECT_FALSE(score.calQVSCB4->z.has_value());
+  EXPECT_FALSE(changed.natives(qv::Program::calQVSCB4).has_value());
+  EXPECT_TRUE(changed.natives(qv::Program::calQV).has_value());
   fs::remove_all(folder);
+}
+
+// The files of a folder opened so far, and those closed again after reading,
+// as inotify reports them: what a worker has started and finished reading.
+class OpenedFiles {
+ public:
+  explicit OpenedFiles(const fs::path& folder) : fd_(::inotify_init1(IN_NONBLOCK)) {
+    EXPECT_GE(fd_, 0);
+    EXPECT_GE(::inotify_add_watch(fd_, folder.c_str(), IN_OPEN | IN_CLOSE_NOWRITE), 0);
+  }
+  ~OpenedFiles() { ::close(fd_); }
+  // Reads the events that have come; returns the names opened so far.
+  const std::set<std::string>& opened() {
+    alignas(inotify_event) char buffer[1 << 16];
+    for (ssize_t got; (got = ::read(fd_, buffer, sizeof buffer)) > 0;)
+      for (char* at = buffer; at < buffer + got;) {
+        const auto* event = reinterpret_cast<const inotify_event*>(at);
+        if (event->len > 0) ((event->mask & IN_OPEN) ? opened_ : closed_).insert(event->name);
+        at += sizeof(inotify_event) + event->len;
+      }
+    return opened_;
+  }
+  bool closed(const std::string& name) {
+    opened();
+    return closed_.count(name) != 0;
+  }
+
+ private:
+  int fd_;
+  std::set<std::string> opened_, closed_;
+};
+
+struct TempFolder {
+  fs::path path = fs::temp_directory_path() / ("qv_api_stream_" + std::to_string(::getpid()));
+  TempFolder() { fs::create_directories(path); }
+  ~TempFolder() { fs::remove_all(path); }
+};
+
+// A caller that says stop after k files stops the workers: they finish the
+// files they hold, open no other, and are gone when the call returns.
+TEST(PublicApi, ScoreEachStopsWhenTheCallerSaysSo) {
+  const qv::Tables tables(kData.string());
+  TempFolder folder;
+  const std::string text = contents(kUbiquitin);
+  std::vector<std::string> paths;
+  for (int i = 0; i < 200; ++i) {
+    paths.push_back((folder.path / std::string("m").append(std::to_string(i)).append(".pdb")).string());
+    std::ofstream(paths.back(), std::ios::binary) << text;
+  }
+  for (const std::size_t threads : {1, 2, 4}) {
+    SCOPED_TRACE(std::to_string(threads) + " threads");
+    OpenedFiles files(folder.path);
+    const std::size_t k = 3;
+    std::size_t delivered = 0;
+    tables.scoreEach(
+        paths,
+        [&](std::size_t index, std::vector<qv::Score>& scores) {
+          EXPECT_EQ(index, delivered);
+          EXPECT_TRUE(scores.at(0).ok) << scores.at(0).error;
+          return ++delivered < k;
+        },
+        threads);
+    EXPECT_EQ(delivered, k);
+    const std::size_t opened = files.opened().size();
+    // Only the files in flight when it stopped were opened past the k-th.
+    EXPECT_GE(opened, k);
+    EXPECT_LT(opened, paths.size() / 2);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_EQ(files.opened().size(), opened) << "a worker opened a file after the call returned";
+  }
+}
+
+// Each file's scores come as soon as it and the files before it are done:
+// the first is delivered while the second, slow to read, is still being read.
+TEST(PublicApi, ScoreEachDeliversInOrderWhileLaterFilesRun) {
+  const qv::Tables tables(kData.string());
+  TempFolder folder;
+  const std::string first = (folder.path / "first.pdb").string();
+  std::ofstream(first, std::ios::binary) << contents(kUbiquitin);
+  // Millions of empty gzip members: long to read, nothing to hold.
+  const std::string slow = (folder.path / "slow.pdb.gz").string();
+  {
+    const std::string empty = gzipped("");
+    std::string block;
+    for (int i = 0; i < 50000; ++i) block += empty;
+    std::ofstream out(slow, std::ios::binary);
+    for (int i = 0; i < 40; ++i) out << block;
+  }
+  const std::vector<std::string> paths = {first, slow, first};
+  OpenedFiles files(folder.path);
+  std::vector<std::size_t> order;
+  bool slowStillRead = false;
+  tables.scoreEach(
+      paths,
+      [&](std::size_t index, std::vector<qv::Score>& scores) {
+        order.push_back(index);
+        EXPECT_EQ(scores.at(0).path, paths[index]);
+        if (index == 0) {
+          // The other worker has the slow file; wait for it to be opened.
+          for (int wait = 0; wait < 1000 && files.opened().count("slow.pdb.gz") == 0; ++wait)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+          slowStillRead = files.opened().count("slow.pdb.gz") != 0 && !files.closed("slow.pdb.gz");
+        }
+        return true;
+      },
+      2);
+  EXPECT_EQ(order, (std::vector<std::size_t>{0, 1, 2}));
+  EXPECT_TRUE(slowStillRead) << "the first file waited for the slow one";
 }
 
 }  // namespace
