@@ -99,7 +99,7 @@ Profile profileOf(const Tables::State& state, const StructureFile& file, Program
   const AtomList atoms = file.readModel(
       static_cast<std::size_t>(model), calQVSCB4 ? RecordFilter::AtomOnly : RecordFilter::AtomOrHetatm, Nres);
   StructureScorer scorer(state.tables, 1);
-  const ResidueProfile internal = profileResidues(state.tables, scorer, atoms, Nres, calQVSCB4);
+  const ResidueProfile internal = profileResidues(state.tables, scorer, atoms, Nres, program);
   Profile profile;
   profile.program = publicScore(internal.program, nativesFor(state, program));
   for (const ResidueEnergy& r : internal.residues)
@@ -134,22 +134,11 @@ Profile profileOfLoaded(const Tables::State& state, Program program, int model, 
 
 }  // namespace
 
-const char* programName(Program program) {
-  return program == Program::calQV ? "calQV" : program == Program::calQVSCB4 ? "calQVSCB4" : "both";
-}
-
-std::optional<Program> programNamed(std::string_view name) {
-  for (const Program program : {Program::calQV, Program::calQVSCB4, Program::both})
-    if (name == programName(program)) return program;
-  return std::nullopt;
-}
-
 ScoreOptions internalOptions(const Tables::State& state, const Options& options) {
   ScoreOptions internal;
-  internal.calQV = runsCalQV(options.program);
-  internal.calQVSCB4 = runsCalQVSCB4(options.program);
-  if ((internal.calQV && !runsCalQV(state.programs)) ||
-      (internal.calQVSCB4 && !runsCalQVSCB4(state.programs)))
+  internal.programs = options.program;
+  if ((runsCalQV(options.program) && !runsCalQV(state.programs)) ||
+      (runsCalQVSCB4(options.program) && !runsCalQVSCB4(state.programs)))
     throw notLoadedFor(state.programs, options.program);
   internal.allModels = options.allModels;
   internal.maxBytes = options.maxBytes;
@@ -191,10 +180,10 @@ std::shared_ptr<const Tables::State> load(const std::vector<SearchPlace>& places
   state->folder = found.folder.string();
   state->foundAs = found.what;
   state->programs = program;
-  state->tables = loadTableSet(found.folder, runsCalQV(program), runsCalQVSCB4(program));
+  state->tables = loadTableSet(found.folder, program);
   const std::optional<NativeReference> reference = loadNativeReference(found.folder);
-  const NativeSizeModels models = usableSizeModels(reference, found.folder, state->tables, runsCalQV(program),
-                                                   runsCalQVSCB4(program), state->nativesNote);
+  const NativeSizeModels models =
+      usableSizeModels(reference, found.folder, state->tables, program, state->nativesNote);
   state->calQVNatives = nativesOf(reference, models.calQV, false);
   state->calQVSCB4Natives = nativesOf(reference, models.calQVSCB4, true);
   state->fingerprint = tableSetFingerprint(state->tables.digests);

@@ -199,8 +199,8 @@ std::optional<NativeReference> loadNativeReference(const std::filesystem::path& 
 }
 
 NativeSizeModels usableSizeModels(const std::optional<NativeReference>& reference,
-                                  const std::filesystem::path& folder, const TableSet& tables, bool calQV,
-                                  bool calQVSCB4, std::string& note) {
+                                  const std::filesystem::path& folder, const TableSet& tables,
+                                  Program programs, std::string& note) {
   note.clear();
   const std::string natives = (folder / kNativesFile).string();
   NativeSizeModels usable;
@@ -231,9 +231,9 @@ NativeSizeModels usableSizeModels(const std::optional<NativeReference>& referenc
     notes.push_back(natives +
                     " names no count tables (written before natives were tied to their tables); run qv "
                     "train again");
-  if (calQV)
+  if (runsCalQV(programs))
     usable.calQV = consider("calQV", reference ? reference->models.calQV : std::nullopt, {"data.dat"});
-  if (calQVSCB4)
+  if (runsCalQVSCB4(programs))
     usable.calQVSCB4 =
         consider("calQVSCB4", reference ? reference->models.calQVSCB4 : std::nullopt, {"qv.dat", "scb.dat"});
   for (const std::string& line : notes) note += (note.empty() ? "" : "; ") + line;
@@ -244,7 +244,7 @@ void writeNativeReference(const std::filesystem::path& folder, const std::vector
                           std::size_t threads, std::uint64_t maxBytes, std::vector<std::string>& failures,
                           const std::function<void(std::size_t)>& progress) {
   try {
-    const TableSet tables = loadTableSet(folder, true, true);
+    const TableSet tables = loadTableSet(folder, Program::both);
     const std::vector<NativeEntry> natives =
         scoreNatives(tables, paths, threads, maxBytes, failures, progress);
     replaceTextFiles(folder,

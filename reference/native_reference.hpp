@@ -87,8 +87,8 @@ std::optional<NativeReference> loadNativeReference(const std::filesystem::path& 
 // concurrent qv train, files copied by hand) never give a z. `note` says, in
 // one line, why a program asked for has none; empty when every one has.
 NativeSizeModels usableSizeModels(const std::optional<NativeReference>& reference,
-                                  const std::filesystem::path& folder, const TableSet& tables, bool calQV,
-                                  bool calQVSCB4, std::string& note);
+                                  const std::filesystem::path& folder, const TableSet& tables,
+                                  Program programs, std::string& note);
 
 // Scores the counted structures with the tables now in `folder` and writes
 // natives.tsv and natives_fit.tsv there as one set. When that fails, the

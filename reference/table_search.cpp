@@ -119,14 +119,4 @@ FoundTables findTableFolder(const std::vector<SearchPlace>& places, const std::v
   throw TableError("count tables not found: no folder holds " + names(needed) + "; searched " + searched);
 }
 
-TableSet loadSearchedTables(const std::optional<fs::path>& dataOption, bool calQV, bool calQVSCB4,
-                            FoundTables* found) {
-  std::vector<std::string> needed;
-  if (calQV) needed.emplace_back("data.dat");
-  if (calQVSCB4) needed.insert(needed.end(), {"qv.dat", "scb.dat"});
-  const FoundTables where = findTableFolder(tableSearchPlaces(dataOption), needed);
-  if (found != nullptr) *found = where;
-  return loadTableSet(where.folder, calQV, calQVSCB4);
-}
-
 }  // namespace qv

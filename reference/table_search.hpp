@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "qv/error.hpp"
-#include "scoring/table_set.hpp"
+#include "qv/program.hpp"
 
 namespace qv {
 
@@ -37,12 +37,6 @@ struct FoundTables {
 // The first place whose folder holds every file of `needed`; a named place
 // that does not ends the search with an error naming it.
 FoundTables findTableFolder(const std::vector<SearchPlace>& places, const std::vector<std::string>& needed);
-
-// The tables of calQV (`calQV`: data.dat) and calQVSCB4 (`calQVSCB4`: qv.dat,
-// scb.dat) from the first place that holds them all, read once. `found`, when
-// given, receives where they came from.
-TableSet loadSearchedTables(const std::optional<std::filesystem::path>& dataOption, bool calQV,
-                            bool calQVSCB4, FoundTables* found = nullptr);
 
 // share/qv of the installation prefix of the running qv program (or of the
 // qv library, for a program that uses it), where `cmake --install` puts the

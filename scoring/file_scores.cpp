@@ -22,14 +22,15 @@ void scoreModel(const StructureFile& file, std::size_t k, StructureScorer& score
                 const ScoreOptions& options, ModelScores& row) {
   std::int32_t calQVNres = 0, calQVSCB4Nres = 0;
   AtomList calQVAtoms, calQVSCB4Atoms;
-  if (options.calQV) calQVAtoms = file.readModel(k, RecordFilter::AtomOrHetatm, calQVNres);
-  if (options.calQVSCB4) calQVSCB4Atoms = file.readModel(k, RecordFilter::AtomOnly, calQVSCB4Nres);
-  if (options.calQV && options.calQVSCB4)
+  const bool calQV = runsCalQV(options.programs), calQVSCB4 = runsCalQVSCB4(options.programs);
+  if (calQV) calQVAtoms = file.readModel(k, RecordFilter::AtomOrHetatm, calQVNres);
+  if (calQVSCB4) calQVSCB4Atoms = file.readModel(k, RecordFilter::AtomOnly, calQVSCB4Nres);
+  if (calQV && calQVSCB4)
     std::tie(row.calQV, row.calQVSCB4) =
         scorer.scoreBothAtoms(calQVAtoms, calQVNres, calQVSCB4Atoms, calQVSCB4Nres);
-  else if (options.calQV)
+  else if (calQV)
     row.calQV = scorer.scoreCalQVAtoms(calQVAtoms, calQVNres);
-  else if (options.calQVSCB4)
+  else
     row.calQVSCB4 = scorer.scoreCalQVSCB4Atoms(calQVSCB4Atoms, calQVSCB4Nres);
 }
 

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "qv/program.hpp"
 #include "scoring/structure_scorer.hpp"
 #include "structure/structure_text.hpp"
 #include "threads/worker_pool.hpp"
@@ -16,8 +17,7 @@ namespace qv {
 
 // Which programs to run and which models to score.
 struct ScoreOptions {
-  bool calQV = true;
-  bool calQVSCB4 = true;
+  Program programs = Program::both;
   bool allModels = false;                              // every model, not just the first as the programs read
   std::uint64_t maxBytes = kDefaultMaxStructureBytes;  // the most a file may hold decompressed
   // Threads that share the models of one file with many (the caller's among

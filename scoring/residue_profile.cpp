@@ -57,7 +57,8 @@ void shareOrientation(const OrientationState& state, const AtomList& atoms,
 }  // namespace
 
 ResidueProfile profileResidues(const TableSet& tables, StructureScorer& scorer, const AtomList& atoms,
-                               std::int32_t Nres, bool extended) {
+                               std::int32_t Nres, Program program) {
+  const bool extended = program == Program::calQVSCB4;
   ResidueProfile profile;
   profile.program = extended ? scorer.scoreCalQVSCB4Atoms(atoms, Nres) : scorer.scoreCalQVAtoms(atoms, Nres);
   if (!profile.program.scored) return profile;

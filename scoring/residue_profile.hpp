@@ -28,7 +28,8 @@ struct ResidueProfile {
 // so every atom of the list belongs to one. The pairs shared out are exactly
 // those the program sums: same residue rule, same cut-off, same bins. The
 // program's result is in `program`; when it failed there are no residues.
+// `program` is calQV or calQVSCB4, and `atoms` were read with its filter.
 ResidueProfile profileResidues(const TableSet& tables, StructureScorer& scorer, const AtomList& atoms,
-                               std::int32_t Nres, bool extended);
+                               std::int32_t Nres, Program program);
 
 }  // namespace qv

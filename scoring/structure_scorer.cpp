@@ -52,7 +52,7 @@ const DistanceState& StructureScorer::potential(bool extended, std::int32_t Nres
       cache_.splice(cache_.begin(), cache_, it);
       return cache_.front().state;
     }
-  if (extended ? !tables_.hasExtended : !tables_.hasBasic)
+  if (!tables_.programs || !(extended ? runsCalQVSCB4(*tables_.programs) : runsCalQV(*tables_.programs)))
     throw std::logic_error("count tables for this program were not loaded");
   if (cache_.size() >= capacity_) cache_.pop_back();
   cache_.push_front(Cached{extended, {}});

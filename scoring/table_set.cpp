@@ -41,20 +41,18 @@ IntTable3D readCounts(const std::filesystem::path& folder, const char* name,
 
 }  // namespace
 
-TableSet loadTableSet(const std::filesystem::path& folder, bool basic, bool extended) {
+TableSet loadTableSet(const std::filesystem::path& folder, Program programs) {
   TableSet tables;
-  if (basic) {
-    tables.basicCounts = readCounts(folder, "data.dat", tables.digests);
-    tables.hasBasic = true;
-  }
+  const bool basic = runsCalQV(programs), extended = runsCalQVSCB4(programs);
+  if (basic) tables.basicCounts = readCounts(folder, "data.dat", tables.digests);
   if (extended) {
     tables.extendedCounts = readCounts(folder, "qv.dat", tables.digests);
     AllocateMemory(tables.orientation);
     readTable(folder, "scb.dat", tables.digests,
               [&](CountLineReader& lines) { readOrientationCounts(tables.orientation, lines); });
     BuildSCB(tables.orientation);
-    tables.hasExtended = true;
   }
+  tables.programs = programs;
   if (basic && extended)
     tables.sameDistanceCounts =
         std::memcmp(tables.basicCounts.row(0, 0), tables.extendedCounts.row(0, 0),

@@ -3,11 +3,13 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "base/table3d.hpp"
 #include "orientation/orientation_state.hpp"
+#include "qv/program.hpp"
 
 namespace qv {
 
@@ -18,8 +20,8 @@ struct TableDigest {
 };
 
 struct TableSet {
-  bool hasBasic = false;         // data.dat was read
-  bool hasExtended = false;      // qv.dat and scb.dat were read
+  // Whose tables were read: data.dat for calQV, qv.dat and scb.dat for calQVSCB4.
+  std::optional<Program> programs;
   IntTable3D basicCounts;        // data.dat: the distance counts of calQV
   IntTable3D extendedCounts;     // qv.dat: the distance counts of calQVSCB4
   OrientationState orientation;  // scb.dat, with the totals of every type pair
@@ -29,11 +31,11 @@ struct TableSet {
   std::vector<TableDigest> digests;  // of the tables read, in the order data.dat, qv.dat, scb.dat
 };
 
-// Reads "data.dat" when `basic`, "qv.dat" and "scb.dat" when `extended`, from
+// Reads "data.dat" for calQV, "qv.dat" and "scb.dat" for calQVSCB4, from
 // `folder`, with the scorers' own readers, and the SHA-256 of each from the
 // same open file. Throws TableError as they do; a table that is not a
 // regular file is one that cannot be opened.
-TableSet loadTableSet(const std::filesystem::path& folder, bool basic, bool extended);
+TableSet loadTableSet(const std::filesystem::path& folder, Program programs);
 
 // The SHA-256 of `digests` listed as sha256sum lists files ("<hex>  <name>\n"
 // each): what `sha256sum data.dat qv.dat scb.dat | sha256sum` prints in the

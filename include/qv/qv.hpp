@@ -14,19 +14,9 @@
 #include <vector>
 
 #include "qv/error.hpp"
+#include "qv/program.hpp"
 
 namespace qv {
-
-// Which programs run: one, or both.
-enum class Program { calQV, calQVSCB4, both };
-
-// "calQV", "calQVSCB4" or "both", as the qv tool and the Python module spell
-// them; programNamed is the inverse, nullopt for any other name.
-QV_API const char* programName(Program program);
-QV_API std::optional<Program> programNamed(std::string_view name);
-// Whether `programs` runs calQV, or calQVSCB4.
-inline bool runsCalQV(Program programs) { return programs != Program::calQVSCB4; }
-inline bool runsCalQVSCB4(Program programs) { return programs != Program::calQV; }
 
 // What one program makes of a structure.
 struct ProgramScore {

@@ -201,7 +201,7 @@ TEST_F(QvProfile, PlotShowsTheStructureAmongTheNatives) {
     fs::create_symlink(fs::path(data_) / name, tables / name);
   // Natives count only beside the tables they name.
   std::string natives;
-  for (const qv::TableDigest& table : qv::loadTableSet(tables, true, true).digests)
+  for (const qv::TableDigest& table : qv::loadTableSet(tables, qv::Program::both).digests)
     natives += "# " + table.sha256 + "  " + table.name + '\n';
   natives += "name\tcalQV_Nres\tcalQV_total\tcalQVSCB4_Nres\tcalQVSCB4_total\n";
   for (int k = 0; k < 25; ++k) {

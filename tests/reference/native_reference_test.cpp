@@ -197,7 +197,8 @@ TEST(NativeReference, NativesGiveZOnlyWithTheirOwnTables) {
   const std::filesystem::path folder = "tables";
   for (const auto& c : cases) {
     std::string note;
-    const qv::NativeSizeModels models = qv::usableSizeModels(c.reference, folder, tables, true, true, note);
+    const qv::NativeSizeModels models =
+        qv::usableSizeModels(c.reference, folder, tables, qv::Program::both, note);
     EXPECT_EQ(models.calQV.has_value(), c.calQV) << c.what;
     EXPECT_EQ(models.calQVSCB4.has_value(), c.calQVSCB4) << c.what;
     EXPECT_EQ(note.empty(), c.noted.empty()) << c.what << ": " << note;
@@ -210,7 +211,8 @@ TEST(NativeReference, NativesGiveZOnlyWithTheirOwnTables) {
   }
   // A program not asked for is neither given nor noted.
   std::string note;
-  const auto models = qv::usableSizeModels(withTables(otherData), folder, tables, false, true, note);
+  const auto models =
+      qv::usableSizeModels(withTables(otherData), folder, tables, qv::Program::calQVSCB4, note);
   EXPECT_FALSE(models.calQV);
   EXPECT_TRUE(models.calQVSCB4);
   EXPECT_EQ(note, "");

@@ -23,7 +23,8 @@ Profiled profileOf(const std::string& pdb, bool extended) {
   Profiled p;
   const qv::AtomList atoms = qv::readAtomsFromText(
       pdb, extended ? qv::RecordFilter::AtomOnly : qv::RecordFilter::AtomOrHetatm, p.Nres);
-  p.profile = qv::profileResidues(tables, scorer, atoms, p.Nres, extended);
+  p.profile = qv::profileResidues(tables, scorer, atoms, p.Nres,
+                                  extended ? qv::Program::calQVSCB4 : qv::Program::calQV);
   return p;
 }
 

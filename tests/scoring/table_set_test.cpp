@@ -20,7 +20,7 @@ namespace fs = std::filesystem;
 // What loading every table of `folder` throws; empty when it loads.
 std::string refusal(const fs::path& folder) {
   try {
-    qv::loadTableSet(folder, true, true);
+    qv::loadTableSet(folder, qv::Program::both);
   } catch (const qv::TableError& error) {
     return error.what();
   }

@@ -54,7 +54,7 @@ const std::filesystem::path& tableFolder(bool sameDistanceCounts) {
 
 const TableSet& loadedTables(bool sameDistanceCounts) {
   Folder& f = folder(sameDistanceCounts);
-  if (!f.tables) f.tables = std::make_unique<TableSet>(loadTableSet(f.dir.path(), true, true));
+  if (!f.tables) f.tables = std::make_unique<TableSet>(loadTableSet(f.dir.path(), qv::Program::both));
   return *f.tables;
 }
 
