@@ -21,6 +21,7 @@ namespace qv {
 namespace {
 
 constexpr const char* kHeader = "name\tcalQV_Nres\tcalQV_total\tcalQVSCB4_Nres\tcalQVSCB4_total";
+constexpr const char* kScoredLine = "natives scored ";
 
 std::vector<std::string> splitTabs(const std::string& line) {
   std::vector<std::string> fields;
@@ -75,8 +76,9 @@ std::string number(double value) {
 
 }  // namespace
 
-std::string nativesTsv(const std::vector<NativeEntry>& natives, const std::vector<TableDigest>& tables) {
-  std::string text = tableLines(tables) + kHeader + '\n';
+std::string nativesTsv(const std::vector<NativeEntry>& natives, const std::vector<TableDigest>& tables,
+                       const std::string& scoredHow) {
+  std::string text = tableLines(tables) + (scoredHow.empty() ? "" : "# " + scoredHow + '\n') + kHeader + '\n';
   for (const NativeEntry& native : natives)
     text +=
         tool::tsvField(native.name) + '\t' + fields(native.calQV) + '\t' + fields(native.calQVSCB4) + '\n';
@@ -98,7 +100,10 @@ NativesFile readNatives(std::istream& in, const std::string& shownAs) {
   while (!header && next()) {
     if (line.empty()) continue;
     if (line[0] == '#') {
-      if (const auto table = tableLine(line)) file.tables.push_back(*table);
+      if (const auto table = tableLine(line))
+        file.tables.push_back(*table);
+      else if (line.compare(0, 2 + std::strlen(kScoredLine), std::string("# ") + kScoredLine) == 0)
+        file.scoredHow = line.substr(2 + std::strlen(kScoredLine));
       continue;
     }
     if (line != kHeader)
@@ -131,28 +136,50 @@ NativesFile readNatives(std::istream& in, const std::string& shownAs) {
   return file;
 }
 
-std::vector<NativeEntry> scoreNatives(const TableSet& tables, const std::vector<std::string>& paths,
-                                      std::size_t threads, std::uint64_t maxBytes,
-                                      std::vector<std::string>& failures,
+std::vector<NativeEntry> scoreNatives(const TableSet& written, const std::vector<std::string>& paths,
+                                      const NativeScoring& scoring, std::size_t threads,
+                                      std::uint64_t maxBytes, std::vector<std::string>& failures,
                                       const std::function<void(std::size_t)>& progress) {
-  BatchOptions options;
-  options.threads = threads;
-  options.score.modelThreads = threads;
-  options.score.maxBytes = maxBytes;
+  std::vector<std::vector<NativeRow>> rows(paths.size());
+  std::size_t done = 0;
+  const auto onFile = [&] {
+    if (progress) progress(++done);
+  };
+  const std::size_t groups = std::max<std::size_t>(scoring.folds, 1);
+  for (std::size_t fold = 0; fold < groups; ++fold) {
+    std::vector<std::size_t> chosen;
+    for (std::size_t i = 0; i < paths.size(); ++i)
+      if (scoring.folds == 0 || scoring.foldOf.at(i) == fold) chosen.push_back(i);
+    if (chosen.empty()) continue;
+    std::optional<TableSet> foldTables;
+    if (scoring.folds != 0) foldTables = scoring.foldTables(fold);
+    std::vector<std::vector<NativeRow>> scored = scoreNativeFiles(
+        foldTables ? *foldTables : written, paths, chosen, scoring.units, threads, maxBytes, onFile);
+    for (std::size_t k = 0; k < chosen.size(); ++k) rows[chosen[k]] = std::move(scored[k]);
+  }
   std::vector<NativeEntry> natives;
-  scoreBatch(tables, paths, options, [&](std::size_t index, std::vector<ModelScores>& rows) {
-    const ModelScores& row = rows.at(0);
-    NativeEntry native;
-    native.name = std::filesystem::path(paths[index]).filename().string();
-    native.calQV = energyOf(row.calQV);
-    native.calQVSCB4 = energyOf(row.calQVSCB4);
-    if (!native.calQV.scored && !native.calQVSCB4.scored)
-      failures.push_back(paths[index] + ": " + row.error());
-    else
-      natives.push_back(std::move(native));
-    if (progress) progress(index + 1);
-  });
+  for (std::size_t i = 0; i < paths.size(); ++i)
+    for (const NativeRow& row : rows[i]) {
+      const std::string suffix = row.chain.empty() ? "" : ":" + row.chain;
+      NativeEntry native;
+      native.name = std::filesystem::path(paths[i]).filename().string() + suffix;
+      native.calQV = energyOf(row.scores.calQV);
+      native.calQVSCB4 = energyOf(row.scores.calQVSCB4);
+      if (!native.calQV.scored && !native.calQVSCB4.scored)
+        failures.push_back(paths[i] + suffix + ": " + row.scores.error());
+      else
+        natives.push_back(std::move(native));
+    }
   return natives;
+}
+
+std::string nativeScoringLine(const NativeScoring& scoring) {
+  std::string line = scoring.folds == 0 ? std::string(kScoredLine) + "in sample"
+                                        : std::string(kScoredLine) + "out of sample, " +
+                                              std::to_string(scoring.folds) + " folds";
+  if (scoring.units == NativeUnits::Chains) line += ", chains";
+  if (scoring.units == NativeUnits::Both) line += ", entries and chains";
+  return line;
 }
 
 NativeSizeModels fitNativeSizeModels(const std::vector<NativeEntry>& natives) {
@@ -242,14 +269,15 @@ NativeSizeModels usableSizeModels(const std::optional<NativeReference>& referenc
 }
 
 void writeNativeReference(const std::filesystem::path& folder, const std::vector<std::string>& paths,
-                          std::size_t threads, std::uint64_t maxBytes, std::vector<std::string>& failures,
+                          const NativeScoring& scoring, std::size_t threads, std::uint64_t maxBytes,
+                          std::vector<std::string>& failures,
                           const std::function<void(std::size_t)>& progress) {
   try {
     const TableSet tables = loadTableSet(folder, true, true);
     const std::vector<NativeEntry> natives =
-        scoreNatives(tables, paths, threads, maxBytes, failures, progress);
+        scoreNatives(tables, paths, scoring, threads, maxBytes, failures, progress);
     replaceTextFiles(folder,
-                     {{kNativesFile, nativesTsv(natives, tables.digests)},
+                     {{kNativesFile, nativesTsv(natives, tables.digests, nativeScoringLine(scoring))},
                       {kNativesFitFile, sizeModelsTsv(fitNativeSizeModels(natives), tables.digests)}});
   } catch (...) {
     std::error_code ignored;

@@ -17,6 +17,7 @@
 #include "scoring/table_set.hpp"
 #include "structure/structure_text.hpp"
 #include "tool/size_model.hpp"
+#include "training/native_scoring.hpp"
 
 namespace qv {
 
@@ -45,26 +46,49 @@ struct NativeEntry {
 struct NativesFile {
   std::vector<TableDigest> tables;
   std::vector<NativeEntry> natives;
+  // How the energies were made, as its comment line says ("out of sample, 5
+  // folds"); "in sample" for a file without that line (an older qv).
+  std::string scoredHow = "in sample";
 };
+
+// How qv train scores the natives. In sample: with the tables written, so
+// that each native's own pairs are in the counts. Out of sample: the counted
+// structures fall in `folds` folds (`foldOf`, per path; see assignFolds), and
+// each is scored with the tables of the other folds' counts, as a structure
+// the tables have never seen.
+struct NativeScoring {
+  NativeUnits units = NativeUnits::Entries;
+  std::size_t folds = 0;  // 0: in sample
+  std::vector<std::size_t> foldOf;
+  std::function<TableSet(std::size_t fold)> foldTables;
+};
+
+// The comment line of natives.tsv that says how its energies were made,
+// without "# ": "natives scored out of sample, 5 folds" (", chains" or
+// ", entries and chains" added when not whole entries alone).
+std::string nativeScoringLine(const NativeScoring& scoring);
 
 // Tab-separated, with a header: name, calQV_Nres, calQV_total,
 // calQVSCB4_Nres, calQVSCB4_total; a program that failed leaves its two
 // fields empty. Before the header, a comment line per table of `tables`
 // ("# <sha256>  <name>", as sha256sum lists files) ties the energies to the
 // tables that made them.
-std::string nativesTsv(const std::vector<NativeEntry>& natives, const std::vector<TableDigest>& tables);
+// `scoredHow`, when given, is the line of nativeScoringLine, after the tables'.
+std::string nativesTsv(const std::vector<NativeEntry>& natives, const std::vector<TableDigest>& tables,
+                       const std::string& scoredHow = {});
 
 // The inverse of nativesTsv; CRLF line ends and blank lines are read as
 // plain ones. Throws NativeReferenceError naming `shownAs` and the line of
 // anything malformed.
 NativesFile readNatives(std::istream& in, const std::string& shownAs);
 
-// Scores the structure files with both programs and `tables` as qv score
-// does (first model, whole file), in order; files that fail are left out
-// and named, with the reason, in `failures`.
-std::vector<NativeEntry> scoreNatives(const TableSet& tables, const std::vector<std::string>& paths,
-                                      std::size_t threads, std::uint64_t maxBytes,
-                                      std::vector<std::string>& failures,
+// Scores the structure files with both programs as `scoring` says, as qv
+// score does (first model), in order; a chain is named "FILE:CHAIN". Files
+// (or chains) that fail are left out and named, with the reason, in
+// `failures`. `written` are the tables of an in-sample scoring.
+std::vector<NativeEntry> scoreNatives(const TableSet& written, const std::vector<std::string>& paths,
+                                      const NativeScoring& scoring, std::size_t threads,
+                                      std::uint64_t maxBytes, std::vector<std::string>& failures,
                                       const std::function<void(std::size_t)>& progress = {});
 
 NativeSizeModels fitNativeSizeModels(const std::vector<NativeEntry>& natives);
@@ -95,13 +119,15 @@ NativeSizeModels usableSizeModels(const std::optional<NativeReference>& referenc
                                   const std::filesystem::path& folder, const TableSet& tables, bool calQV,
                                   bool calQVSCB4, std::string& note);
 
-// Scores the counted structures with the tables now in `folder` and writes
-// natives.tsv and natives_fit.tsv there as one set. When that fails, the
+// Scores the counted structures as `scoring` says (in sample: with the
+// tables now in `folder`) and writes natives.tsv and natives_fit.tsv there
+// as one set, natives.tsv saying how they were scored. When that fails, the
 // two files are removed before the error leaves, so that no reference of
 // other tables is left beside the new ones.
 // `progress` (may be empty) is called after each structure scored.
 void writeNativeReference(const std::filesystem::path& folder, const std::vector<std::string>& paths,
-                          std::size_t threads, std::uint64_t maxBytes, std::vector<std::string>& failures,
+                          const NativeScoring& scoring, std::size_t threads, std::uint64_t maxBytes,
+                          std::vector<std::string>& failures,
                           const std::function<void(std::size_t)>& progress);
 
 }  // namespace qv
