@@ -59,7 +59,7 @@ CountedStructure countStructure(const std::string& text, const TrainingOptions& 
 TrainingCounts trainCounts(const std::vector<std::string>& paths, const TrainingOptions& options,
                            TrainingSummary& summary, const std::function<void(std::size_t)>& progress);
 
-inline constexpr std::size_t kDefaultNativeFolds = 5;
+inline constexpr std::size_t kDefaultNativeFolds = 10;
 
 // Natives scored out of sample: K folds of the input files. The files
 // ordered by size in bytes, largest first (equal sizes by path), the i-th of

@@ -133,8 +133,8 @@ Action addTrainCommand(CLI::App& app) {
   command
       ->add_option(
           "--folds", arguments->folds,
-          "Natives out of sample: folds of the input files (sorted by path, the i-th in fold i mod K); "
-          "each is scored with the tables of the others")
+          "Natives out of sample: folds of the input files (by size, largest first, the i-th in fold i mod "
+          "K); each is scored with the tables of the others")
       ->check(CLI::Range(std::size_t{2}, std::size_t{1000}))
       ->capture_default_str();
   command

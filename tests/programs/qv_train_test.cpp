@@ -319,7 +319,7 @@ TEST(QvTrain, WritesNativesThatQvScoreAgreesWith) {
 // Each native is scored with tables of the other folds' counts: the very
 // energies that tables trained without its fold give it, whatever the number
 // of threads. Folds: the files by size, largest first, the i-th in fold
-// i mod 5.
+// i mod K.
 TEST(QvTrain, NativesOutOfSampleAreScoredWithoutTheirFold) {
   qv::testing::TempDir dir;
   std::vector<std::string> names;  // each larger than the one before
@@ -329,12 +329,13 @@ TEST(QvTrain, NativesOutOfSampleAreScoredWithoutTheirFold) {
   }
   std::map<std::string, Rows> natives;
   for (const char* threads : {"1", "3"}) {
-    std::vector<std::string> args = {"train", "-q", "-o", std::string("oos") + threads, "-j", threads};
+    std::vector<std::string> args = {"train", "-q",   "--folds", "3", "-o", std::string("oos") + threads,
+                                     "-j",    threads};
     args.insert(args.end(), names.rbegin(), names.rend());  // the order given does not matter
     const auto train = qv::testing::runProgram(QV_TOOL_PATH, args, dir.path());
     ASSERT_EQ(train.status, 0) << train.err;
     const std::string text = readFile(dir.path() / (std::string("oos") + threads) / "natives.tsv");
-    EXPECT_NE(text.find("\n# natives scored out of sample, 5 folds\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("\n# natives scored out of sample, 3 folds\n"), std::string::npos) << text;
     natives[threads] = parseTsv(text);
   }
   EXPECT_EQ(natives["1"], natives["3"]);
@@ -343,11 +344,11 @@ TEST(QvTrain, NativesOutOfSampleAreScoredWithoutTheirFold) {
   ASSERT_EQ(outOfSample.size(), names.size());
 
   std::size_t compared = 0;
-  for (std::size_t fold = 0; fold < 5; ++fold) {
+  for (std::size_t fold = 0; fold < 3; ++fold) {
     std::vector<std::string> train = {"train", "-q", "--in-sample-natives", "-o", "without"};
     std::vector<std::string> held = {"score", "--data", "without"};
     for (std::size_t i = 0; i < names.size(); ++i)
-      ((names.size() - 1 - i) % 5 == fold ? held : train).push_back(names[i]);
+      ((names.size() - 1 - i) % 3 == fold ? held : train).push_back(names[i]);
     const auto run = qv::testing::runProgram(QV_TOOL_PATH, train, dir.path());
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_NE(readFile(dir.path() / "without" / "qv.dat"), readFile(dir.path() / "oos1" / "qv.dat"));
