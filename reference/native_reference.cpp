@@ -10,17 +10,12 @@
 #include <sstream>
 #include <system_error>
 
-#include "base/number_text.hpp"
-#include "base/replaced_file.hpp"
 #include "base/text_escapes.hpp"
-#include "scoring/batch_scoring.hpp"
 #include "structure/regular_file.hpp"
 
 namespace qv {
 
 namespace {
-
-constexpr const char* kHeader = "name\tcalQV_Nres\tcalQV_total\tcalQVSCB4_Nres\tcalQVSCB4_total";
 
 std::vector<std::string> splitTabs(const std::string& line) {
   std::vector<std::string> fields;
@@ -37,26 +32,6 @@ bool parse(const std::string& text, Number& value) {
   return error == std::errc() && end == text.data() + text.size() && !text.empty();
 }
 
-std::string fields(const NativeEnergy& energy) {
-  return energy.scored ? std::to_string(energy.Nres) + '\t' + energyText(energy.total) : "\t";
-}
-
-NativeEnergy energyOf(const std::optional<ProgramResult>& result) {
-  NativeEnergy energy;
-  if (!result || !result->scored) return energy;
-  energy.scored = true;
-  energy.Nres = result->Nres;
-  // The number as printed, so that the file and qv score agree.
-  energy.total = std::stod(energyText(result->total));
-  return energy;
-}
-
-std::string tableLines(const std::vector<TableDigest>& tables) {
-  std::string text;
-  for (const TableDigest& table : tables) text += "# " + table.sha256 + "  " + table.name + '\n';
-  return text;
-}
-
 // "# <64 hex digits>  <name>": a table the natives were scored with.
 std::optional<TableDigest> tableLine(const std::string& line) {
   constexpr std::size_t kHex = 64;
@@ -67,20 +42,7 @@ std::optional<TableDigest> tableLine(const std::string& line) {
   return TableDigest{line.substr(2 + kHex + 2), hex};
 }
 
-std::string number(double value) {
-  char text[64];
-  std::snprintf(text, sizeof text, "%.17g", value);
-  return text;
-}
-
 }  // namespace
-
-std::string nativesTsv(const std::vector<NativeEntry>& natives, const std::vector<TableDigest>& tables) {
-  std::string text = tableLines(tables) + kHeader + '\n';
-  for (const NativeEntry& native : natives)
-    text += tsvField(native.name) + '\t' + fields(native.calQV) + '\t' + fields(native.calQVSCB4) + '\n';
-  return text;
-}
 
 NativesFile readNatives(std::istream& in, const std::string& shownAs) {
   NativesFile file;
@@ -97,14 +59,19 @@ NativesFile readNatives(std::istream& in, const std::string& shownAs) {
   while (!header && next()) {
     if (line.empty()) continue;
     if (line[0] == '#') {
-      if (const auto table = tableLine(line)) file.tables.push_back(*table);
+      if (const auto table = tableLine(line))
+        file.tables.push_back(*table);
+      else if (line.compare(0, 2 + std::strlen(kNativesScoredPrefix),
+                            std::string("# ") + kNativesScoredPrefix) == 0)
+        file.scoredHow = line.substr(2 + std::strlen(kNativesScoredPrefix));
       continue;
     }
-    if (line != kHeader)
-      throw TableError(shownAs + " line " + std::to_string(number) + ": not the header '" + kHeader + "'");
+    if (line != kNativesHeader)
+      throw TableError(shownAs + " line " + std::to_string(number) + ": not the header '" + kNativesHeader +
+                       "'");
     header = true;
   }
-  if (!header) throw TableError(shownAs + ": no header line '" + kHeader + "'");
+  if (!header) throw TableError(shownAs + ": no header line '" + kNativesHeader + "'");
   while (next()) {
     if (line.empty()) continue;
     const std::vector<std::string> row = splitTabs(line);
@@ -129,31 +96,6 @@ NativesFile readNatives(std::istream& in, const std::string& shownAs) {
   return file;
 }
 
-std::vector<NativeEntry> scoreNatives(const TableSet& tables, const std::vector<std::string>& paths,
-                                      std::size_t threads, std::uint64_t maxBytes,
-                                      std::vector<std::string>& failures,
-                                      const std::function<void(std::size_t)>& progress) {
-  BatchOptions options;
-  options.threads = threads;
-  options.score.modelThreads = threads;
-  options.score.maxBytes = maxBytes;
-  std::vector<NativeEntry> natives;
-  scoreBatch(tables, paths, options, [&](std::size_t index, std::vector<ModelScores>& rows) {
-    const ModelScores& row = rows.at(0);
-    NativeEntry native;
-    native.name = std::filesystem::path(paths[index]).filename().string();
-    native.calQV = energyOf(row.calQV);
-    native.calQVSCB4 = energyOf(row.calQVSCB4);
-    if (!native.calQV.scored && !native.calQVSCB4.scored)
-      failures.push_back(paths[index] + ": " + row.error());
-    else
-      natives.push_back(std::move(native));
-    if (progress) progress(index + 1);
-    return true;
-  });
-  return natives;
-}
-
 NativeSizeModels fitNativeSizeModels(const std::vector<NativeEntry>& natives) {
   NativeSizeModels models;
   std::vector<std::int32_t> basicN, extendedN;
@@ -166,19 +108,6 @@ NativeSizeModels fitNativeSizeModels(const std::vector<NativeEntry>& natives) {
   models.calQV = fitSizeModel(basicN, basicE);
   models.calQVSCB4 = fitSizeModel(extendedN, extendedE);
   return models;
-}
-
-std::string sizeModelsTsv(const NativeSizeModels& models, const std::vector<TableDigest>& tables) {
-  std::string text =
-      tableLines(tables) + "program\tnatives\tlog_n_low\tlog_n_high\tmean_intercept\tmean_slope\tspread\n";
-  for (const auto& [name, model] : {std::pair{"calQV", &models.calQV}, {"calQVSCB4", &models.calQVSCB4}}) {
-    if (!*model) continue;
-    const SizeModel& m = **model;
-    text += std::string(name) + '\t' + std::to_string(m.natives) + '\t' + number(m.xLow) + '\t' +
-            number(m.xHigh) + '\t' + number(m.meanIntercept) + '\t' + number(m.meanSlope) + '\t' +
-            number(m.spread) + '\n';
-  }
-  return text;
 }
 
 std::optional<NativeReference> loadNativeReference(const std::filesystem::path& folder) {
@@ -238,24 +167,6 @@ NativeSizeModels usableSizeModels(const std::optional<NativeReference>& referenc
         consider("calQVSCB4", reference ? reference->models.calQVSCB4 : std::nullopt, {"qv.dat", "scb.dat"});
   for (const std::string& line : notes) note += (note.empty() ? "" : "; ") + line;
   return usable;
-}
-
-void writeNativeReference(const std::filesystem::path& folder, const std::vector<std::string>& paths,
-                          std::size_t threads, std::uint64_t maxBytes, std::vector<std::string>& failures,
-                          const std::function<void(std::size_t)>& progress) {
-  try {
-    const TableSet tables = loadTableSet(folder, Program::both);
-    const std::vector<NativeEntry> natives =
-        scoreNatives(tables, paths, threads, maxBytes, failures, progress);
-    replaceTextFiles(folder,
-                     {{kNativesFile, nativesTsv(natives, tables.digests)},
-                      {kNativesFitFile, sizeModelsTsv(fitNativeSizeModels(natives), tables.digests)}});
-  } catch (...) {
-    std::error_code ignored;
-    std::filesystem::remove(folder / kNativesFile, ignored);
-    std::filesystem::remove(folder / kNativesFitFile, ignored);
-    throw;
-  }
 }
 
 }  // namespace qv

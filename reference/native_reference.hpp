@@ -1,13 +1,12 @@
-// The natives of a table set: each structure the tables were counted from,
-// with its residue counts and both programs' energies under those tables,
-// kept as natives.tsv beside them. It is the reference that z-scores and the
-// pictures of a model among natives are made from.
+// The natives of a table set, as read: each structure the tables were counted
+// from, with its residue counts and both programs' energies under those
+// tables, kept as natives.tsv beside them. It is the reference that z-scores
+// and the pictures of a model among natives are made from.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
-#include <functional>
 #include <istream>
 #include <optional>
 #include <stdexcept>
@@ -17,12 +16,16 @@
 #include "qv/error.hpp"
 #include "reference/size_model.hpp"
 #include "scoring/table_set.hpp"
-#include "structure/structure_text.hpp"
 
 namespace qv {
 
 inline constexpr const char* kNativesFile = "natives.tsv";
 inline constexpr const char* kNativesFitFile = "natives_fit.tsv";
+// natives.tsv's header line, and the start of its comment line saying how
+// the energies were made.
+inline constexpr const char* kNativesHeader =
+    "name\tcalQV_Nres\tcalQV_total\tcalQVSCB4_Nres\tcalQVSCB4_total";
+inline constexpr const char* kNativesScoredPrefix = "natives scored ";
 
 // One program's result for a native; not scored when the program failed.
 struct NativeEnergy {
@@ -40,34 +43,17 @@ struct NativeEntry {
 struct NativesFile {
   std::vector<TableDigest> tables;
   std::vector<NativeEntry> natives;
+  // How the energies were made, as its comment line says ("out of sample, 5
+  // folds"); "in sample" for a file without that line (an older qv).
+  std::string scoredHow = "in sample";
 };
 
-// Tab-separated, with a header: name, calQV_Nres, calQV_total,
-// calQVSCB4_Nres, calQVSCB4_total; a program that failed leaves its two
-// fields empty. Before the header, a comment line per table of `tables`
-// ("# <sha256>  <name>", as sha256sum lists files) ties the energies to the
-// tables that made them.
-std::string nativesTsv(const std::vector<NativeEntry>& natives, const std::vector<TableDigest>& tables);
-
-// The inverse of nativesTsv; CRLF line ends and blank lines are read as
+// natives.tsv as qv train writes it (training/native_writer); CRLF line ends and blank lines are read as
 // plain ones. Throws TableError naming `shownAs` and the line of
 // anything malformed.
 NativesFile readNatives(std::istream& in, const std::string& shownAs);
 
-// Scores the structure files with both programs and `tables` as qv score
-// does (first model, whole file), in order; files that fail are left out
-// and named, with the reason, in `failures`.
-std::vector<NativeEntry> scoreNatives(const TableSet& tables, const std::vector<std::string>& paths,
-                                      std::size_t threads, std::uint64_t maxBytes,
-                                      std::vector<std::string>& failures,
-                                      const std::function<void(std::size_t)>& progress = {});
-
 NativeSizeModels fitNativeSizeModels(const std::vector<NativeEntry>& natives);
-
-// natives_fit.tsv: the comment lines of the tables as in natives.tsv, then
-// one row per program that has a model, every parameter with 17 significant
-// digits, so that z can be worked out again from it.
-std::string sizeModelsTsv(const NativeSizeModels& models, const std::vector<TableDigest>& tables);
 
 // A table folder's natives and the models fitted to them.
 struct NativeReference {
@@ -89,14 +75,5 @@ std::optional<NativeReference> loadNativeReference(const std::filesystem::path& 
 NativeSizeModels usableSizeModels(const std::optional<NativeReference>& reference,
                                   const std::filesystem::path& folder, const TableSet& tables,
                                   Program programs, std::string& note);
-
-// Scores the counted structures with the tables now in `folder` and writes
-// natives.tsv and natives_fit.tsv there as one set. When that fails, the
-// two files are removed before the error leaves, so that no reference of
-// other tables is left beside the new ones.
-// `progress` (may be empty) is called after each structure scored.
-void writeNativeReference(const std::filesystem::path& folder, const std::vector<std::string>& paths,
-                          std::size_t threads, std::uint64_t maxBytes, std::vector<std::string>& failures,
-                          const std::function<void(std::size_t)>& progress);
 
 }  // namespace qv

@@ -18,37 +18,46 @@ namespace {
 // then of the rest of the file: a table rewritten while it is read gives a
 // digest of neither version, never the old one's beside the new counts.
 template <class Read>
-void readTable(const std::filesystem::path& folder, const char* name, std::vector<TableDigest>& digests,
+void readTable(const TableOpener& open, const char* name, std::vector<TableDigest>& digests,
                const Read& read) {
-  const std::string path = (folder / name).string();
   Sha256 sha;
-  const RegularFile file = openRegularFile(path);
-  if (file.fd < 0) throw TableError(messages::unableToOpen(path));
-  CountLineReader lines(file.fd, path, [&](const char* bytes, std::size_t size) { sha.update(bytes, size); });
+  std::string shownAs;
+  const int fd = open(name, shownAs);
+  if (fd < 0) throw TableError(messages::unableToOpen(shownAs));
+  CountLineReader lines(fd, shownAs, [&](const char* bytes, std::size_t size) { sha.update(bytes, size); });
   read(lines);
   lines.readToEnd();
   digests.push_back({name, sha.hex()});
 }
 
-IntTable3D readCounts(const std::filesystem::path& folder, const char* name,
-                      std::vector<TableDigest>& digests) {
+IntTable3D readCounts(const TableOpener& open, const char* name, std::vector<TableDigest>& digests) {
   DistanceState state;
   state.BIN = static_cast<std::int32_t>(kDistanceBins);
   state.countptr = new3d(kTypeSlots, kTypeSlots, static_cast<std::size_t>(state.BIN));
-  readTable(folder, name, digests, [&](CountLineReader& lines) { readDistanceCounts(state, lines); });
+  readTable(open, name, digests, [&](CountLineReader& lines) { readDistanceCounts(state, lines); });
   return std::move(state.countptr);
 }
 
 }  // namespace
 
 TableSet loadTableSet(const std::filesystem::path& folder, Program programs) {
+  return loadTableSet(
+      [&](const char* name, std::string& shownAs) {
+        shownAs = (folder / name).string();
+        const RegularFile file = openRegularFile(shownAs);
+        return file.fd;
+      },
+      programs);
+}
+
+TableSet loadTableSet(const TableOpener& open, Program programs) {
   TableSet tables;
   const bool basic = runsCalQV(programs), extended = runsCalQVSCB4(programs);
-  if (basic) tables.basicCounts = readCounts(folder, "data.dat", tables.digests);
+  if (basic) tables.basicCounts = readCounts(open, "data.dat", tables.digests);
   if (extended) {
-    tables.extendedCounts = readCounts(folder, "qv.dat", tables.digests);
+    tables.extendedCounts = readCounts(open, "qv.dat", tables.digests);
     AllocateMemory(tables.orientation);
-    readTable(folder, "scb.dat", tables.digests,
+    readTable(open, "scb.dat", tables.digests,
               [&](CountLineReader& lines) { readOrientationCounts(tables.orientation, lines); });
     BuildSCB(tables.orientation);
   }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -36,6 +37,13 @@ struct TableSet {
 // same open file. Throws TableError as they do; a table that is not a
 // regular file is one that cannot be opened.
 TableSet loadTableSet(const std::filesystem::path& folder, Program programs);
+
+// Opens the table `name` for reading from its start, setting `shownAs` to
+// what messages call it; returns the descriptor (closed once read) or -1.
+using TableOpener = std::function<int(const char* name, std::string& shownAs)>;
+
+// The same from tables that need not lie in a folder (made in memory).
+TableSet loadTableSet(const TableOpener& open, Program programs);
 
 // The SHA-256 of `digests` listed as sha256sum lists files ("<hex>  <name>\n"
 // each): what `sha256sum data.dat qv.dat scb.dat | sha256sum` prints in the

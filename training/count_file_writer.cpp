@@ -134,16 +134,20 @@ FittedCounts fitOrientationCounts(const std::vector<std::int64_t>& sums) {
   return fitted;
 }
 
+FittedTables fitCountTables(const TrainingCounts& counts, double pseudoCounts) {
+  return {fitDistanceCounts(addPseudoCounts(counts.basic, pseudoCounts)),
+          fitDistanceCounts(addPseudoCounts(counts.extended, pseudoCounts)),
+          fitOrientationCounts(counts.orientation)};
+}
+
 FittedTables writeCountTables(const std::filesystem::path& folder, const TrainingCounts& counts,
                               double pseudoCounts) {
-  FittedTables tables{fitDistanceCounts(addPseudoCounts(counts.basic, pseudoCounts)),
-                      fitDistanceCounts(addPseudoCounts(counts.extended, pseudoCounts)),
-                      fitOrientationCounts(counts.orientation)};
+  const FittedTables tables = fitCountTables(counts, pseudoCounts);
   writeTableSet(folder, {tables.extended.cells, tables.basic.cells, tables.orientation.cells});
   return tables;
 }
 
-void writeDistanceCountFile(const std::filesystem::path& path, const std::vector<std::int32_t>& cells) {
+std::string distanceCountText(const std::vector<std::int32_t>& cells) {
   std::string text;
   text.reserve(kDistanceBins * kTypeSlots * 1600);
   char header[96];
@@ -158,10 +162,14 @@ void writeDistanceCountFile(const std::filesystem::path& path, const std::vector
     std::snprintf(header, sizeof header, "end of distance bin %zu\n", b);
     text += header;
   }
-  writeText(path, text);
+  return text;
 }
 
-void writeOrientationCountFile(const std::filesystem::path& path, const std::vector<std::int32_t>& cells) {
+void writeDistanceCountFile(const std::filesystem::path& path, const std::vector<std::int32_t>& cells) {
+  writeText(path, distanceCountText(cells));
+}
+
+std::string orientationCountText(const std::vector<std::int32_t>& cells) {
   std::string text;
   text.reserve(kOrientationBinCount * (kBlockTypeCount + 2) * 210);
   char header[96];
@@ -176,7 +184,11 @@ void writeOrientationCountFile(const std::filesystem::path& path, const std::vec
     std::snprintf(header, sizeof header, "end of orientation bin %zu\n", x);
     text += header;
   }
-  writeText(path, text);
+  return text;
+}
+
+void writeOrientationCountFile(const std::filesystem::path& path, const std::vector<std::int32_t>& cells) {
+  writeText(path, orientationCountText(cells));
 }
 
 }  // namespace qv

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <string>
 #include <vector>
 
 #include "training/training_counts.hpp"
@@ -38,11 +39,18 @@ struct FittedTables {
   FittedCounts basic, extended, orientation;
 };
 
-// What `qv train` writes from its sums: pseudo-counts (lambda 0: none) on
-// both distance tables, then the division to nine digits; data.dat, qv.dat
-// and scb.dat written into `folder` as one set (see writeTableSet).
+// The tables `qv train` makes from its sums: pseudo-counts (lambda 0: none)
+// on both distance tables, then the division to nine digits.
+FittedTables fitCountTables(const TrainingCounts& counts, double pseudoCounts);
+
+// fitCountTables, then data.dat, qv.dat and scb.dat written into `folder` as
+// one set (see writeTableSet).
 FittedTables writeCountTables(const std::filesystem::path& folder, const TrainingCounts& counts,
                               double pseudoCounts);
+
+// The text of a count file, as the two writers below write it.
+std::string distanceCountText(const std::vector<std::int32_t>& cells);
+std::string orientationCountText(const std::vector<std::int32_t>& cells);
 
 // "%10d" fields; each block's first and last lines name its bin. Throws
 // std::runtime_error when the file cannot be written.

@@ -1,13 +1,16 @@
 #include "training/trainer.hpp"
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <filesystem>
 #include <map>
 #include <mutex>
 #include <new>
 #include <optional>
 #include <set>
 #include <string_view>
+#include <system_error>
 #include <tuple>
 
 #include "structure/messages.hpp"
@@ -92,8 +95,50 @@ CountedStructure countStructure(const std::string& text, const TrainingOptions& 
 
 TrainingCounts trainCounts(const std::vector<std::string>& paths, const TrainingOptions& options,
                            TrainingSummary& summary, const std::function<void(std::size_t)>& progress) {
+  return trainFoldedCounts(paths, std::vector<std::size_t>(paths.size(), 0), 1, options, summary, progress)
+      .total;
+}
+
+std::vector<std::size_t> assignFolds(const std::vector<std::string>& paths, std::size_t folds) {
+  std::vector<std::uintmax_t> bytes(paths.size());
+  for (std::size_t i = 0; i < paths.size(); ++i) {
+    std::error_code error;
+    bytes[i] = std::filesystem::file_size(paths[i], error);
+    if (error) bytes[i] = 0;  // not a file to count: its fold does not matter
+  }
+  std::vector<std::size_t> order(paths.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+    return bytes[a] != bytes[b] ? bytes[a] > bytes[b] : paths[a] < paths[b];
+  });
+  std::vector<std::size_t> foldOf(paths.size());
+  for (std::size_t rank = 0; rank < order.size(); ++rank)
+    foldOf[order[rank]] = rank % std::max<std::size_t>(folds, 1);
+  return foldOf;
+}
+
+TrainingCounts FoldedCounts::complement(std::size_t fold) const {
+  TrainingCounts rest = total;
+  const TrainingCounts& own = folds.at(fold);
+  for (std::size_t i = 0; i < rest.basic.size(); ++i) rest.basic[i] -= own.basic[i];
+  for (std::size_t i = 0; i < rest.extended.size(); ++i) rest.extended[i] -= own.extended[i];
+  for (std::size_t i = 0; i < rest.orientation.size(); ++i) rest.orientation[i] -= own.orientation[i];
+  return rest;
+}
+
+FoldedCounts trainFoldedCounts(const std::vector<std::string>& paths, const std::vector<std::size_t>& foldOf,
+                               std::size_t folds, const TrainingOptions& options, TrainingSummary& summary,
+                               const std::function<void(std::size_t)>& progress) {
+  folds = std::max<std::size_t>(folds, 1);
   const unsigned threads =
       std::max(1u, std::min<unsigned>(options.threads, static_cast<unsigned>(paths.size())));
+  // The files fold by fold, so that a thread moves on to the next fold once.
+  std::vector<std::size_t> order(paths.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::stable_sort(order.begin(), order.end(),
+                   [&](std::size_t a, std::size_t b) { return foldOf.at(a) < foldOf.at(b); });
+  FoldedCounts result;
+  result.folds.resize(folds);
   // Each worker's counts are tens of megabytes: made by the worker itself,
   // so that a thread that never starts costs none.
   std::vector<std::optional<TrainingCounts>> partial(threads);
@@ -108,13 +153,26 @@ TrainingCounts trainCounts(const std::vector<std::string>& paths, const Training
       if (t == 0) throw;
       return;  // a helper that cannot set up leaves its files to the others
     }
-    for (std::size_t i = next++; i < paths.size(); i = next++) {
+    TrainingCounts& mine = *partial[t];
+    std::size_t fold = foldOf.empty() ? 0 : foldOf[order.empty() ? 0 : order[0]];
+    // Integer sums: adding a thread's share to its fold, in any order, is exact.
+    const auto handOver = [&] {
+      const std::lock_guard<std::mutex> lock(mutex);
+      result.folds[fold].add(mine);
+    };
+    for (std::size_t position = next++; position < paths.size(); position = next++) {
+      const std::size_t i = order[position];
+      if (foldOf[i] != fold) {
+        handOver();
+        mine = TrainingCounts{};
+        fold = foldOf[i];
+      }
       CountedStructure counted;
       std::string failure;
       try {
         LoadOptions load;
         load.maxBytes = options.maxBytes;
-        counted = countStructure(loadStructureFile(paths[i], load).text, options, *partial[t]);
+        counted = countStructure(loadStructureFile(paths[i], load).text, options, mine);
       } catch (const std::bad_alloc&) {
         failure = messages::kOutOfMemory;
       } catch (const std::exception& error) {
@@ -133,16 +191,21 @@ TrainingCounts trainCounts(const std::vector<std::string>& paths, const Training
         if (progress) progress(count);
       }
     }
+    handOver();
+    partial[t].reset();
   };
   runWorkers(threads, work);
   for (auto& [index, text] : failures) summary.failures.push_back(text);
   for (auto& [index, text] : skips) summary.skipped.push_back(text);
   for (std::size_t i = 0; i < paths.size(); ++i)
     if (wasCounted[i]) summary.counted.push_back(paths[i]);
-  TrainingCounts total = std::move(*partial[0]);
-  for (unsigned t = 1; t < threads; ++t)
-    if (partial[t]) total.add(*partial[t]);
-  return total;
+  if (folds == 1) {
+    result.total = std::move(result.folds[0]);
+    result.folds.clear();
+    return result;
+  }
+  for (const TrainingCounts& fold : result.folds) result.total.add(fold);
+  return result;
 }
 
 }  // namespace qv

@@ -59,4 +59,30 @@ CountedStructure countStructure(const std::string& text, const TrainingOptions& 
 TrainingCounts trainCounts(const std::vector<std::string>& paths, const TrainingOptions& options,
                            TrainingSummary& summary, const std::function<void(std::size_t)>& progress);
 
+inline constexpr std::size_t kDefaultNativeFolds = 10;
+
+// Natives scored out of sample: K folds of the input files. The files
+// ordered by size in bytes, largest first (equal sizes by path), the i-th of
+// them, from 0, is in fold i mod K: the largest structures, which weigh most
+// in the sums, are shared out among the folds, so that no fold's complement
+// lacks much more of the counts than another's. Depends on the files alone,
+// not on the order given. Returns each path's fold.
+std::vector<std::size_t> assignFolds(const std::vector<std::string>& paths, std::size_t folds);
+
+struct FoldedCounts {
+  TrainingCounts total;
+  std::vector<TrainingCounts> folds;  // each fold's own sums
+
+  // Every fold's sums but `fold`'s: the sums are integers, so this is
+  // exactly what counting the files of the other folds alone gives.
+  TrainingCounts complement(std::size_t fold) const;
+};
+
+// trainCounts, with the sums of each fold (`foldOf`, per path, below
+// `folds`) kept apart as well. Each thread counts one fold at a time, so the
+// memory is that of one sum per fold and per thread.
+FoldedCounts trainFoldedCounts(const std::vector<std::string>& paths, const std::vector<std::size_t>& foldOf,
+                               std::size_t folds, const TrainingOptions& options, TrainingSummary& summary,
+                               const std::function<void(std::size_t)>& progress);
+
 }  // namespace qv

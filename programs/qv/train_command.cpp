@@ -1,14 +1,16 @@
 // qv train: count tables from training structures.
 #include <cstdio>
 #include <iostream>
+#include <map>
 
 #include "programs/qv/commands.hpp"
-#include "reference/native_reference.hpp"
 #include "threads/thread_count.hpp"
 #include "tool/input_list.hpp"
 #include "tool/progress_bar.hpp"
 #include "training/count_file_writer.hpp"
 #include "training/folder_lock.hpp"
+#include "training/memory_table_set.hpp"
+#include "training/native_writer.hpp"
 #include "training/table_set_writer.hpp"
 #include "training/trainer.hpp"
 
@@ -23,6 +25,9 @@ struct TrainArguments {
   bool plain = false;
   bool quiet = false;
   double pseudoCounts = 0.25;  // chosen with the size exponent (see data/README.md)
+  bool inSampleNatives = false;
+  std::size_t folds = kDefaultNativeFolds;
+  NativeUnits nativeUnits = NativeUnits::Entries;
 };
 
 int train(TrainArguments& arguments) {
@@ -49,10 +54,18 @@ int train(TrainArguments& arguments) {
         stderr, "qv train: %s cannot be locked (%s): another qv train into it at once would not be stopped\n",
         arguments.output.c_str(), lock.unlockedBecause().c_str());
   TrainingSummary summary;
-  TrainingCounts counts;
+  NativeScoring scoring;
+  scoring.units = arguments.nativeUnits;
+  if (!arguments.inSampleNatives) scoring.folds = arguments.folds;
+  FoldedCounts counts;
   {
     ProgressBar progress(paths.size(), ProgressBar::wanted(arguments.quiet));
-    counts = trainCounts(paths, options, summary, [&](std::size_t done) { progress.update(done); });
+    const std::vector<std::size_t> foldOf = assignFolds(paths, std::max<std::size_t>(scoring.folds, 1));
+    counts = trainFoldedCounts(paths, foldOf, std::max<std::size_t>(scoring.folds, 1), options, summary,
+                               [&](std::size_t done) { progress.update(done); });
+    // The natives are the counted files, in order, with their folds.
+    for (std::size_t i = 0, k = 0; i < paths.size() && k < summary.counted.size(); ++i)
+      if (paths[i] == summary.counted[k]) scoring.foldOf.push_back(foldOf[i]), ++k;
   }
   for (const std::string& skip : summary.skipped)
     std::fprintf(stderr, "qv train: skipped %s\n", skip.c_str());
@@ -62,7 +75,10 @@ int train(TrainArguments& arguments) {
     std::fputs("qv train: no structure could be counted\n", stderr);
     return 1;
   }
-  const auto [basic, extended, orientation] = writeCountTables(arguments.output, counts, pseudoCounts);
+  const auto [basic, extended, orientation] = writeCountTables(arguments.output, counts.total, pseudoCounts);
+  scoring.foldTables = [&](std::size_t fold) {
+    return tableSetInMemory(counts.complement(fold), pseudoCounts);
+  };
   std::fprintf(stderr,
                "qv train: counted %zu structures (%lld residues, %lld atoms), skipped %zu, failed %zu; "
                "divisors %lld/%lld/%lld; last-bin fixes %zu/%zu\n",
@@ -75,8 +91,8 @@ int train(TrainArguments& arguments) {
   std::vector<std::string> unscored;
   {
     ProgressBar progress(summary.counted.size(), ProgressBar::wanted(arguments.quiet));
-    writeNativeReference(arguments.output, summary.counted, options.threads, options.maxBytes, unscored,
-                         [&](std::size_t done) { progress.update(done); });
+    writeNativeReference(arguments.output, summary.counted, scoring, options.threads, options.maxBytes,
+                         unscored, [&](std::size_t done) { progress.update(done); });
   }
   for (const std::string& failure : unscored)
     std::fprintf(stderr, "qv train: not in %s: %s\n", kNativesFile, failure.c_str());
@@ -110,6 +126,22 @@ Action addTrainCommand(CLI::App& app) {
                    "Shrink each atom type pair's distance bins toward the all-pairs shape: add lambda times "
                    "the pair's total, shared as all pairs share their counts (0: none)")
       ->check(CLI::Range(0.0, 1000.0))
+      ->capture_default_str();
+  command->add_flag("--in-sample-natives", arguments->inSampleNatives,
+                    "Score the natives with the tables written (their own pairs counted) rather than out of "
+                    "sample");
+  command
+      ->add_option(
+          "--folds", arguments->folds,
+          "Natives out of sample: folds of the input files (by size, largest first, the i-th in fold i mod "
+          "K); each is scored with the tables of the others")
+      ->check(CLI::Range(std::size_t{2}, std::size_t{1000}))
+      ->capture_default_str();
+  command
+      ->add_option("--natives-from", arguments->nativeUnits,
+                   "What of each counted structure is a native: entries, chains or both")
+      ->transform(CLI::CheckedTransformer(std::map<std::string, NativeUnits>{
+          {"entries", NativeUnits::Entries}, {"chains", NativeUnits::Chains}, {"both", NativeUnits::Both}}))
       ->capture_default_str();
   command->add_flag("--plain", arguments->plain,
                     "Plain count: every pair of every whole structure once (overrides the other choices)");

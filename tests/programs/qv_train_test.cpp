@@ -269,7 +269,8 @@ TEST(QvTrain, WritesNativesThatQvScoreAgreesWith) {
     writeFile(dir.path() / names.back(), chain(0.2 * i, 12 + 4 * i));
   }
   writeFile(dir.path() / "tiny.pdb", chain(0.0, 3));
-  std::vector<std::string> args = {"train", "-o", "tables", "--min-residues", "10", "tiny.pdb"};
+  std::vector<std::string> args = {"train",          "-o", "tables",  "--in-sample-natives",
+                                   "--min-residues", "10", "tiny.pdb"};
   args.insert(args.end(), names.begin(), names.end());
   const auto train = qv::testing::runProgram(QV_TOOL_PATH, args, dir.path());
   ASSERT_EQ(train.status, 0) << train.err;
@@ -313,6 +314,104 @@ TEST(QvTrain, WritesNativesThatQvScoreAgreesWith) {
     EXPECT_TRUE(row.at("calQV_z").empty() && row.at("calQVSCB4_z").empty());
   EXPECT_EQ(std::count(bare.err.begin(), bare.err.end(), '\n'), 1) << bare.err;
   EXPECT_NE(bare.err.find("natives.tsv"), std::string::npos) << bare.err;
+}
+
+// Each native is scored with tables of the other folds' counts: the very
+// energies that tables trained without its fold give it, whatever the number
+// of threads. Folds: the files by size, largest first, the i-th in fold
+// i mod K.
+TEST(QvTrain, NativesOutOfSampleAreScoredWithoutTheirFold) {
+  qv::testing::TempDir dir;
+  std::vector<std::string> names;  // each larger than the one before
+  for (int i = 0; i < 7; ++i) {
+    names.push_back(std::string("s").append(std::to_string(i)).append(".pdb"));
+    writeFile(dir.path() / names.back(), chain(0.15 * i, 10 + 3 * i));
+  }
+  std::map<std::string, Rows> natives;
+  for (const char* threads : {"1", "3"}) {
+    std::vector<std::string> args = {"train", "-q",   "--folds", "3", "-o", std::string("oos") + threads,
+                                     "-j",    threads};
+    args.insert(args.end(), names.rbegin(), names.rend());  // the order given does not matter
+    const auto train = qv::testing::runProgram(QV_TOOL_PATH, args, dir.path());
+    ASSERT_EQ(train.status, 0) << train.err;
+    const std::string text = readFile(dir.path() / (std::string("oos") + threads) / "natives.tsv");
+    EXPECT_NE(text.find("\n# natives scored out of sample, 3 folds\n"), std::string::npos) << text;
+    natives[threads] = parseTsv(text);
+  }
+  EXPECT_EQ(natives["1"], natives["3"]);
+  std::map<std::string, std::map<std::string, std::string>> outOfSample;  // name -> column -> value
+  for (const auto& row : natives["1"]) outOfSample[row.at("name")] = row;
+  ASSERT_EQ(outOfSample.size(), names.size());
+
+  std::size_t compared = 0;
+  for (std::size_t fold = 0; fold < 3; ++fold) {
+    std::vector<std::string> train = {"train", "-q", "--in-sample-natives", "-o", "without"};
+    std::vector<std::string> held = {"score", "--data", "without"};
+    for (std::size_t i = 0; i < names.size(); ++i)
+      ((names.size() - 1 - i) % 3 == fold ? held : train).push_back(names[i]);
+    const auto run = qv::testing::runProgram(QV_TOOL_PATH, train, dir.path());
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(readFile(dir.path() / "without" / "qv.dat"), readFile(dir.path() / "oos1" / "qv.dat"));
+    const auto score = qv::testing::runProgram(QV_TOOL_PATH, held, dir.path());
+    ASSERT_EQ(score.status, 0) << score.err;
+    for (const auto& row : parseTsv(score.out)) {
+      const std::string name = fs::path(row.at("path")).filename().string();
+      ++compared;
+      for (const char* column : {"calQV_Nres", "calQV_total", "calQVSCB4_Nres", "calQVSCB4_total"})
+        EXPECT_EQ(outOfSample.at(name).at(column), row.at(column)) << name << " " << column;
+    }
+  }
+  EXPECT_EQ(compared, names.size());
+}
+
+// In sample, as before: the natives' energies are those of the tables
+// written; with chains, each chain of a file of several is a native of its
+// own, scored as the file of that chain alone would be.
+TEST(QvTrain, NativesInSampleAndByChain) {
+  qv::testing::TempDir dir;
+  std::vector<std::string> names;
+  for (int i = 0; i < 3; ++i) {
+    names.push_back(std::string("s").append(std::to_string(i)).append(".pdb"));
+    writeFile(dir.path() / names.back(), chain(0.2 * i, 12 + 4 * i));
+  }
+  // Two chains: the second helix moved away and renamed B.
+  std::string second = chain(0.5, 14), pair;
+  for (std::size_t begin = 0, end; begin < second.size(); begin = end + 1) {
+    end = second.find('\n', begin);
+    std::string line = second.substr(begin, end - begin);
+    if (line.rfind("ATOM", 0) != 0) continue;
+    char x[16];
+    std::snprintf(x, sizeof x, "%8.3f", std::stod(line.substr(30, 8)) + 9.0);
+    line[21] = 'B';
+    pair += line.replace(30, 8, x) + '\n';
+  }
+  writeFile(dir.path() / "b.pdb", pair);
+  std::string both = readFile(dir.path() / names[0]);
+  both.erase(both.find("END"));
+  writeFile(dir.path() / "pair.pdb", both + pair + "END\n");
+  names.push_back("pair.pdb");
+
+  std::vector<std::string> args = {"train", "-q", "--in-sample-natives", "--natives-from", "chains",
+                                   "-o",    "t"};
+  args.insert(args.end(), names.begin(), names.end());
+  const auto train = qv::testing::runProgram(QV_TOOL_PATH, args, dir.path());
+  ASSERT_EQ(train.status, 0) << train.err;
+  const std::string text = readFile(dir.path() / "t" / "natives.tsv");
+  EXPECT_NE(text.find("\n# natives scored in sample, chains\n"), std::string::npos) << text;
+  const Rows natives = parseTsv(text);
+  const std::vector<std::string> expected = {"s0.pdb", "s1.pdb", "s2.pdb", "pair.pdb:A", "pair.pdb:B"};
+  const std::vector<std::string> files = {"s0.pdb", "s1.pdb", "s2.pdb", "s0.pdb", "b.pdb"};
+  ASSERT_EQ(natives.size(), expected.size());
+  std::vector<std::string> scoreArgs = {"score", "--data", "t"};
+  scoreArgs.insert(scoreArgs.end(), files.begin(), files.end());
+  const auto score = qv::testing::runProgram(QV_TOOL_PATH, scoreArgs, dir.path());
+  ASSERT_EQ(score.status, 0) << score.err;
+  const Rows scored = parseTsv(score.out);
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    EXPECT_EQ(natives[i].at("name"), expected[i]);
+    for (const char* column : {"calQV_Nres", "calQV_total", "calQVSCB4_Nres", "calQVSCB4_total"})
+      EXPECT_EQ(natives[i].at(column), scored[i].at(column)) << expected[i] << " " << column;
+  }
 }
 
 // Natives give z only beside the tables they were scored with: tables

@@ -17,6 +17,7 @@
 #include "support/run_program.hpp"
 #include "support/table_folder.hpp"
 #include "support/tsv_rows.hpp"
+#include "training/native_writer.hpp"
 
 namespace {
 
@@ -41,6 +42,16 @@ TEST(NativeReference, NativesTsvReadsBackAsWritten) {
   natives[2] = {"caf\xC3\xA9.cif", {}, {true, 64, -6400}};
   const std::vector<qv::TableDigest> tables = {{"data.dat", std::string(64, 'a')},
                                                {"qv.dat", std::string(64, '0')}};
+  // Older files have no line saying how the energies were made: in sample.
+  for (const auto& [scoredHow, read] :
+       {std::pair<std::string, std::string>{"", "in sample"},
+        {"natives scored out of sample, 5 folds", "out of sample, 5 folds"}}) {
+    std::istringstream in(qv::nativesTsv(natives, tables, scoredHow));
+    const qv::NativesFile file = qv::readNatives(in, "natives.tsv");
+    EXPECT_EQ(file.scoredHow, read);
+    EXPECT_EQ(file.tables.size(), tables.size());
+    EXPECT_EQ(file.natives.size(), natives.size());
+  }
   const std::string text = qv::nativesTsv(natives, tables);
   const auto rows = tsvRows(text);
   ASSERT_EQ(rows.size(), 4u);

@@ -1,0 +1,69 @@
+// Writing the natives of a table set: scoring the structures the tables were
+// counted from, in sample or out of sample, and natives.tsv and
+// natives_fit.tsv as one set beside the tables.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "reference/native_reference.hpp"
+#include "training/native_scoring.hpp"
+
+namespace qv {
+
+// How qv train scores the natives. In sample: with the tables written, so
+// that each native's own pairs are in the counts. Out of sample: the counted
+// structures fall in `folds` folds (`foldOf`, per path; see assignFolds), and
+// each is scored with the tables of the other folds' counts, as a structure
+// the tables have never seen.
+struct NativeScoring {
+  NativeUnits units = NativeUnits::Entries;
+  std::size_t folds = 0;  // 0: in sample
+  std::vector<std::size_t> foldOf;
+  std::function<TableSet(std::size_t fold)> foldTables;
+};
+
+// The comment line of natives.tsv that says how its energies were made,
+// without "# ": "natives scored out of sample, 5 folds" (", chains" or
+// ", entries and chains" added when not whole entries alone).
+std::string nativeScoringLine(const NativeScoring& scoring);
+
+// Tab-separated, with a header: name, calQV_Nres, calQV_total,
+// calQVSCB4_Nres, calQVSCB4_total; a program that failed leaves its two
+// fields empty. Before the header, a comment line per table of `tables`
+// ("# <sha256>  <name>", as sha256sum lists files) ties the energies to the
+// tables that made them.
+// `scoredHow`, when given, is the line of nativeScoringLine, after the tables'.
+std::string nativesTsv(const std::vector<NativeEntry>& natives, const std::vector<TableDigest>& tables,
+                       const std::string& scoredHow = {});
+
+// Scores the structure files with both programs as `scoring` says, as qv
+// score does (first model), in order; a chain is named "FILE:CHAIN". Files
+// (or chains) that fail are left out and named, with the reason, in
+// `failures`. `written` are the tables of an in-sample scoring.
+std::vector<NativeEntry> scoreNatives(const TableSet& written, const std::vector<std::string>& paths,
+                                      const NativeScoring& scoring, std::size_t threads,
+                                      std::uint64_t maxBytes, std::vector<std::string>& failures,
+                                      const std::function<void(std::size_t)>& progress = {});
+
+// natives_fit.tsv: the comment lines of the tables as in natives.tsv, then
+// one row per program that has a model, every parameter with 17 significant
+// digits, so that z can be worked out again from it.
+std::string sizeModelsTsv(const NativeSizeModels& models, const std::vector<TableDigest>& tables);
+
+// Scores the counted structures as `scoring` says (in sample: with the
+// tables now in `folder`) and writes natives.tsv and natives_fit.tsv there
+// as one set, natives.tsv saying how they were scored. When that fails, the
+// two files are removed before the error leaves, so that no reference of
+// other tables is left beside the new ones.
+// `progress` (may be empty) is called after each structure scored.
+void writeNativeReference(const std::filesystem::path& folder, const std::vector<std::string>& paths,
+                          const NativeScoring& scoring, std::size_t threads, std::uint64_t maxBytes,
+                          std::vector<std::string>& failures,
+                          const std::function<void(std::size_t)>& progress);
+
+}  // namespace qv
