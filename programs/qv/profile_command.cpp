@@ -13,6 +13,7 @@
 #include "scoring/residue_profile.hpp"
 #include "structure/structure_file.hpp"
 #include "structure/structure_text.hpp"
+#include "tool/energy_structure.hpp"
 #include "tool/native_reference.hpp"
 #include "tool/natives_panel.hpp"
 #include "tool/profile_plot.hpp"
@@ -28,6 +29,8 @@ struct ProfileArguments {
   std::string structure;
   std::string output;
   std::string svg;
+  std::string structureOut;
+  std::string bFactor = "mean";
   std::optional<std::filesystem::path> data;
   std::string program = "calQVSCB4";
   std::int32_t model = 1;
@@ -84,6 +87,14 @@ int runProfile(const ProfileArguments& arguments) {
     return 1;
   }
   writeOutput(arguments.output, profileTsv(profile));
+  if (!arguments.structureOut.empty()) {
+    const std::size_t window = arguments.bFactor == "mean" ? arguments.window : 0;
+    const auto values =
+        residueValues(profile.residues, window, [](const ResidueEnergy& r) { return r.number; });
+    writeOutput(arguments.structureOut,
+                energyStructureText(file.model(model), values, structureFormatFor(arguments.structureOut),
+                                    arguments.structure));
+  }
   if (!arguments.svg.empty()) {
     PlotOptions plot;
     plot.title = std::filesystem::path(arguments.structure).filename().string() + " (model " +
@@ -122,6 +133,15 @@ Action addProfileCommand(CLI::App& app) {
   command->add_option("--svg", arguments->svg,
                       "Also draw the per-residue total along the chain, and the structure among the natives "
                       "of the tables, into this SVG file");
+  command->add_option("--write-structure", arguments->structureOut,
+                      "Also write the structure scored with each residue's energy as every atom's B-factor "
+                      "(mmCIF for a name ending in .cif or .mmcif, else PDB; 0 for residues with none)");
+  command
+      ->add_option("--b-factor", arguments->bFactor,
+                   "What --write-structure puts in the B-factors: the running mean over --window residues, "
+                   "or each residue's own total")
+      ->check(CLI::IsMember({"mean", "total"}))
+      ->capture_default_str();
   command->add_option("--program", arguments->program, "Whose energy to share out")
       ->check(CLI::IsMember({"calQV", "calQVSCB4"}))
       ->capture_default_str();
