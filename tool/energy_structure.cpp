@@ -44,7 +44,9 @@ std::string firstModelRecords(std::string_view records) {
     at = end + 1;
     if (line.starts_with("ENDMDL")) break;
     if (line.starts_with("ATOM  ") || line.starts_with("HETATM") || line.starts_with("TER")) {
-      kept.append(line);
+      // Through the element, columns 77-78: the charge after it is read by
+      // no scorer, and gemmi refuses one that is not a charge.
+      kept.append(line.substr(0, 78));
       kept += '\n';
     }
   }
