@@ -8,6 +8,10 @@ sudo=""
 $sudo apt-get update -qq
 # shellcheck disable=SC2046
 $sudo apt-get install -y -qq $(cat scripts/packages.txt) >/dev/null
+# The 3D viewer of qv report's pages and the browser that tests them, pinned
+# by web/package-lock.json (npm comes with some nodejs builds, apart in Debian's).
+command -v npm >/dev/null || $sudo apt-get install -y -qq npm >/dev/null
+(cd web && PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1 npm ci --ignore-scripts --no-audit --no-fund >/dev/null)
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build build -j"$(nproc)"
 # The scorers read their count tables from the working folder.

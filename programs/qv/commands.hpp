@@ -73,5 +73,7 @@ Action addEvalCommand(CLI::App& app);
 Action addScoreCommand(CLI::App& app);
 // qv profile: the energy of each residue of one structure, as a table and a plot.
 Action addProfileCommand(CLI::App& app);
+// qv report: many models as one self-contained HTML page.
+Action addReportCommand(CLI::App& app);
 
 }  // namespace qv::tool

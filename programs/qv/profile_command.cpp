@@ -12,6 +12,8 @@
 #include "base/number_text.hpp"
 #include "base/replaced_file.hpp"
 #include "programs/qv/commands.hpp"
+#include "structure/structure_file.hpp"
+#include "tool/energy_structure.hpp"
 #include "tool/natives_panel.hpp"
 #include "tool/profile_plot.hpp"
 
@@ -23,6 +25,8 @@ struct ProfileArguments {
   std::string structure;
   std::string output;
   std::string svg;
+  std::string structureOut;
+  std::string bFactor = "mean";
   std::optional<std::string> data;
   std::string program = "calQVSCB4";
   std::int32_t model = 1;
@@ -67,6 +71,19 @@ int runProfile(const ProfileArguments& arguments) {
     return 1;
   }
   writeOutput(arguments.output, profileTsv(profile));
+  if (!arguments.structureOut.empty()) {
+    const std::size_t window = arguments.bFactor == "mean" ? arguments.window : 0;
+    const auto values =
+        residueValues(profile.residues, window, [](const ResidueScore& r) { return r.residue; });
+    // The model's records as the profile read them, written back.
+    LoadOptions load;
+    load.allModels = arguments.model > 1;
+    load.maxBytes = arguments.maxBytes;
+    const StructureFile file = loadStructureFile(arguments.structure, load);
+    writeOutput(arguments.structureOut,
+                energyStructureText(file.model(static_cast<std::size_t>(arguments.model)), values,
+                                    structureFormatFor(arguments.structureOut), arguments.structure));
+  }
   if (!arguments.svg.empty()) {
     PlotOptions plot;
     plot.title = std::filesystem::path(arguments.structure).filename().string() + " (model " +
@@ -101,6 +118,15 @@ Action addProfileCommand(CLI::App& app) {
   command->add_option("--svg", arguments->svg,
                       "Also draw the per-residue total along the chain, and the structure among the natives "
                       "of the tables, into this SVG file");
+  command->add_option("--write-structure", arguments->structureOut,
+                      "Also write the structure scored with each residue's energy as every atom's B-factor "
+                      "(mmCIF for a name ending in .cif or .mmcif, else PDB; 0 for residues with none)");
+  command
+      ->add_option("--b-factor", arguments->bFactor,
+                   "What --write-structure puts in the B-factors: the running mean over --window residues, "
+                   "or each residue's own total")
+      ->check(CLI::IsMember({"mean", "total"}))
+      ->capture_default_str();
   addProgramOption(*command, arguments->program, "Whose energy to share out",
                    {Program::calQV, Program::calQVSCB4});
   command->add_option("--model", arguments->model, "Model to profile, 1 for the first (default)")

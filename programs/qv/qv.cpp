@@ -32,6 +32,7 @@ int main(int argc, char** argv) {
   add(qv::tool::addEvalCommand);
   add(qv::tool::addScoreCommand);
   add(qv::tool::addProfileCommand);
+  add(qv::tool::addReportCommand);
   // The first word names the subcommand; CLI11 would only say that one is
   // required.
   if (argc == 1 || argv[1][0] != '-') {

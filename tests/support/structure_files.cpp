@@ -1,14 +1,12 @@
 #include "support/structure_files.hpp"
 
-// The writer, with the C library's snprintf instead of a bundled one.
-#define GEMMI_WRITE_IMPLEMENTATION
+// The writers are compiled once, in the tool library (tool/gemmi_writers.cpp).
 #define USE_STD_SNPRINTF
 #include <gemmi/mmread.hpp>
 #include <gemmi/pdb.hpp>
 #include <gemmi/polyheur.hpp>
 #include <gemmi/to_cif.hpp>
 #include <gemmi/to_mmcif.hpp>
-#undef GEMMI_WRITE_IMPLEMENTATION
 #include <zlib.h>
 
 #include <sstream>

@@ -1,0 +1,156 @@
+// qv report: many models scored with both programs, written as one HTML page
+// to read them by: a ranking, and per model the natives panel, the profile
+// and a 3D view coloured by energy.
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <ctime>
+#include <filesystem>
+#include <iostream>
+#include <memory>
+#include <new>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "base/replaced_file.hpp"
+#include "programs/qv/commands.hpp"
+#include "programs/qv/report_data.hpp"
+#include "programs/qv/report_page.hpp"
+#include "qv/qv.hpp"
+#include "structure/structure_file.hpp"
+#include "threads/thread_count.hpp"
+#include "threads/worker_pool.hpp"
+#include "tool/energy_structure.hpp"
+#include "tool/input_list.hpp"
+#include "tool/packed_text.hpp"
+
+namespace qv::tool {
+
+namespace {
+
+struct ReportArguments {
+  std::vector<std::string> inputs;
+  std::string output;
+  std::optional<std::string> data;
+  std::size_t threads = 0;
+  std::size_t window = 9;
+  std::uint64_t maxBytes = Options{}.maxBytes;
+};
+
+// The profile and the packed structure of one scored model. A structure that
+// cannot be written for the 3D view leaves the model without one.
+void addDetails(const Tables& tables, ReportModel& model, std::size_t window, std::uint64_t maxBytes) {
+  const Score& score = model.score;
+  const bool extended = score.calQVSCB4 && score.calQVSCB4->ok;
+  if (!extended && !(score.calQV && score.calQV->ok)) return;
+  model.profileProgram = extended ? Program::calQVSCB4 : Program::calQV;
+  Profile profile = tables.profile(score.path, model.profileProgram, 1, maxBytes);
+  if (!profile.program.ok) return;
+  try {
+    LoadOptions load;
+    load.maxBytes = maxBytes;
+    const StructureFile file = loadStructureFile(score.path, load);
+    const auto values =
+        residueValues(profile.residues, window, [](const ResidueScore& r) { return r.residue; });
+    model.structure =
+        base64(gzipText(energyStructureText(file.model(1), values, StructureFormat::pdb, score.path)));
+  } catch (const std::bad_alloc&) {
+    throw;
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "qv report: %s: no 3D view: %s\n", score.path.c_str(), error.what());
+  }
+  model.profile = std::move(profile);
+}
+
+std::string utcNow() {
+  const std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
+  std::tm utc{};
+  gmtime_r(&now, &utc);
+  char text[32];
+  std::strftime(text, sizeof text, "%Y-%m-%d %H:%M UTC", &utc);
+  return text;
+}
+
+int runReport(const ReportArguments& arguments) {
+  const std::vector<std::string> paths = expandInputs(arguments.inputs, std::cin);
+  if (paths.empty()) {
+    std::fputs("qv report: no structure files given or found\n", stderr);
+    return 1;
+  }
+  const Tables tables = Tables::search(Program::both, arguments.data);
+  const std::size_t threads = arguments.threads != 0 ? arguments.threads : defaultThreadCount();
+  Options options;
+  options.maxBytes = arguments.maxBytes;
+  std::vector<ReportModel> models;
+  for (Score& score : tables.scoreMany(paths, threads, options))
+    models.push_back({std::move(score), {}, {}, {}});
+
+  // Profiles and structures on the same threads, each taking the next model.
+  std::atomic<std::size_t> next{0};
+  std::exception_ptr failure;
+  std::atomic<bool> failed{false};
+  const auto work = [&](std::size_t) {
+    try {
+      for (std::size_t i = next++; i < models.size() && !failed; i = next++)
+        addDetails(tables, models[i], arguments.window, arguments.maxBytes);
+    } catch (...) {
+      if (!failed.exchange(true)) failure = std::current_exception();
+    }
+  };
+  runWorkers(std::max<std::size_t>(1, std::min(threads, models.size())), work);
+  if (failure) std::rethrow_exception(failure);
+
+  ReportSource source;
+  source.tables = &tables;
+  source.window = arguments.window;
+  source.created = utcNow();
+  const std::optional<ViewerScript> viewer = findViewerScript();
+  if (viewer) {
+    source.viewerVersion = viewer->version.empty() ? "(version not known)" : viewer->version;
+  } else {
+    source.viewerNote =
+        "This qv was built without its 3D viewer (3Dmol.js, installed as share/qv/3Dmol-min.js), so the page "
+        "has no 3D view; the ranking, the natives panels and the profiles are all here.";
+    std::fputs("qv report: no 3D viewer found (3Dmol-min.js); the page is written without 3D\n", stderr);
+  }
+  replaceTextFile(arguments.output, reportPage(reportJson(models, source), viewer));
+
+  std::size_t failedModels = 0;
+  for (const ReportModel& m : models) failedModels += !m.score.ok;
+  if (failedModels != 0)
+    std::fprintf(stderr, "qv report: %zu of %zu models could not be scored; the page lists them\n",
+                 failedModels, models.size());
+  return failedModels == 0 ? 0 : 1;
+}
+
+}  // namespace
+
+Action addReportCommand(CLI::App& app) {
+  auto arguments = std::make_shared<ReportArguments>();
+  CLI::App* command = app.add_subcommand(
+      "report", "Score models with both programs and write one self-contained HTML page to read them by");
+  command
+      ->add_option("inputs", arguments->inputs,
+                   "Structure files, directories (searched recursively), @LIST files of paths, or - for "
+                   "paths on standard input")
+      ->required();
+  command->add_option("-o,--output", arguments->output, "The HTML file to write")->required();
+  command->add_option(
+      "--data", arguments->data,
+      "Folder of the count tables (else QV_DATA, the installed tables, the working directory)");
+  addThreadsOption(*command, arguments->threads);
+  command
+      ->add_option("--window", arguments->window,
+                   "Residues in the running mean that colours the 3D view (default: 9)")
+      ->check(wholeNumber<std::size_t>(1));
+  addMaxSizeOption(*command, arguments->maxBytes);
+  command->footer(
+      "Example: qv report models/ -o report.html\n"
+      "The page opens offline in any browser. The exit status is 1 when any model could not be scored\n"
+      "(the page lists it), 2 on a usage error.");
+  return [arguments] { return runReport(*arguments); };
+}
+
+}  // namespace qv::tool

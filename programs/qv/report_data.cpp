@@ -1,0 +1,121 @@
+#include "programs/qv/report_data.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <nlohmann/json.hpp>
+
+#include "tool/energy_structure.hpp"
+
+namespace qv::tool {
+
+namespace {
+
+using nlohmann::json;
+
+// Figures rounded for the page: it shows three decimals at most, and every
+// digit more is bytes in each row of a page of a thousand models.
+double rounded(double value, double unit) { return std::round(value / unit) * unit; }
+
+json programJson(const std::optional<ProgramScore>& score) {
+  if (!score) return nullptr;
+  json p = {{"ok", score->ok}};
+  if (!score->ok) {
+    p["error"] = score->error;
+    return p;
+  }
+  p["total"] = rounded(score->total, 1e-6);
+  p["Nres"] = score->Nres;
+  p["z"] = score->z ? json(rounded(*score->z, 1e-4)) : json(nullptr);
+  return p;
+}
+
+json profileJson(const Profile& profile, Program program, std::size_t window) {
+  const std::vector<ResidueValue> means =
+      residueValues(profile.residues, window, [](const ResidueScore& r) { return r.residue; });
+  json residues = json::array();
+  for (std::size_t i = 0; i < profile.residues.size(); ++i) {
+    const ResidueScore& r = profile.residues[i];
+    residues.push_back(
+        {r.chain, r.residue, r.icode, r.name, rounded(r.total, 1e-3), rounded(means[i].value, 1e-3)});
+  }
+  return {{"program", program == Program::calQV ? "calQV" : "calQVSCB4"}, {"residues", std::move(residues)}};
+}
+
+// A program's natives: their energy per residue against size, and the
+// expected value over the sizes they span.
+json nativesJson(const Natives& natives) {
+  json points = json::array();
+  double lowest = 0, highest = 0;
+  for (const NativeScore& e : natives.scores()) {
+    if (e.Nres <= 0) continue;
+    points.push_back({e.Nres, rounded(e.total / e.Nres, 1e-3)});
+    lowest = lowest == 0 ? e.Nres : std::min<double>(lowest, e.Nres);
+    highest = std::max<double>(highest, e.Nres);
+  }
+  json curve = json::array();
+  for (int k = 0; k <= 80 && lowest > 0; ++k) {
+    const double N = lowest * std::pow(highest / lowest, k / 80.0);
+    curve.push_back({rounded(N, 1e-2), rounded(natives.expectedPerResidue(N), 1e-4)});
+  }
+  return {{"count", natives.fitted()},
+          {"spread", natives.spread()},
+          {"points", std::move(points)},
+          {"curve", std::move(curve)}};
+}
+
+}  // namespace
+
+std::string targetOf(const std::string& path) {
+  const std::string name = std::filesystem::path(path).filename().string();
+  return name.substr(0, std::min(name.find('_'), name.find('.')));
+}
+
+std::string reportJson(const std::vector<ReportModel>& models, const ReportSource& source) {
+  json page;
+  page["qv"] = version();
+  page["created"] = source.created;
+  page["tables"] = {{"folder", source.tables->folder()},
+                    {"fingerprint", source.tables->fingerprint()},
+                    {"nativesNote", source.tables->nativesNote()}};
+  page["window"] = source.window;
+  if (source.viewerVersion)
+    page["viewer"] = {{"name", "3Dmol.js"}, {"version", *source.viewerVersion}, {"licence", "BSD-3-Clause"}};
+  else
+    page["viewer"] = nullptr;
+  page["viewerNote"] = source.viewerNote;
+
+  // Natives only for a program whose z the page shows: natives of other
+  // tables would put a model among the wrong reference.
+  json natives = json::object();
+  for (const bool calQVSCB4 : {false, true}) {
+    const bool withZ = std::any_of(models.begin(), models.end(), [&](const ReportModel& m) {
+      const std::optional<ProgramScore>& p = calQVSCB4 ? m.score.calQVSCB4 : m.score.calQV;
+      return p && p->z.has_value();
+    });
+    const Program program = calQVSCB4 ? Program::calQVSCB4 : Program::calQV;
+    if (!withZ) continue;
+    if (const std::optional<Natives> reference = source.tables->natives(program))
+      natives[programName(program)] = nativesJson(*reference);
+  }
+  page["natives"] = std::move(natives);
+
+  json rows = json::array();
+  for (const ReportModel& m : models) {
+    json row = {{"path", m.score.path},
+                {"name", std::filesystem::path(m.score.path).filename().string()},
+                {"target", targetOf(m.score.path)},
+                {"ok", m.score.ok},
+                {"error", m.score.error},
+                {"calQV", programJson(m.score.calQV)},
+                {"calQVSCB4", programJson(m.score.calQVSCB4)}};
+    row["profile"] = m.profile ? profileJson(*m.profile, m.profileProgram, source.window) : json(nullptr);
+    row["structure"] = m.structure.empty() ? json(nullptr) : json(m.structure);
+    rows.push_back(std::move(row));
+  }
+  page["models"] = std::move(rows);
+  // Paths need not be UTF-8: their other bytes are shown as U+FFFD.
+  return page.dump(-1, ' ', false, json::error_handler_t::replace);
+}
+
+}  // namespace qv::tool

@@ -1,0 +1,153 @@
+// qv report run as a process: the page's data, parsed from the page as the
+// page's own script reads it, agrees with qv score and qv profile, and each
+// model's packed structure unpacks to the model with its energies.
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <gemmi/pdb.hpp>
+#include <nlohmann/json.hpp>
+
+#include "support/count_files.hpp"
+#include "support/pdb_records.hpp"
+#include "support/run_program.hpp"
+#include "support/table_folder.hpp"
+#include "support/tsv_rows.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+using qv::testing::ProgramRun;
+using qv::testing::readFile;
+using qv::testing::TempDir;
+using qv::testing::writeFile;
+
+ProgramRun qv(const std::vector<std::string>& args, const fs::path& cwd,
+              const std::vector<std::string>& environment = {}) {
+  return qv::testing::runProgram(QV_TOOL_PATH, args, cwd, "", std::chrono::seconds(300), environment);
+}
+
+// The text of the element with this id, as the page's script takes it.
+std::string elementText(const std::string& page, const std::string& id) {
+  const std::size_t open = page.find("id=\"" + id + "\">");
+  if (open == std::string::npos) return "";
+  const std::size_t begin = page.find('>', open) + 1;
+  return page.substr(begin, page.find("</script>", begin) - begin);
+}
+
+std::string unpack(const std::string& packed) {
+  static const std::string digits = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string bytes;
+  unsigned value = 0;
+  int bits = 0;
+  for (const char c : packed) {
+    if (c == '=') break;
+    value = value << 6 | static_cast<unsigned>(digits.find(c));
+    if ((bits += 6) >= 8) bytes += static_cast<char>((value >> (bits -= 8)) & 0xff);
+  }
+  z_stream stream{};
+  inflateInit2(&stream, 15 + 16);
+  stream.next_in = reinterpret_cast<Bytef*>(bytes.data());
+  stream.avail_in = static_cast<uInt>(bytes.size());
+  std::string text(1 << 22, '\0');
+  stream.next_out = reinterpret_cast<Bytef*>(text.data());
+  stream.avail_out = static_cast<uInt>(text.size());
+  EXPECT_EQ(inflate(&stream, Z_FINISH), Z_STREAM_END);
+  text.resize(stream.total_out);
+  inflateEnd(&stream);
+  return text;
+}
+
+class QvReport : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    writeFile(dir_.path() / "a_1.pdb", qv::testing::awkwardPdbText(false));
+    writeFile(dir_.path() / "b_2.pdb", qv::testing::leucineHelix(0, 14));
+    writeFile(dir_.path() / "c_3.pdb", qv::testing::leucineHelix(0.3, 9));
+    writeFile(dir_.path() / "water.pdb",
+              "HETATM    1  O   HOH A   1       0.000   0.000   0.000  1.00  0.00\n");
+    writeFile(dir_.path() / "list.txt", "a_1.pdb\nb_2.pdb\nwater.pdb\nc_3.pdb\n");
+  }
+  TempDir dir_;
+  std::string data_ = qv::testing::tableFolder().string();
+};
+
+TEST_F(QvReport, PageDataAgreesWithScoreAndProfile) {
+  const ProgramRun run = qv({"report", "--data", data_, "@list.txt", "-o", "page.html"}, dir_.path());
+  EXPECT_EQ(run.status, 1) << run.err;  // the water cannot be scored; the page lists it
+  const std::string page = readFile(dir_.path() / "page.html");
+  const json data = json::parse(elementText(page, "qv-data"));
+  const ProgramRun score = qv({"score", "--data", data_, "@list.txt"}, dir_.path());
+  const qv::testing::TsvRows rows = qv::testing::parseTsv(score.out);
+  ASSERT_EQ(data.at("models").size(), rows.size());
+  EXPECT_EQ(data.at("qv").get<std::string>().empty(), false);
+  EXPECT_EQ(data.at("tables").at("fingerprint").get<std::string>().size(), 64u);
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    const json& m = data["models"][i];
+    SCOPED_TRACE(rows[i].at("path"));
+    EXPECT_EQ(m.at("path"), rows[i].at("path"));
+    EXPECT_EQ(m.at("ok").get<bool>(), rows[i].at("status") == "ok");
+    if (!m.at("ok").get<bool>()) {
+      // The water: calQV scores it and calQVSCB4 does not, so its profile is calQV's.
+      EXPECT_EQ(m.at("calQVSCB4").at("ok"), false);
+      EXPECT_EQ(m.at("profile").at("program"), "calQV");
+      continue;
+    }
+    for (const char* program : {"calQV", "calQVSCB4"})
+      EXPECT_DOUBLE_EQ(m.at(program).at("total").get<double>(),
+                       std::stod(rows[i].at(std::string(program) + "_total")));
+    EXPECT_EQ(m.at("target"), rows[i].at("path").substr(0, 1));
+
+    // The profile is qv profile's, with its running mean; the structure
+    // carries that mean residue by residue.
+    const ProgramRun profile = qv({"profile", "--data", data_, rows[i].at("path")}, dir_.path());
+    const qv::testing::TsvRows residues = qv::testing::parseTsv(profile.out);
+    const json& shown = m.at("profile").at("residues");
+    ASSERT_EQ(shown.size(), residues.size());
+    std::map<std::tuple<std::string, int, std::string>, double> means;
+    for (std::size_t r = 0; r < residues.size(); ++r) {
+      EXPECT_EQ(shown[r][0], residues[r].at("chain"));
+      EXPECT_EQ(shown[r][1].get<int>(), std::stoi(residues[r].at("residue")));
+      EXPECT_NEAR(shown[r][4].get<double>(), std::stod(residues[r].at("total")), 5e-4);
+      means[{shown[r][0], shown[r][1], shown[r][2]}] = shown[r][5];
+    }
+    const gemmi::Structure structure = gemmi::read_pdb_string(unpack(m.at("structure")), "packed");
+    std::size_t atoms = 0;
+    for (const gemmi::Chain& chain : structure.models.at(0).chains)
+      for (const gemmi::Residue& residue : chain.residues) {
+        const std::string icode = residue.seqid.icode == ' ' ? "" : std::string(1, residue.seqid.icode);
+        const auto found = means.find({chain.name, *residue.seqid.num, icode});
+        for (const gemmi::Atom& atom : residue.atoms) {
+          ++atoms;
+          EXPECT_NEAR(atom.b_iso, found == means.end() ? 0 : found->second, 0.051) << residue.seqid.str();
+        }
+      }
+    EXPECT_GT(atoms, 0u);
+  }
+}
+
+TEST_F(QvReport, WithoutAViewerThePageSaysSoAndHasNoScript) {
+  const struct {
+    std::string viewer;
+    bool has3d;
+  } cases[] = {{"", false},
+               {(dir_.path() / "missing.js").string(), false},
+               {(dir_.path() / "viewer.js").string(), true}};
+  writeFile(dir_.path() / "viewer.js",
+            "window.$3Dmol = {};\n// </script> in a viewer must not end its element\n");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.viewer);
+    const ProgramRun run = qv({"report", "--data", data_, "b_2.pdb", "-o", "page.html"}, dir_.path(),
+                              {"QV_REPORT_VIEWER=" + c.viewer});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err.find("without 3D") != std::string::npos, !c.has3d) << run.err;
+    const std::string page = readFile(dir_.path() / "page.html");
+    const json data = json::parse(elementText(page, "qv-data"));
+    EXPECT_EQ(data.at("viewer").is_null(), !c.has3d);
+    EXPECT_EQ(data.at("viewerNote").get<std::string>().empty(), c.has3d);
+    const std::string script = elementText(page, "qv-viewer-script");
+    EXPECT_EQ(script.find("window.$3Dmol") != std::string::npos, c.has3d);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,146 @@
+// qv profile --write-structure run as a process, its file read back with
+// gemmi as a molecular viewer reads it: every atom of the scored model in its
+// order and place, each carrying its residue's energy from the profile table.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <gemmi/cif.hpp>
+#include <gemmi/mmcif.hpp>
+#include <gemmi/pdb.hpp>
+#include <map>
+#include <tuple>
+
+#include "support/count_files.hpp"
+#include "support/run_program.hpp"
+#include "support/structure_files.hpp"
+#include "support/table_folder.hpp"
+#include "support/tsv_rows.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using qv::testing::ProgramRun;
+using qv::testing::readFile;
+using qv::testing::TempDir;
+using qv::testing::writeFile;
+
+gemmi::Structure readStructure(const fs::path& path) {
+  const std::string text = readFile(path);
+  if (text.rfind("data_", 0) == 0)
+    return gemmi::make_structure(gemmi::cif::read_memory(text.data(), text.size(), path.c_str()));
+  return gemmi::read_pdb_string(text, path.string());
+}
+
+using Key = std::tuple<std::string, int, std::string, std::string>;  // chain, number, icode, name
+
+std::string trim(const std::string& text) {
+  const std::size_t begin = text.find_first_not_of(' ');
+  return begin == std::string::npos ? "" : text.substr(begin, text.find_last_not_of(' ') - begin + 1);
+}
+
+// The value each residue of a profile table should carry: its total, or the
+// mean of the totals of the residues of its chain at most `window / 2` rows
+// away.
+std::map<Key, double> expectedValues(const qv::testing::TsvRows& rows, std::size_t window) {
+  std::map<Key, double> values;
+  const auto half = static_cast<std::ptrdiff_t>(window / 2);
+  const auto n = static_cast<std::ptrdiff_t>(rows.size());
+  for (std::ptrdiff_t i = 0; i < n; ++i) {
+    const auto& row = rows[static_cast<std::size_t>(i)];
+    double sum = 0;
+    int count = 0;
+    for (std::ptrdiff_t k = std::max<std::ptrdiff_t>(0, i - half); k <= std::min(n - 1, i + half); ++k)
+      if (rows[static_cast<std::size_t>(k)].at("chain") == row.at("chain")) {
+        sum += std::stod(rows[static_cast<std::size_t>(k)].at("total"));
+        ++count;
+      }
+    values[{row.at("chain"), std::stoi(row.at("residue")), row.at("icode"), row.at("name")}] =
+        window == 0 ? std::stod(row.at("total")) : sum / count;
+  }
+  return values;
+}
+
+// The B-factor a PDB record can show for `value`: two decimals, or one where
+// two do not fit its six columns.
+double pdbTolerance(double value) {
+  return value <= -99.995 || value >= 999.995 ? 0.05 + 1e-9 : 0.005 + 1e-9;
+}
+
+struct Case {
+  const char* input;   // file scored
+  const char* output;  // file written, its format by the name
+  std::vector<std::string> options;
+  std::size_t window;  // of the values expected; 0: each residue's total
+};
+
+TEST(QvWriteStructure, AtomsKeptInOrderWithTheirResiduesEnergy) {
+  TempDir dir;
+  const std::string pdb = qv::testing::awkwardPdbText(false);
+  writeFile(dir.path() / "pro.pdb", pdb);
+  writeFile(dir.path() / "pro.cif", qv::testing::mmcifFromPdb(pdb, true));
+  const std::string data = qv::testing::tableFolder().string();
+  const Case cases[] = {
+      {"pro.pdb", "out.pdb", {}, 9},
+      {"pro.pdb", "out.cif", {"--b-factor", "total"}, 0},
+      {"pro.pdb", "out.PDB", {"--window", "3", "--program", "calQV"}, 3},
+      {"pro.cif", "out.mmcif", {"--window", "5"}, 5},
+      {"pro.cif", "out.ent", {"--b-factor", "total", "--program", "calQV"}, 0},
+  };
+  const gemmi::Model original = gemmi::read_pdb_string(pdb, "pro.pdb").models.at(0);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.input) + " -> " + c.output);
+    std::vector<std::string> args = {"profile",           "--data", data, c.input, "-o", "profile.tsv",
+                                     "--write-structure", c.output};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    const ProgramRun run = qv::testing::runProgram(QV_TOOL_PATH, args, dir.path());
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::map<Key, double> expected =
+        expectedValues(qv::testing::parseTsv(readFile(dir.path() / "profile.tsv")), c.window);
+    const gemmi::Structure written = readStructure(dir.path() / c.output);
+    ASSERT_EQ(written.models.size(), 1u);
+    const bool asPdb = std::string(c.output).find("cif") == std::string::npos;
+
+    std::vector<std::pair<const gemmi::Residue*, const gemmi::Atom*>> before, after;
+    std::vector<std::string> chainsBefore, chainsAfter;
+    for (const auto* model : {&original, &written.models[0]})
+      for (const gemmi::Chain& chain : model->chains)
+        for (const gemmi::Residue& residue : chain.residues)
+          for (const gemmi::Atom& atom : residue.atoms) {
+            (model == &original ? before : after).emplace_back(&residue, &atom);
+            (model == &original ? chainsBefore : chainsAfter).push_back(chain.name);
+          }
+    ASSERT_EQ(after.size(), before.size());
+    std::size_t withEnergy = 0;
+    for (std::size_t i = 0; i < before.size(); ++i) {
+      const auto& [residue, atom] = after[i];
+      EXPECT_EQ(chainsAfter[i], chainsBefore[i]) << "atom " << i;
+      EXPECT_EQ(residue->name, before[i].first->name) << "atom " << i;
+      EXPECT_EQ(residue->seqid, before[i].first->seqid) << "atom " << i;
+      EXPECT_EQ(atom->name, before[i].second->name) << "atom " << i;
+      EXPECT_EQ(atom->altloc, before[i].second->altloc) << "atom " << i;
+      EXPECT_NEAR(atom->pos.dist(before[i].second->pos), 0, 1e-6) << "atom " << i;
+      const std::string icode = residue->seqid.icode == ' ' ? "" : std::string(1, residue->seqid.icode);
+      const auto found = expected.find({trim(chainsAfter[i]), *residue->seqid.num, icode, residue->name});
+      const double value = found == expected.end() ? 0 : found->second;
+      withEnergy += found != expected.end();
+      EXPECT_NEAR(atom->b_iso, value, asPdb ? pdbTolerance(value) : 1e-5 * std::max(1.0, std::fabs(value)))
+          << "atom " << i << " of " << residue->name << " " << residue->seqid.str();
+    }
+    // Waters and the ligand carry no energy; everything else does.
+    EXPECT_GT(withEnergy, before.size() / 2);
+    EXPECT_LT(withEnergy, before.size());
+  }
+}
+
+TEST(QvWriteStructure, AStructureWithNoEnergyWritesNothing) {
+  TempDir dir;
+  writeFile(dir.path() / "water.pdb", "HETATM    1  O   HOH A   1       0.000   0.000   0.000  1.00  0.00\n");
+  const ProgramRun run = qv::testing::runProgram(
+      QV_TOOL_PATH,
+      {"profile", "--data", qv::testing::tableFolder().string(), "water.pdb", "--write-structure", "out.pdb"},
+      dir.path());
+  EXPECT_EQ(run.status, 1);
+  EXPECT_FALSE(fs::exists(dir.path() / "out.pdb"));
+}
+
+}  // namespace

@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# qv report's pages in a real browser: headless Chromium, driven by
+# playwright-core from web/node_modules, with the network off. Pages of the
+# shipped example, of three CASP12 models (when ../shared holds them) and of
+# a qv with no 3D viewer. Skipped (77) without Chromium, node or npm ci.
+# Usage: tests/report_browser_check.sh BUILD_DIR SOURCE_DIR SHARED_DIR
+set -euo pipefail
+build=$1 source=$2 shared=$3
+chromium=${QV_CHROMIUM:-/usr/bin/chromium}
+[ -x "$chromium" ] || { echo "SKIP: no Chromium at $chromium (Debian: chromium)" >&2; exit 77; }
+command -v node >/dev/null || { echo "SKIP: no node (Debian: nodejs)" >&2; exit 77; }
+[ -d "$source/web/node_modules/playwright-core" ] || { echo "SKIP: run npm ci in $source/web" >&2; exit 77; }
+[ -f "$source/web/node_modules/3dmol/build/3Dmol-min.js" ] || { echo "SKIP: no 3Dmol.js in $source/web" >&2; exit 77; }
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+qv=$build/qv
+pages=()
+"$qv" report --data "$source/data" "$source/data/examples/1ubq.pdb" -o "$work/example.html"
+pages+=("$work/example.html")
+casp=$shared/data/decoys/casp12
+if [ -d "$casp" ]; then
+  models=("$casp"/*_s*.pdb.gz)
+  printf '%s\n' "${models[@]:0:3}" > "$work/casp12.list"
+  "$qv" report --data "$source/data" "@$work/casp12.list" -o "$work/casp12.html"
+  pages+=("$work/casp12.html")
+else
+  echo "note: no $casp; the CASP12 page is left out" >&2
+fi
+QV_REPORT_VIEWER=/nonexistent "$qv" report --data "$source/data" "$source/data/examples/1ubq.pdb" \
+  -o "$work/no-3d.html" 2>"$work/no-3d.err"
+grep -q "without 3D" "$work/no-3d.err" || { echo "no word on standard error of the missing 3D view" >&2; exit 1; }
+pages+=("$work/no-3d.html:no-3d")
+shots=${QV_REPORT_SCREENSHOTS:-$work}
+QV_CHROMIUM=$chromium node "$source/web/tests/report_browser_test.mjs" "$shots" "${pages[@]}"

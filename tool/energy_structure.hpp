@@ -1,0 +1,69 @@
+// A scored structure written back with each residue's energy in the B-factor
+// column, for molecular viewers to colour by (PyMOL's spectrum b, ChimeraX's
+// color bfactor).
+#pragma once
+
+#include <cstddef>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace qv::tool {
+
+// A structure that cannot be written (its records are not read by gemmi);
+// what() says why.
+class EnergyStructureError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// One residue as a profile names it (chain, icode and name blank-trimmed)
+// with the value its atoms get.
+struct ResidueValue {
+  std::string chain, icode, name;
+  int number = 0;
+  double value = 0;
+};
+
+enum class StructureFormat { pdb, mmcif };
+
+// The B-factor of the atoms of a residue that has no energy (water, a
+// ligand the program left out): zero, no strain either way.
+inline constexpr double kNoEnergyValue = 0;
+
+// Values the six B-factor columns of a PDB record can hold, written with two
+// decimals, or one or none where two do not fit (-240.8); mmCIF takes any.
+inline constexpr double kLowestPdbValue = -99999, kHighestPdbValue = 999999;
+
+// mmCIF for a path ending in .cif or .mmcif (any case), PDB otherwise.
+StructureFormat structureFormatFor(const std::string& path);
+
+// The running mean of `totals` over `window` residues (made odd), kept
+// within each chain, as the profile plot draws it.
+std::vector<double> windowedTotals(const std::vector<std::string>& chains, const std::vector<double>& totals,
+                                   std::size_t window);
+
+// The values of a profile's residues: each total (window 0), or their
+// running mean over `window` residues. `number` gives a residue's number.
+template <class Residue, class Number>
+std::vector<ResidueValue> residueValues(const std::vector<Residue>& residues, std::size_t window,
+                                        Number number) {
+  std::vector<std::string> chains;
+  std::vector<double> totals;
+  for (const Residue& r : residues) chains.push_back(r.chain), totals.push_back(r.total);
+  const std::vector<double> shown = window == 0 ? totals : windowedTotals(chains, totals, window);
+  std::vector<ResidueValue> values;
+  for (std::size_t i = 0; i < residues.size(); ++i)
+    values.push_back({residues[i].chain, residues[i].icode, residues[i].name, number(residues[i]), shown[i]});
+  return values;
+}
+
+// The first model of the PDB records `records` (the model the scorer read),
+// every atom in its order and place, each atom's B-factor set to the value of
+// its residue in `values`, kNoEnergyValue for a residue not there. `name`
+// names the structure in messages.
+std::string energyStructureText(std::string_view records, const std::vector<ResidueValue>& values,
+                                StructureFormat format, const std::string& name);
+
+}  // namespace qv::tool
