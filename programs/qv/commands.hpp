@@ -7,8 +7,10 @@
 #include <cstdint>
 #include <functional>
 #include <limits>
+#include <optional>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "qv/qv.hpp"
 
@@ -57,6 +59,22 @@ inline void addMaxSizeOption(CLI::App& command, std::uint64_t& maxBytes) {
                   "Fail a structure file that holds more than this once decompressed (bytes, or 512M, 4G)")
       ->transform(CLI::AsSizeValue(false))
       ->default_str("1G");
+}
+
+// --data, which every subcommand that reads count tables takes.
+inline void addDataOption(CLI::App& command, std::optional<std::string>& data) {
+  command.add_option(
+      "--data", data,
+      "Folder of the count tables (else QV_DATA, the installed tables, the working directory)");
+}
+
+// The structure files of a batch, as qv score takes them.
+inline void addInputsOption(CLI::App& command, std::vector<std::string>& inputs) {
+  command
+      .add_option("inputs", inputs,
+                  "Structure files, directories (searched recursively), @LIST files of paths, or - for "
+                  "paths on standard input")
+      ->required();
 }
 
 // --program, for the subcommands that run either program or both.

@@ -164,9 +164,7 @@ Action addEvalCommand(CLI::App& app) {
                    "Label file (TSV: model, [target, native,] tm_score or rmsd)")
       ->required();
   command->add_option("--models", arguments->models, "Folder of the models (NAME or NAME.gz)")->required();
-  command->add_option(
-      "--data", arguments->data,
-      "Folder of the count tables (else QV_DATA, the installed tables, the working directory)");
+  addDataOption(*command, arguments->data);
   command->add_option("--label", arguments->labelColumn, "Label column (default: tm_score, else rmsd)");
   addThreadsOption(*command, arguments->threads);
   command->add_option("--svg", arguments->svgFolder,

@@ -133,9 +133,7 @@ Action addProfileCommand(CLI::App& app) {
       ->check(wholeNumber<std::int32_t>(1));
   command->add_option("--window", arguments->window, "Residues in the running mean of the plot (default: 9)")
       ->check(wholeNumber<std::size_t>(1));
-  command->add_option(
-      "--data", arguments->data,
-      "Folder of the count tables (else QV_DATA, the installed tables, the working directory)");
+  addDataOption(*command, arguments->data);
   addMaxSizeOption(*command, arguments->maxBytes);
   arguments->output = "-";
   return [arguments] { return runProfile(*arguments); };

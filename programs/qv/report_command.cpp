@@ -131,15 +131,9 @@ Action addReportCommand(CLI::App& app) {
   auto arguments = std::make_shared<ReportArguments>();
   CLI::App* command = app.add_subcommand(
       "report", "Score models with both programs and write one self-contained HTML page to read them by");
-  command
-      ->add_option("inputs", arguments->inputs,
-                   "Structure files, directories (searched recursively), @LIST files of paths, or - for "
-                   "paths on standard input")
-      ->required();
+  addInputsOption(*command, arguments->inputs);
   command->add_option("-o,--output", arguments->output, "The HTML file to write")->required();
-  command->add_option(
-      "--data", arguments->data,
-      "Folder of the count tables (else QV_DATA, the installed tables, the working directory)");
+  addDataOption(*command, arguments->data);
   addThreadsOption(*command, arguments->threads);
   command
       ->add_option("--window", arguments->window,

@@ -88,14 +88,8 @@ Action addScoreCommand(CLI::App& app) {
   auto arguments = std::make_shared<ScoreArguments>();
   CLI::App* command = app.add_subcommand(
       "score", "Score structure files (PDB or mmCIF, plain or gzip) with calQV and calQVSCB4, one row each");
-  command
-      ->add_option("inputs", arguments->inputs,
-                   "Structure files, directories (searched recursively), @LIST files of paths, or - for "
-                   "paths on standard input")
-      ->required();
-  command->add_option(
-      "--data", arguments->data,
-      "Folder of the count tables (else QV_DATA, the installed tables, the working directory)");
+  addInputsOption(*command, arguments->inputs);
+  addDataOption(*command, arguments->data);
   addThreadsOption(*command, arguments->threads);
   command->add_flag("--json", arguments->json, "Write JSON Lines instead of tab-separated values");
   command->add_flag(
