@@ -100,8 +100,7 @@ std::string energyStructureText(std::string_view records, const std::vector<Resi
   try {
     structure = gemmi::read_pdb_from_memory(kept.data(), kept.size(), name);
   } catch (const std::exception& error) {
-    throw EnergyStructureError("unable to read the atoms of " + name + " to write them (" + error.what() +
-                               ")");
+    throw InputError("unable to read the atoms of " + name + " to write them (" + error.what() + ")");
   }
   if (structure.models.size() > 1)
     structure.models.erase(structure.models.begin() + 1, structure.models.end());
@@ -150,7 +149,7 @@ std::string energyStructureText(std::string_view records, const std::vector<Resi
       gemmi::cif::write_cif_to_stream(out, gemmi::make_mmcif_document(structure));
     }
   } catch (const std::exception& error) {
-    throw EnergyStructureError("unable to write " + name + " (" + error.what() + ")");
+    throw InputError("unable to write " + name + " (" + error.what() + ")");
   }
   std::string text = out.str();
   if (format == StructureFormat::pdb) setPdbValues(text, atomValues);

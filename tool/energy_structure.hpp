@@ -4,19 +4,13 @@
 #pragma once
 
 #include <cstddef>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
-namespace qv::tool {
+#include "qv/error.hpp"
 
-// A structure that cannot be written (its records are not read by gemmi);
-// what() says why.
-class EnergyStructureError : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
+namespace qv::tool {
 
 // One residue as a profile names it (chain, icode and name blank-trimmed)
 // with the value its atoms get.
@@ -62,7 +56,8 @@ std::vector<ResidueValue> residueValues(const std::vector<Residue>& residues, st
 // The first model of the PDB records `records` (the model the scorer read),
 // every atom in its order and place, each atom's B-factor set to the value of
 // its residue in `values`, kNoEnergyValue for a residue not there. `name`
-// names the structure in messages.
+// names the structure in messages. Throws InputError for records gemmi cannot
+// read or write.
 std::string energyStructureText(std::string_view records, const std::vector<ResidueValue>& values,
                                 StructureFormat format, const std::string& name);
 

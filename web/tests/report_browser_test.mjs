@@ -41,8 +41,8 @@ async function viewShot(page) {
   return page.locator("#viewer").screenshot();
 }
 
-for (const spec of pages) {
-  const [file, mode] = spec.split(":");
+for (const pageArgument of pages) {
+  const [file, mode] = pageArgument.split(":");
   const name = path.basename(file);
   const context = await browser.newContext({ offline: true, viewport: { width: 1400, height: 1000 } });
   const requests = [];
