@@ -4,10 +4,15 @@ machine and writes a row per file with the columns of `qv score`'s header
 
     python3 dask_scores.py DATA_FOLDER PATHS_FILE > scores.tsv
 
-PATHS_FILE names one structure file a line. A qv.Tables pickles as its folder
+PATHS_FILE names one structure file a line, read as `qv score @PATHS_FILE`
+reads it (blank lines and lines starting with # skipped, spaces and tabs
+around a path trimmed); text fields are escaped as `qv score` escapes them
+(backslash, tab and line breaks as \\\\, \\t, \\n and \\r), so that a path
+holding a tab never splits a row. A qv.Tables pickles as its folder
 and programs, so the tables reach each worker as a few bytes and each worker
 process loads them once, however many tasks it runs.
 """
+import os
 import sys
 from pathlib import Path
 
@@ -34,18 +39,34 @@ def local_cluster():
     return distributed.LocalCluster(n_workers=2, processes=True, threads_per_worker=1, dashboard_address=None)
 
 
+def read_list(paths_file):
+    paths = []
+    for line in Path(paths_file).read_bytes().split(b"\n"):
+        line = line.removesuffix(b"\r").strip(b" \t")
+        if line and not line.startswith(b"#"):
+            paths.append(os.fsdecode(line))  # any bytes a file name may hold
+    return paths
+
+
+def tsv_field(value):
+    # Bytes of a file name that are not UTF-8 come out as U+FFFD.
+    text = "" if value is None else os.fsencode(str(value)).decode("utf-8", "replace")
+    return text.replace("\\", "\\\\").replace("\t", "\\t").replace("\n", "\\n").replace("\r", "\\r")
+
+
 def write_tsv(rows, out):
     columns = list(rows[0]) if rows else []
     out.write("\t".join(columns) + "\n")
     for row in rows:
-        out.write("\t".join("" if row[c] is None else str(row[c]) for c in columns) + "\n")
+        out.write("\t".join(tsv_field(row[c]) for c in columns) + "\n")
 
 
 def main(data, paths_file):
-    paths = Path(paths_file).read_text().splitlines()
+    paths = read_list(paths_file)
     tables = qv.Tables(Path(data).resolve())  # absolute: the workers load it again
     with local_cluster() as cluster, distributed.Client(cluster) as client:
         rows = score_on_cluster(client, tables, paths)
+    sys.stdout.reconfigure(encoding="utf-8")
     write_tsv(rows, sys.stdout)
 
 

@@ -17,8 +17,11 @@ RECIPE = SOURCE / "python" / "examples" / "dask_scores.py"
 @pytest.mark.skipif(BIN is None, reason="QV_BIN_DIR names the folder of the built qv")
 def test_the_recipe_writes_the_rows_qv_score_writes(tmp_path):
     paths = varied_structures(tmp_path, 40)  # several chunks, each of a few files
+    odd = tmp_path / "tab\there\\and back.pdb"  # a name that would split a row or read as an escape
+    odd.write_bytes(paths[5].read_bytes())
+    paths.insert(1, odd)
     listing = tmp_path / "paths.txt"
-    listing.write_text("".join(f"{p}\n" for p in paths))
+    listing.write_text("# models\r\n\n" + "".join(f"  {p}\r\n" for p in paths))
     run = subprocess.run([sys.executable, str(RECIPE), str(DATA), str(listing)], capture_output=True, text=True,
                          cwd=tmp_path)
     assert run.returncode == 0, run.stderr
