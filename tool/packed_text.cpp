@@ -9,8 +9,9 @@ namespace qv::tool {
 
 std::string gzipText(std::string_view text) {
   z_stream stream{};
-  // 15 window bits plus 16: a gzip header and trailer, not zlib's.
-  if (deflateInit2(&stream, Z_BEST_COMPRESSION, Z_DEFLATED, 15 + 16, 9, Z_DEFAULT_STRATEGY) != Z_OK)
+  // 15 window bits plus 16: a gzip header and trailer, not zlib's. The
+  // default level: the best one took 60 % more time for pages 1.5 % smaller.
+  if (deflateInit2(&stream, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 15 + 16, 9, Z_DEFAULT_STRATEGY) != Z_OK)
     throw std::bad_alloc();
   std::string out;
   std::size_t at = 0;
