@@ -157,6 +157,12 @@ class ScoreIterator {
   }
 
   py::object next() {
+    // One call at a time: the stream is not for two threads, and a call
+    // made from within another (by the input iterable) would top it up
+    // under that call's feet. Generators refuse the same way.
+    if (busy_) throw py::value_error("iter_scores iterator already executing");
+    busy_ = true;
+    const std::unique_ptr<bool, void (*)(bool*)> idle(&busy_, [](bool* busy) { *busy = false; });
     try {
       while (ready_.empty()) {
         topUp();
@@ -221,6 +227,7 @@ class ScoreIterator {
   std::deque<qv::Score> ready_;
   std::size_t window_ = 4;
   bool exhausted_ = false;
+  bool busy_ = false;  // a next() is running; read and set with the lock held
 };
 
 // Tables unpickled in this process: each folder and program loaded once,
