@@ -168,10 +168,11 @@ class ScoreIterator {
         topUp();
         if (stream_->pending() == 0) throw py::stop_iteration();
         std::vector<qv::Score> scores;
-        if (!withoutLock([&] { return stream_->next(scores, 100); })) {
-          if (PyErr_CheckSignals() != 0) throw py::error_already_set();
-          continue;
-        }
+        const bool taken = withoutLock([&] { return stream_->next(scores, 100); });
+        // After every wait, not only one that timed out: quick files never
+        // wait that long, and score_many runs no Python code between them.
+        if (PyErr_CheckSignals() != 0) throw py::error_already_set();
+        if (!taken) continue;
         for (qv::Score& score : scores) ready_.push_back(std::move(score));
       }
     } catch (const py::stop_iteration&) {
