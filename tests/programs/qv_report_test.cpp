@@ -113,13 +113,21 @@ TEST_F(QvReport, PageDataAgreesWithScoreAndProfile) {
     }
     const gemmi::Structure structure = gemmi::read_pdb_string(unpack(m.at("structure")), "packed");
     std::size_t atoms = 0;
+    int previousNumber = 0;
+    double previousValue = 0;
     for (const gemmi::Chain& chain : structure.models.at(0).chains)
       for (const gemmi::Residue& residue : chain.residues) {
         const std::string icode = residue.seqid.icode == ' ' ? "" : std::string(1, residue.seqid.icode);
         const auto found = means.find({chain.name, *residue.seqid.num, icode});
+        // A residue of the number of the one before it is part of it, as
+        // the profile counts it (VAL 52A after SER 52, LYS B53 after PHE A53).
+        const double value = found != means.end()                   ? found->second
+                             : *residue.seqid.num == previousNumber ? previousValue
+                                                                    : 0;
+        previousNumber = *residue.seqid.num, previousValue = value;
         for (const gemmi::Atom& atom : residue.atoms) {
           ++atoms;
-          EXPECT_NEAR(atom.b_iso, found == means.end() ? 0 : found->second, 0.051) << residue.seqid.str();
+          EXPECT_NEAR(atom.b_iso, value, 0.051) << residue.seqid.str();
         }
       }
     EXPECT_GT(atoms, 0u);
