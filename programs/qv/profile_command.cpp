@@ -50,15 +50,7 @@ void writeOutput(const std::string& path, const std::string& text) {
                                ")");
     return;
   }
-  // A device or a pipe named as the output is written to; a file is
-  // replaced whole, so a failed write leaves the old one as it was.
-  std::error_code error;
-  const std::filesystem::file_status status = std::filesystem::status(path, error);
-  if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status)) {
-    writeText(path, text, path);
-    return;
-  }
-  replaceTextFile(path, text);
+  writeOutputFile(path, text);
 }
 
 int runProfile(const ProfileArguments& arguments) {
