@@ -62,7 +62,9 @@ int runProfile(const ProfileArguments& arguments) {
     std::fprintf(stderr, "qv: %s: %s\n", arguments.structure.c_str(), p.error.c_str());
     return 1;
   }
-  writeOutput(arguments.output, profileTsv(profile));
+  // The structure is read again before any output is written: an output
+  // may be the structure's own file.
+  std::string structureText;
   if (!arguments.structureOut.empty()) {
     const std::size_t window = arguments.bFactor == "mean" ? arguments.window : 0;
     const auto values =
@@ -72,10 +74,11 @@ int runProfile(const ProfileArguments& arguments) {
     load.allModels = arguments.model > 1;
     load.maxBytes = arguments.maxBytes;
     const StructureFile file = loadStructureFile(arguments.structure, load);
-    writeOutput(arguments.structureOut,
-                energyStructureText(file.model(static_cast<std::size_t>(arguments.model)), values,
-                                    structureFormatFor(arguments.structureOut), arguments.structure));
+    structureText = energyStructureText(file.model(static_cast<std::size_t>(arguments.model)), values,
+                                        structureFormatFor(arguments.structureOut), arguments.structure);
   }
+  writeOutput(arguments.output, profileTsv(profile));
+  if (!arguments.structureOut.empty()) writeOutput(arguments.structureOut, structureText);
   if (!arguments.svg.empty()) {
     PlotOptions plot;
     plot.title = std::filesystem::path(arguments.structure).filename().string() + " (model " +

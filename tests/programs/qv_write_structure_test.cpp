@@ -142,6 +142,24 @@ TEST(QvWriteStructure, AtomsKeptInOrderWithTheirResiduesEnergy) {
   }
 }
 
+TEST(QvWriteStructure, TheStructureIsReadBeforeTheTableReplacesIt) {
+  TempDir dir;
+  const std::string pdb = qv::testing::awkwardPdbText(false);
+  writeFile(dir.path() / "pro.pdb", pdb);
+  const ProgramRun run = qv::testing::runProgram(QV_TOOL_PATH,
+                                                 {"profile", "--data", qv::testing::tableFolder().string(),
+                                                  "pro.pdb", "-o", "pro.pdb", "--write-structure", "out.pdb"},
+                                                 dir.path());
+  ASSERT_EQ(run.status, 0) << run.err;
+  const auto atoms = [](const gemmi::Structure& structure) {
+    std::size_t count = 0;
+    for (const gemmi::Chain& chain : structure.models.at(0).chains)
+      for (const gemmi::Residue& residue : chain.residues) count += residue.atoms.size();
+    return count;
+  };
+  EXPECT_EQ(atoms(readStructure(dir.path() / "out.pdb")), atoms(gemmi::read_pdb_string(pdb, "pro.pdb")));
+}
+
 TEST(QvWriteStructure, AStructureWithNoEnergyWritesNothing) {
   TempDir dir;
   writeFile(dir.path() / "water.pdb", "HETATM    1  O   HOH A   1       0.000   0.000   0.000  1.00  0.00\n");
