@@ -11,6 +11,7 @@
 
 #include "base/number_text.hpp"
 #include "base/replaced_file.hpp"
+#include "base/text_escapes.hpp"
 #include "programs/qv/commands.hpp"
 #include "structure/structure_file.hpp"
 #include "tool/energy_structure.hpp"
@@ -37,8 +38,9 @@ struct ProfileArguments {
 std::string profileTsv(const Profile& profile) {
   std::string text = "chain\tresidue\ticode\tname\tdistance\torientation\ttotal\n";
   for (const ResidueScore& r : profile.residues)
-    text += r.chain + '\t' + std::to_string(r.residue) + '\t' + r.icode + '\t' + r.name + '\t' +
-            energyText(r.distance) + '\t' + energyText(r.orientation) + '\t' + energyText(r.total) + '\n';
+    text += tsvField(r.chain) + '\t' + std::to_string(r.residue) + '\t' + tsvField(r.icode) + '\t' +
+            tsvField(r.name) + '\t' + energyText(r.distance) + '\t' + energyText(r.orientation) + '\t' +
+            energyText(r.total) + '\n';
   return text;
 }
 
