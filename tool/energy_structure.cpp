@@ -10,7 +10,6 @@
 #include <gemmi/to_mmcif.hpp>
 #include <gemmi/to_pdb.hpp>
 #include <map>
-#include <optional>
 #include <sstream>
 #include <tuple>
 
@@ -117,14 +116,15 @@ std::string energyStructureText(std::string_view records, const std::vector<Resi
   // The scorer reads consecutive atoms of one number as one residue, whatever
   // their insertion code, name or chain (52 and 52A): the residues after the
   // first of such a run carry its value.
-  std::optional<int> runNumber;
+  const gemmi::Residue* runStart = nullptr;  // the residue of the profile the run began with
   double runValue = kNoEnergyValue;
   for (gemmi::Model& model : structure.models)
     for (gemmi::Chain& chain : model.chains)
       for (gemmi::Residue& residue : chain.residues) {
-        const bool inRun = runNumber && residue.seqid.num.has_value() && *residue.seqid.num == *runNumber;
+        const bool inRun = runStart != nullptr && residue.seqid.num.has_value() &&
+                           *residue.seqid.num == *runStart->seqid.num;
         double value = inRun ? runValue : kNoEnergyValue;
-        if (!inRun) runNumber.reset();
+        if (!inRun) runStart = nullptr;
         if (!inRun && residue.seqid.num.has_value()) {
           const std::string icode =
               trimmed(std::string(1, residue.seqid.icode == '\0' ? ' ' : residue.seqid.icode));
@@ -134,7 +134,7 @@ std::string energyStructureText(std::string_view records, const std::vector<Resi
               if (!used[i] && values[i].name == trimmed(residue.name)) {
                 used[i] = true;
                 value = values[i].value;
-                runNumber = *residue.seqid.num, runValue = value;
+                runStart = &residue, runValue = value;
                 break;
               }
         }
