@@ -1,4 +1,5 @@
 // Files scored by workers as they are pushed, scores taken back in order.
+#include <algorithm>
 #include <chrono>
 #include <deque>
 #include <optional>
@@ -39,8 +40,13 @@ std::size_t ScoreStream::workers() const { return state_->queue.workers(); }
 bool ScoreStream::next(std::vector<Score>& scores, long timeoutMs) {
   State& state = *state_;
   if (state.queue.pending() == 0) throw Error("no file pushed is waiting for its scores");
+  // A wait of a year stands for any longer one: the clock counts in
+  // nanoseconds, and LONG_MAX milliseconds of them would overflow it into a
+  // wait that is already over.
+  constexpr long kLongestWait = 365L * 24 * 3600 * 1000;
   std::vector<ModelScores> rows;
-  if (!state.queue.next(rows, std::chrono::milliseconds(timeoutMs))) return false;
+  if (!state.queue.next(rows, std::chrono::milliseconds(std::clamp(timeoutMs, 0L, kLongestWait))))
+    return false;
   scores = publicScores(*state.tables.state_, state.paths.front(), rows);
   state.paths.pop_front();
   return true;

@@ -116,4 +116,13 @@ void replaceTextFile(const fs::path& path, const std::string& text) {
   flushFolder(target.has_parent_path() ? target.parent_path() : fs::path("."));
 }
 
+void writeOutputFile(const fs::path& path, const std::string& text) {
+  std::error_code error;
+  const fs::file_status status = fs::status(path, error);
+  if (fs::exists(status) && !fs::is_regular_file(status))
+    writeText(path, text, path.string());
+  else
+    replaceTextFile(path, text);
+}
+
 }  // namespace qv

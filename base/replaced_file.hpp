@@ -50,4 +50,9 @@ void replaceTextFiles(const std::filesystem::path& folder,
 // permissions kept.
 void replaceTextFile(const std::filesystem::path& path, const std::string& text);
 
+// Writes `text` as the output a user named: a device or a pipe there (or a
+// link to one, such as /dev/stdout) is written to, never replaced by a file;
+// anything else is replaced whole as replaceTextFile does.
+void writeOutputFile(const std::filesystem::path& path, const std::string& text);
+
 }  // namespace qv

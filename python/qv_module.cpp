@@ -157,15 +157,22 @@ class ScoreIterator {
   }
 
   py::object next() {
+    // One call at a time: the stream is not for two threads, and a call
+    // made from within another (by the input iterable) would top it up
+    // under that call's feet. Generators refuse the same way.
+    if (busy_) throw py::value_error("iter_scores iterator already executing");
+    busy_ = true;
+    const std::unique_ptr<bool, void (*)(bool*)> idle(&busy_, [](bool* busy) { *busy = false; });
     try {
       while (ready_.empty()) {
         topUp();
         if (stream_->pending() == 0) throw py::stop_iteration();
         std::vector<qv::Score> scores;
-        if (!withoutLock([&] { return stream_->next(scores, 100); })) {
-          if (PyErr_CheckSignals() != 0) throw py::error_already_set();
-          continue;
-        }
+        const bool taken = withoutLock([&] { return stream_->next(scores, 100); });
+        // After every wait, not only one that timed out: quick files never
+        // wait that long, and score_many runs no Python code between them.
+        if (PyErr_CheckSignals() != 0) throw py::error_already_set();
+        if (!taken) continue;
         for (qv::Score& score : scores) ready_.push_back(std::move(score));
       }
     } catch (const py::stop_iteration&) {
@@ -221,6 +228,7 @@ class ScoreIterator {
   std::deque<qv::Score> ready_;
   std::size_t window_ = 4;
   bool exhausted_ = false;
+  bool busy_ = false;  // a next() is running; read and set with the lock held
 };
 
 // Tables unpickled in this process: each folder and program loaded once,

@@ -124,6 +124,12 @@ std::optional<NativeReference> loadNativeReference(const std::filesystem::path& 
   reference.tables = std::move(read.tables);
   reference.natives = std::move(read.natives);
   reference.models = fitNativeSizeModels(reference.natives);
+  // Energies too large to add up (a damaged file) fit a line of no number,
+  // and every z made from it would be none either.
+  for (const std::optional<SizeModel>* model : {&reference.models.calQV, &reference.models.calQVSCB4})
+    if (*model && !(std::isfinite((*model)->meanIntercept) && std::isfinite((*model)->meanSlope) &&
+                    std::isfinite((*model)->spread)))
+      throw TableError("Unable to read " + path.string() + " (energies too large to fit z to)");
   return reference;
 }
 

@@ -113,11 +113,19 @@ std::string energyStructureText(std::string_view records, const std::vector<Resi
     byKey[{values[i].chain, values[i].number, values[i].icode}].push_back(i);
   std::vector<bool> used(values.size(), false);
   std::vector<double> atomValues;
+  // The scorer reads consecutive atoms of one number as one residue, whatever
+  // their insertion code, name or chain (52 and 52A): the residues after the
+  // first of such a run carry its value.
+  const gemmi::Residue* runStart = nullptr;  // the residue of the profile the run began with
+  double runValue = kNoEnergyValue;
   for (gemmi::Model& model : structure.models)
     for (gemmi::Chain& chain : model.chains)
       for (gemmi::Residue& residue : chain.residues) {
-        double value = kNoEnergyValue;
-        if (residue.seqid.num.has_value()) {
+        const bool inRun = runStart != nullptr && residue.seqid.num.has_value() &&
+                           *residue.seqid.num == *runStart->seqid.num;
+        double value = inRun ? runValue : kNoEnergyValue;
+        if (!inRun) runStart = nullptr;
+        if (!inRun && residue.seqid.num.has_value()) {
           const std::string icode =
               trimmed(std::string(1, residue.seqid.icode == '\0' ? ' ' : residue.seqid.icode));
           const auto found = byKey.find({trimmed(chain.name), *residue.seqid.num, icode});
@@ -126,6 +134,7 @@ std::string energyStructureText(std::string_view records, const std::vector<Resi
               if (!used[i] && values[i].name == trimmed(residue.name)) {
                 used[i] = true;
                 value = values[i].value;
+                runStart = &residue, runValue = value;
                 break;
               }
         }

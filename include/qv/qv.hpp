@@ -216,9 +216,10 @@ class QV_API ScoreStream {
   // Files pushed whose scores were not yet taken.
   std::size_t pending() const;
   // The scores of the earliest file pushed and not yet taken (one Score per
-  // model with allModels), waiting at most `timeoutMs` milliseconds for them:
-  // false when they are not ready yet, so that a caller can look at other
-  // things (an interrupt) between waits. Throws Error when none is pending.
+  // model with allModels), waiting at most `timeoutMs` milliseconds for them
+  // (a year for any longer): false when they are not ready yet, so that a
+  // caller can look at other things (an interrupt) between waits. Throws
+  // Error when none is pending.
   bool next(std::vector<Score>& scores, long timeoutMs);
   // The threads that were started.
   std::size_t workers() const;

@@ -11,6 +11,7 @@
 
 #include "base/number_text.hpp"
 #include "base/replaced_file.hpp"
+#include "base/text_escapes.hpp"
 #include "programs/qv/commands.hpp"
 #include "structure/structure_file.hpp"
 #include "tool/energy_structure.hpp"
@@ -37,8 +38,9 @@ struct ProfileArguments {
 std::string profileTsv(const Profile& profile) {
   std::string text = "chain\tresidue\ticode\tname\tdistance\torientation\ttotal\n";
   for (const ResidueScore& r : profile.residues)
-    text += r.chain + '\t' + std::to_string(r.residue) + '\t' + r.icode + '\t' + r.name + '\t' +
-            energyText(r.distance) + '\t' + energyText(r.orientation) + '\t' + energyText(r.total) + '\n';
+    text += tsvField(r.chain) + '\t' + std::to_string(r.residue) + '\t' + tsvField(r.icode) + '\t' +
+            tsvField(r.name) + '\t' + energyText(r.distance) + '\t' + energyText(r.orientation) + '\t' +
+            energyText(r.total) + '\n';
   return text;
 }
 
@@ -50,15 +52,7 @@ void writeOutput(const std::string& path, const std::string& text) {
                                ")");
     return;
   }
-  // A device or a pipe named as the output is written to; a file is
-  // replaced whole, so a failed write leaves the old one as it was.
-  std::error_code error;
-  const std::filesystem::file_status status = std::filesystem::status(path, error);
-  if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status)) {
-    writeText(path, text, path);
-    return;
-  }
-  replaceTextFile(path, text);
+  writeOutputFile(path, text);
 }
 
 int runProfile(const ProfileArguments& arguments) {
@@ -70,7 +64,9 @@ int runProfile(const ProfileArguments& arguments) {
     std::fprintf(stderr, "qv: %s: %s\n", arguments.structure.c_str(), p.error.c_str());
     return 1;
   }
-  writeOutput(arguments.output, profileTsv(profile));
+  // The structure is read again before any output is written: an output
+  // may be the structure's own file.
+  std::string structureText;
   if (!arguments.structureOut.empty()) {
     const std::size_t window = arguments.bFactor == "mean" ? arguments.window : 0;
     const auto values =
@@ -80,10 +76,11 @@ int runProfile(const ProfileArguments& arguments) {
     load.allModels = arguments.model > 1;
     load.maxBytes = arguments.maxBytes;
     const StructureFile file = loadStructureFile(arguments.structure, load);
-    writeOutput(arguments.structureOut,
-                energyStructureText(file.model(static_cast<std::size_t>(arguments.model)), values,
-                                    structureFormatFor(arguments.structureOut), arguments.structure));
+    structureText = energyStructureText(file.model(static_cast<std::size_t>(arguments.model)), values,
+                                        structureFormatFor(arguments.structureOut), arguments.structure);
   }
+  writeOutput(arguments.output, profileTsv(profile));
+  if (!arguments.structureOut.empty()) writeOutput(arguments.structureOut, structureText);
   if (!arguments.svg.empty()) {
     PlotOptions plot;
     plot.title = std::filesystem::path(arguments.structure).filename().string() + " (model " +

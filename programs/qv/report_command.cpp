@@ -115,7 +115,7 @@ int runReport(const ReportArguments& arguments) {
         "has no 3D view; the ranking, the natives panels and the profiles are all here.";
     std::fputs("qv report: no 3D viewer found (3Dmol-min.js); the page is written without 3D\n", stderr);
   }
-  replaceTextFile(arguments.output, reportPage(reportJson(models, source), viewer));
+  writeOutputFile(arguments.output, reportPage(reportJson(models, source), viewer));
 
   std::size_t failedModels = 0;
   for (const ReportModel& m : models) failedModels += !m.score.ok;

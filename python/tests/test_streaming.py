@@ -1,6 +1,7 @@
 """Many structures as a stream: scores in input order from any iterable of
 paths (a generator, a glob, folders), only a few paths ahead of the scores
 given back, and a batch that Ctrl-C stops."""
+import json
 import os
 import signal
 import subprocess
@@ -92,3 +93,47 @@ def test_ctrl_c_stops_a_batch(call):
     out, err = child.communicate(timeout=300)
     assert child.returncode == 3, (out, err)
     assert out == "interrupted\n", (out, err)
+
+
+INTERRUPTED_FOLDER = r"""
+import json, os, signal, sys, threading
+import qv
+tables = qv.Tables(sys.argv[1])
+size = os.path.getsize(sys.argv[3])
+read_at = {}
+
+def bytes_read():
+    with open("/proc/self/io") as io:
+        return next(int(line.split()[1]) for line in io if line.startswith("rchar:"))
+
+def interrupt_once_scoring_runs():
+    start = bytes_read()
+    while bytes_read() < start + 2 * size:
+        pass
+    read_at["signal"] = bytes_read()
+    os.kill(os.getpid(), signal.SIGINT)
+
+def on_interrupt(number, frame):
+    read_at["handler"] = bytes_read()
+    raise KeyboardInterrupt
+
+signal.signal(signal.SIGINT, on_interrupt)
+threading.Thread(target=interrupt_once_scoring_runs, daemon=True).start()
+try:
+    tables.score_many([sys.argv[2]], threads=2)
+except KeyboardInterrupt:
+    print(json.dumps((read_at["handler"] - read_at["signal"]) / size))
+"""
+
+
+def test_ctrl_c_stops_a_folder_of_quick_files(tmp_path):
+    # A folder's files are pushed with no Python code run between them, and
+    # each is scored long before a wait times out: the interrupt must still be
+    # seen within the files in flight, not after the whole folder.
+    for k in range(2000):
+        (tmp_path / ("m%d.pdb" % k)).symlink_to(UBIQUITIN)
+    run = subprocess.run([sys.executable, "-c", INTERRUPTED_FOLDER, str(DATA), str(tmp_path), str(UBIQUITIN)],
+                         capture_output=True, text=True, timeout=300)
+    assert run.returncode == 0, run.stderr
+    files_read_after_the_signal = json.loads(run.stdout)
+    assert files_read_after_the_signal <= 4 * 2 + 2

@@ -5,6 +5,7 @@ import json
 import pickle
 import subprocess
 import sys
+import threading
 from concurrent.futures import ThreadPoolExecutor
 
 import pytest
@@ -85,3 +86,42 @@ def test_first_profiles_on_threads_of_a_fresh_interpreter_all_finish():
     assert run.returncode == 0, run.stderr
     expected = qv.Tables(DATA).profile(UBIQUITIN)["program"].total
     assert json.loads(run.stdout) == [expected] * 4
+
+
+@pytest.mark.parametrize("caller", ["another thread", "the same thread"])
+def test_a_score_iterator_refuses_a_second_caller_while_it_runs(caller):
+    # The input is pulled inside next(): from there a second next() is made
+    # while the first is surely running. Without the refusal, threads sharing
+    # one iterator corrupted the heap.
+    tables = qv.Tables(DATA)
+    refused = []
+
+    def second_next():
+        try:
+            next(scores)
+        except ValueError as error:
+            refused.append(str(error))
+
+    class Paths:
+        def __init__(self):
+            self.given = 0
+
+        def __iter__(self):
+            return self
+
+        def __next__(self):
+            self.given += 1
+            if self.given == 2:
+                if caller == "the same thread":
+                    second_next()
+                else:
+                    thread = threading.Thread(target=second_next)
+                    thread.start()
+                    thread.join()
+            if self.given > 3:
+                raise StopIteration
+            return UBIQUITIN
+
+    scores = tables.iter_scores(Paths(), threads=2)
+    assert [s.ok for s in scores] == [True] * 3
+    assert refused == ["iter_scores iterator already executing"]

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <limits>
 #include <qv/qv.hpp>
 #include <set>
 #include <thread>
@@ -131,6 +132,12 @@ TEST(PublicApi, StreamGivesScoresInTheOrderPushed) {
   }
   const qv::Tables calQVOnly(kData.string(), qv::Program::calQV);
   EXPECT_THROW(qv::ScoreStream(calQVOnly, 1, qv::Options{}), qv::Error);
+  // The longest timeout waits for the scores; it once overflowed the clock
+  // into a wait already over.
+  qv::ScoreStream stream(tables, 1);
+  stream.push(kUbiquitin);
+  std::vector<qv::Score> scores;
+  EXPECT_TRUE(stream.next(scores, std::numeric_limits<long>::max()));
 }
 
 TEST(PublicApi, ProgramNamesRoundTrip) {

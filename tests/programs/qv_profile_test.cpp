@@ -128,6 +128,23 @@ TEST_F(QvProfile, PlotIsWellFormedSvgWithBothLinesForAnyName) {
   }
 }
 
+TEST_F(QvProfile, AChainOrNameHoldingATabKeepsItsRowWhole) {
+  // A PDB record takes any byte in its chain, insertion code and name
+  // columns: escaped as qv score escapes a path, each row keeps its fields.
+  std::string pdb = qv::testing::awkwardPdbText(false);
+  std::istringstream lines(pdb);
+  pdb.clear();
+  for (std::string line; std::getline(lines, line); pdb += line + '\n')
+    if (line.rfind("ATOM", 0) == 0 && line[21] == 'B') line[21] = '\t';
+  writeFile(dir_.path() / "tab.pdb", pdb);
+  const ProgramRun run = qv({"profile", "--data", data_, "tab.pdb"}, dir_.path());
+  ASSERT_EQ(run.status, 0) << run.err;
+  const qv::testing::TsvRows rows = qv::testing::parseTsv(run.out);
+  EXPECT_TRUE(std::any_of(rows.begin(), rows.end(), [](const auto& row) { return row.at("chain") == "A"; }));
+  EXPECT_TRUE(
+      std::any_of(rows.begin(), rows.end(), [](const auto& row) { return row.at("chain") == "\\t"; }));
+}
+
 TEST_F(QvProfile, StructureTheProgramCannotScoreFailsWithItsMessage) {
   writeFile(dir_.path() / "water.pdb",
             "HETATM    1  O   HOH A   1       0.000   0.000   0.000  1.00  0.00\n");

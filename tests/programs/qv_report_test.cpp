@@ -2,6 +2,8 @@
 // page's own script reads it, agrees with qv score and qv profile, and each
 // model's packed structure unpacks to the model with its energies.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <zlib.h>
 
 #include <gemmi/pdb.hpp>
@@ -113,13 +115,21 @@ TEST_F(QvReport, PageDataAgreesWithScoreAndProfile) {
     }
     const gemmi::Structure structure = gemmi::read_pdb_string(unpack(m.at("structure")), "packed");
     std::size_t atoms = 0;
+    int previousNumber = 0;
+    double previousValue = 0;
     for (const gemmi::Chain& chain : structure.models.at(0).chains)
       for (const gemmi::Residue& residue : chain.residues) {
         const std::string icode = residue.seqid.icode == ' ' ? "" : std::string(1, residue.seqid.icode);
         const auto found = means.find({chain.name, *residue.seqid.num, icode});
+        // A residue of the number of the one before it is part of it, as
+        // the profile counts it (VAL 52A after SER 52, LYS B53 after PHE A53).
+        const double value = found != means.end()                   ? found->second
+                             : *residue.seqid.num == previousNumber ? previousValue
+                                                                    : 0;
+        previousNumber = *residue.seqid.num, previousValue = value;
         for (const gemmi::Atom& atom : residue.atoms) {
           ++atoms;
-          EXPECT_NEAR(atom.b_iso, found == means.end() ? 0 : found->second, 0.051) << residue.seqid.str();
+          EXPECT_NEAR(atom.b_iso, value, 0.051) << residue.seqid.str();
         }
       }
     EXPECT_GT(atoms, 0u);
@@ -147,6 +157,23 @@ TEST_F(QvReport, WithoutAViewerThePageSaysSoAndHasNoScript) {
     EXPECT_EQ(data.at("viewerNote").get<std::string>().empty(), c.has3d);
     const std::string script = elementText(page, "qv-viewer-script");
     EXPECT_EQ(script.find("window.$3Dmol") != std::string::npos, c.has3d);
+  }
+}
+
+TEST_F(QvReport, ADeviceOrPipeNamedAsTheOutputIsWrittenToNotReplaced) {
+  // /dev/stdout leads to the pipe the run's output is captured through; a
+  // device node stands for /dev/null, which a run as root once replaced.
+  const fs::path device = dir_.path() / "null";
+  const bool haveDevice = ::mknod(device.c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0;
+  for (const std::string output : {std::string("/dev/stdout"), device.string()}) {
+    SCOPED_TRACE(output);
+    if (output == device.string() && !haveDevice) continue;  // making a device needs root
+    const ProgramRun run = qv({"report", "--data", data_, "b_2.pdb", "-o", output}, dir_.path());
+    ASSERT_EQ(run.status, 0) << run.err;
+    if (output == "/dev/stdout")
+      EXPECT_EQ(json::parse(elementText(run.out, "qv-data")).at("models").size(), 1u);
+    else
+      EXPECT_TRUE(fs::is_character_file(device));
   }
 }
 

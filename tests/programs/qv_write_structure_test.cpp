@@ -110,9 +110,16 @@ TEST(QvWriteStructure, AtomsKeptInOrderWithTheirResiduesEnergy) {
             (model == &original ? chainsBefore : chainsAfter).push_back(chain.name);
           }
     ASSERT_EQ(after.size(), before.size());
-    std::size_t withEnergy = 0;
+    std::size_t withEnergy = 0, joined = 0;
+    double runValue = 0;
     for (std::size_t i = 0; i < before.size(); ++i) {
       const auto& [residue, atom] = after[i];
+      // A residue of the number of the one before it (VAL 52A after SER 52,
+      // LYS B53 after PHE A53) is part of it, as the profile counts it.
+      const gemmi::Residue* previous = i == 0 ? nullptr : after[i - 1].first;
+      const bool sameResidue = previous == residue;
+      const bool joinsPrevious =
+          !sameResidue && previous != nullptr && runValue != 0 && residue->seqid.num == previous->seqid.num;
       EXPECT_EQ(chainsAfter[i], chainsBefore[i]) << "atom " << i;
       EXPECT_EQ(residue->name, before[i].first->name) << "atom " << i;
       EXPECT_EQ(residue->seqid, before[i].first->seqid) << "atom " << i;
@@ -121,15 +128,36 @@ TEST(QvWriteStructure, AtomsKeptInOrderWithTheirResiduesEnergy) {
       EXPECT_NEAR(atom->pos.dist(before[i].second->pos), 0, 1e-6) << "atom " << i;
       const std::string icode = residue->seqid.icode == ' ' ? "" : std::string(1, residue->seqid.icode);
       const auto found = expected.find({trim(chainsAfter[i]), *residue->seqid.num, icode, residue->name});
-      const double value = found == expected.end() ? 0 : found->second;
-      withEnergy += found != expected.end();
+      if (!sameResidue && !joinsPrevious) runValue = found == expected.end() ? 0 : found->second;
+      joined += joinsPrevious;
+      const double value = runValue;
+      withEnergy += value != 0;
       EXPECT_NEAR(atom->b_iso, value, asPdb ? pdbTolerance(value) : 1e-5 * std::max(1.0, std::fabs(value)))
           << "atom " << i << " of " << residue->name << " " << residue->seqid.str();
     }
+    EXPECT_EQ(joined, 2u);
     // Waters and the ligand carry no energy; everything else does.
     EXPECT_GT(withEnergy, before.size() / 2);
     EXPECT_LT(withEnergy, before.size());
   }
+}
+
+TEST(QvWriteStructure, TheStructureIsReadBeforeTheTableReplacesIt) {
+  TempDir dir;
+  const std::string pdb = qv::testing::awkwardPdbText(false);
+  writeFile(dir.path() / "pro.pdb", pdb);
+  const ProgramRun run = qv::testing::runProgram(QV_TOOL_PATH,
+                                                 {"profile", "--data", qv::testing::tableFolder().string(),
+                                                  "pro.pdb", "-o", "pro.pdb", "--write-structure", "out.pdb"},
+                                                 dir.path());
+  ASSERT_EQ(run.status, 0) << run.err;
+  const auto atoms = [](const gemmi::Structure& structure) {
+    std::size_t count = 0;
+    for (const gemmi::Chain& chain : structure.models.at(0).chains)
+      for (const gemmi::Residue& residue : chain.residues) count += residue.atoms.size();
+    return count;
+  };
+  EXPECT_EQ(atoms(readStructure(dir.path() / "out.pdb")), atoms(gemmi::read_pdb_string(pdb, "pro.pdb")));
 }
 
 TEST(QvWriteStructure, AStructureWithNoEnergyWritesNothing) {

@@ -155,6 +155,13 @@ TEST(NativeReference, FolderWithoutUsableNativesHasNoReference) {
       {"not a header", [](const auto& path) { qv::testing::writeFile(path, "not a header\n"); }, "line 1"},
       {"a folder", [](const auto& path) { std::filesystem::create_directory(path); }, "is a directory"},
       {"a FIFO", [](const auto& path) { ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); }, "not a regular file"},
+      {"energies too large to add up",
+       [](const auto& path) {
+         qv::testing::writeFile(path, std::string("# ") + std::string(64, 'a') + "  data.dat\n" +
+                                          qv::kNativesHeader +
+                                          "\na\t1\t1.5e308\t1\t1.5e308\nb\t1\t1.5e308\t1\t1.5e308\n");
+       },
+       "too large"},
   };
   for (const auto& c : cases) {
     const std::filesystem::path path = dir.path() / "natives.tsv";
