@@ -39,15 +39,28 @@ struct ReportArguments {
   std::uint64_t maxBytes = Options{}.maxBytes;
 };
 
-// The profile and the packed structure of one scored model. A structure that
-// cannot be written for the 3D view leaves the model without one.
+// The profile and the packed structure of one scored model. The file is read
+// again for them: one that is gone or changed since it was scored (a pipeline
+// cleaning up) leaves its model without them, never the page unwritten; a
+// structure that cannot be written for the 3D view leaves it without one.
 void addDetails(const Tables& tables, ReportModel& model, std::size_t window, std::uint64_t maxBytes) {
   const Score& score = model.score;
   const bool extended = score.calQVSCB4 && score.calQVSCB4->ok;
   if (!extended && !(score.calQV && score.calQV->ok)) return;
   model.profileProgram = extended ? Program::calQVSCB4 : Program::calQV;
-  Profile profile = tables.profile(score.path, model.profileProgram, 1, maxBytes);
-  if (!profile.program.ok) return;
+  std::optional<Profile> read;
+  try {
+    read = tables.profile(score.path, model.profileProgram, 1, maxBytes);
+  } catch (const Error& error) {
+    std::fprintf(stderr, "qv report: %s: no profile: %s\n", score.path.c_str(), error.what());
+    return;
+  }
+  Profile& profile = *read;
+  if (!profile.program.ok) {
+    std::fprintf(stderr, "qv report: %s: no profile: %s\n", score.path.c_str(),
+                 profile.program.error.c_str());
+    return;
+  }
   try {
     LoadOptions load;
     load.maxBytes = maxBytes;

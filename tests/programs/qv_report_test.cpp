@@ -2,12 +2,18 @@
 // page's own script reads it, agrees with qv score and qv profile, and each
 // model's packed structure unpacks to the model with its energies.
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <unistd.h>
 #include <zlib.h>
 
+#include <atomic>
+#include <fstream>
 #include <gemmi/pdb.hpp>
 #include <nlohmann/json.hpp>
+#include <thread>
 
 #include "support/count_files.hpp"
 #include "support/pdb_records.hpp"
@@ -165,7 +171,7 @@ TEST_F(QvReport, ADeviceOrPipeNamedAsTheOutputIsWrittenToNotReplaced) {
   // device node stands for /dev/null, which a run as root once replaced.
   const fs::path device = dir_.path() / "null";
   const bool haveDevice = ::mknod(device.c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0;
-  for (const std::string output : {std::string("/dev/stdout"), device.string()}) {
+  for (const std::string& output : {std::string("/dev/stdout"), device.string()}) {
     SCOPED_TRACE(output);
     if (output == device.string() && !haveDevice) continue;  // making a device needs root
     const ProgramRun run = qv({"report", "--data", data_, "b_2.pdb", "-o", output}, dir_.path());
@@ -175,6 +181,52 @@ TEST_F(QvReport, ADeviceOrPipeNamedAsTheOutputIsWrittenToNotReplaced) {
     else
       EXPECT_TRUE(fs::is_character_file(device));
   }
+}
+
+// The profiles are read after every model is scored: a model whose file is
+// gone by then is still listed with its scores, and the page is written.
+TEST_F(QvReport, AModelGoneBeforeItsProfileIsListedWithoutOne) {
+  // Two million empty gzip members: a second model slow to read, so that
+  // the first is deleted well before the profiles are made.
+  {
+    const std::string empty("\x1f\x8b\x08\0\0\0\0\0\x02\x03\x03\0\0\0\0\0\0\0\0\0", 20);
+    std::string block;
+    for (int i = 0; i < 50000; ++i) block += empty;
+    std::ofstream out(dir_.path() / "slow.pdb.gz", std::ios::binary);
+    for (int i = 0; i < 40; ++i) out << block;
+  }
+  const int watch = ::inotify_init1(0);
+  ASSERT_GE(watch, 0);
+  ASSERT_GE(::inotify_add_watch(watch, dir_.path().c_str(), IN_CLOSE_NOWRITE), 0);
+  std::atomic<bool> finished{false};
+  // Deletes b_2.pdb as soon as it is first closed after reading.
+  std::thread remover([&] {
+    alignas(inotify_event) char buffer[1 << 12];
+    for (bool removed = false; !removed && !finished;) {
+      pollfd ready{watch, POLLIN, 0};
+      if (::poll(&ready, 1, 50) <= 0) continue;
+      const ssize_t got = ::read(watch, buffer, sizeof buffer);
+      for (char* at = buffer; at < buffer + got && !removed;) {
+        const auto* event = reinterpret_cast<const inotify_event*>(at);
+        if (event->len > 0 && std::string(event->name) == "b_2.pdb")
+          removed = fs::remove(dir_.path() / "b_2.pdb");
+        at += sizeof(inotify_event) + event->len;
+      }
+    }
+  });
+  const ProgramRun run =
+      qv({"report", "-j", "1", "--data", data_, "b_2.pdb", "slow.pdb.gz", "-o", "page.html"}, dir_.path());
+  finished = true;
+  remover.join();
+  ::close(watch);
+  EXPECT_EQ(run.status, 1) << run.err;  // the slow file holds no atoms
+  EXPECT_NE(run.err.find("b_2.pdb: no profile"), std::string::npos) << run.err;
+  const json data = json::parse(elementText(readFile(dir_.path() / "page.html"), "qv-data"));
+  ASSERT_EQ(data.at("models").size(), 2u);
+  const json& gone = data["models"][0];
+  EXPECT_EQ(gone.at("path"), "b_2.pdb");
+  EXPECT_TRUE(gone.at("ok").get<bool>());
+  EXPECT_TRUE(gone.at("profile").is_null());
 }
 
 }  // namespace
