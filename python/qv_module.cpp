@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "made_objects.hpp"
 #include "pickled_state.hpp"
 #include "python_strings.hpp"
 #include "qv/qv.hpp"
@@ -230,6 +231,13 @@ class ScoreIterator {
   bool exhausted_ = false;
   bool busy_ = false;  // a next() is running; read and set with the lock held
 };
+
+}  // namespace
+
+template <>
+struct pybind11::detail::type_caster<ScoreIterator> : qvpy::MadeObjectCaster<ScoreIterator> {};
+
+namespace {
 
 // Tables unpickled in this process: each folder and program loaded once,
 // however many pickles of it arrive (a pool sends one with every task).

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "made_objects.hpp"
 #include "score_row.hpp"
 
 namespace py = pybind11;

@@ -88,6 +88,21 @@ def test_a_state_of_another_version_or_shape_is_refused(cls, state, error):
         cls.__new__(cls).__setstate__(state)
 
 
+
+@pytest.mark.parametrize("cls", [qv.Tables, qv.Score, qv.ProgramScore, type(qv.Tables(DATA).iter_scores([]))])
+def test_an_object_made_by_new_alone_is_refused_not_read(cls):
+    """Unpickling makes objects by __new__ and fills them by __setstate__; one
+    left unfilled holds no C++ object, and every use of it is a TypeError."""
+    empty = cls.__new__(cls)
+    uses = [pickle.dumps, lambda o: qv.to_dataframe([o])] + ([repr] if "__repr__" in vars(cls) else [])
+    uses += [lambda o, n=name: getattr(o, n)() if callable(getattr(o, n)) else getattr(o, n)
+             for name in dir(cls) if not name.startswith("_")]
+    if hasattr(cls, "__next__"):
+        uses.append(next)
+    for use in uses:
+        with pytest.raises(TypeError):
+            use(empty)
+
 def test_tables_unpickled_many_times_load_once_from_the_same_folder(tmp_path):
     folder = copy_tables(os.fsencode(tmp_path) + b"/tables-" + NOT_UTF8)
     tables = qv.Tables(folder)
