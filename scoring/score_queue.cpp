@@ -105,7 +105,9 @@ ScoreQueue::~ScoreQueue() {
 void ScoreQueue::push(std::string path) {
   {
     const std::lock_guard lock(state_->mutex);
-    state_->queued.emplace_back(state_->pushed++, std::move(path));
+    // Counted once queued: a push that cannot queue leaves no file to wait for.
+    state_->queued.emplace_back(state_->pushed, std::move(path));
+    ++state_->pushed;
   }
   state_->work.notify_one();
 }

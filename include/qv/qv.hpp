@@ -219,7 +219,9 @@ class QV_API ScoreStream {
   // model with allModels), waiting at most `timeoutMs` milliseconds for them
   // (a year for any longer): false when they are not ready yet, so that a
   // caller can look at other things (an interrupt) between waits. Throws
-  // Error when none is pending.
+  // Error when none is pending; memory running out as the scores are built
+  // throws std::bad_alloc and loses that file's scores, the stream going on
+  // with the next.
   bool next(std::vector<Score>& scores, long timeoutMs);
   // The threads that were started.
   std::size_t workers() const;
