@@ -115,8 +115,8 @@ TEST(PublicApi, StreamGivesScoresInTheOrderPushed) {
                                           kUbiquitin};
   for (const std::size_t threads : {1, 3}) {
     qv::ScoreStream stream(tables, threads);
-    EXPECT_EQ(stream.workers(), threads);
     for (const std::string& path : paths) stream.push(path);
+    EXPECT_EQ(stream.workers(), threads);
     EXPECT_EQ(stream.pending(), paths.size());
     for (const std::string& path : paths) {
       std::vector<qv::Score> scores;
@@ -140,6 +140,14 @@ TEST(PublicApi, StreamGivesScoresInTheOrderPushed) {
   stream.push(kUbiquitin);
   std::vector<qv::Score> scores;
   EXPECT_TRUE(stream.next(scores, std::numeric_limits<long>::max()));
+  // Workers start as files come, no more than are pending: one file asked
+  // of 64 threads runs on one.
+  qv::ScoreStream wide(tables, 64);
+  EXPECT_EQ(wide.workers(), 0u);
+  wide.push(kUbiquitin);
+  EXPECT_EQ(wide.workers(), 1u);
+  EXPECT_TRUE(wide.next(scores, std::numeric_limits<long>::max()));
+  EXPECT_EQ(wide.workers(), 1u);
 }
 
 // Memory running out while a file's scores are built loses that file's
