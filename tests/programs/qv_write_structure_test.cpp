@@ -178,11 +178,13 @@ TEST(QvWriteStructure, PiecesOfAResidueAroundAWaterCarryTheirRowsValue) {
     for (std::size_t r = 0; r < residues.size(); ++r) {
       const int row = c.rowOfResidue[r];
       const double value = row < 0 ? 0 : std::stod(rows[static_cast<std::size_t>(row)].at("total"));
-      if (row >= 0)
+      if (row >= 0) {
         EXPECT_EQ(rows[static_cast<std::size_t>(row)].at("residue"), std::to_string(*residues[r]->seqid.num));
-      for (const gemmi::Atom& atom : residues[r]->atoms)
+      }
+      for (const gemmi::Atom& atom : residues[r]->atoms) {
         EXPECT_NEAR(atom.b_iso, value, pdbTolerance(value))
             << residues[r]->name << " " << residues[r]->seqid.str();
+      }
     }
   }
 }
