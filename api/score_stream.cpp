@@ -30,7 +30,12 @@ ScoreStream::~ScoreStream() = default;
 
 void ScoreStream::push(const std::string& path) {
   state_->paths.push_back(path);
-  state_->queue.push(path);
+  try {
+    state_->queue.push(path);
+  } catch (...) {
+    state_->paths.pop_back();
+    throw;
+  }
 }
 
 std::size_t ScoreStream::pending() const { return state_->queue.pending(); }
@@ -47,8 +52,11 @@ bool ScoreStream::next(std::vector<Score>& scores, long timeoutMs) {
   std::vector<ModelScores> rows;
   if (!state.queue.next(rows, std::chrono::milliseconds(std::clamp(timeoutMs, 0L, kLongestWait))))
     return false;
-  scores = publicScores(*state.tables.state_, state.paths.front(), rows);
+  // The queue has let go of the file: its path goes too before anything
+  // can throw, or every later file would be given the path before its own.
+  const std::string path = std::move(state.paths.front());
   state.paths.pop_front();
+  scores = publicScores(*state.tables.state_, path, rows);
   return true;
 }
 

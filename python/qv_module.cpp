@@ -154,7 +154,6 @@ class ScoreIterator {
                 const qv::Options& options)
       : source_(iterOfPaths(paths)) {
     stream_ = withoutLock([&] { return std::make_unique<qv::ScoreStream>(tables, threads, options); });
-    window_ = std::max<std::size_t>(4, 4 * stream_->workers());
   }
 
   py::object next() {
@@ -192,8 +191,10 @@ class ScoreIterator {
   std::size_t inFlight() const { return (stream_ ? stream_->pending() : 0) + expanded_.size(); }
 
  private:
+  // A few paths per worker ahead; the stream starts a worker for each path
+  // pending up to `threads`, so the window widens as they start.
   void topUp() {
-    while (stream_ && stream_->pending() < window_) {
+    while (stream_ && stream_->pending() < std::max<std::size_t>(4, 4 * stream_->workers())) {
       if (expanded_.empty()) {
         if (exhausted_) return;
         const py::handle item = PyIter_Next(source_.ptr());
@@ -227,7 +228,6 @@ class ScoreIterator {
   std::unique_ptr<qv::ScoreStream> stream_;
   std::deque<std::string> expanded_;  // files of a folder not yet pushed
   std::deque<qv::Score> ready_;
-  std::size_t window_ = 4;
   bool exhausted_ = false;
   bool busy_ = false;  // a next() is running; read and set with the lock held
 };

@@ -90,7 +90,8 @@ ScoreQueue::ScoreQueue(const TableSet& tables, const ScoreOptions& options, std:
     : state_(std::make_unique<State>(tables, options, cachedPotentials)) {
   State& state = *state_;
   state.pool.emplace(
-      workers, [&state](std::size_t) { state.workerLoop(); }, options.threadStarter);
+      workers, [&state](std::size_t) { state.workerLoop(); }, options.threadStarter,
+      WorkerPool::Starting::onRequest);
 }
 
 ScoreQueue::~ScoreQueue() {
@@ -103,11 +104,19 @@ ScoreQueue::~ScoreQueue() {
 }
 
 void ScoreQueue::push(std::string path) {
+  State& state = *state_;
+  bool another = false;
   {
-    const std::lock_guard lock(state_->mutex);
-    state_->queued.emplace_back(state_->pushed++, std::move(path));
+    const std::lock_guard lock(state.mutex);
+    // Counted once queued: a push that cannot queue leaves no file to wait for.
+    state.queued.emplace_back(state.pushed, std::move(path));
+    ++state.pushed;
+    // No more workers than files pending, as qv score runs no more than it
+    // has files; none once next() scores them itself, in the order queued.
+    another = !state.inline_ && state.pushed - state.taken > state.pool->started();
   }
-  state_->work.notify_one();
+  if (another) state.pool->add();
+  state.work.notify_one();
 }
 
 std::size_t ScoreQueue::pending() const {

@@ -17,8 +17,11 @@ namespace qv {
 
 class ScoreQueue {
  public:
-  // `workers` threads, started by options.threadStarter: one that cannot be
-  // started is a worker fewer, and with none next() scores the files itself.
+  // At most `workers` threads, started by options.threadStarter as files are
+  // pushed, one for each file pending: a stream of few files runs few. One
+  // that cannot be started is a worker fewer (and none is tried after it),
+  // and with none next() scores the files itself. push() and next() are
+  // called by one thread at a time.
   // Each worker keeps `cachedPotentials` potentials, one per residue count
   // and program. The tables must outlive the queue.
   ScoreQueue(const TableSet& tables, const ScoreOptions& options, std::size_t workers,

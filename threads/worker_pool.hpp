@@ -24,23 +24,31 @@ std::thread startThread(std::function<void()> body);
 // that takes part as worker 0 (or does the work alone when none started).
 class WorkerPool {
  public:
+  enum class Starting { now, onRequest };
+
   // Starts as many of the `extra` threads as can be started, stopping at the
-  // first that cannot.
+  // first that cannot; with Starting::onRequest none until add() asks.
   WorkerPool(std::size_t extra, std::function<void(std::size_t worker)> work,
-             const ThreadStarter& start = startThread);
+             const ThreadStarter& start = startThread, Starting starting = Starting::now);
   // Joins whatever was started, so work that waits on its owner must be
   // told to stop before the pool goes; what the work threw is dropped.
   ~WorkerPool();
   WorkerPool(const WorkerPool&) = delete;
   WorkerPool& operator=(const WorkerPool&) = delete;
 
+  // Starts the next of the `extra` threads: false when all are running or
+  // one could not be started, after which none is tried again.
+  bool add();
   // Threads started (0 .. extra).
   std::size_t started() const { return threads_.size(); }
-  // Waits for every thread, then rethrows the first exception the work threw.
+  // Waits for every thread, then rethrows the first exception the work threw;
+  // no thread is started after.
   void join();
 
  private:
   std::function<void(std::size_t)> work_;
+  ThreadStarter start_;
+  std::size_t extra_ = 0;  // 0 too when there was no room to keep them
   std::mutex mutex_;
   std::exception_ptr failure_;
   std::vector<std::thread> threads_;

@@ -115,7 +115,9 @@ std::string energyStructureText(std::string_view records, const std::vector<Resi
   std::vector<double> atomValues;
   // The scorer reads consecutive atoms of one number as one residue, whatever
   // their insertion code, name or chain (52 and 52A): the residues after the
-  // first of such a run carry its value.
+  // first of such a run carry its value. Atoms the program skipped (HETATM
+  // for calQVSCB4) do not end a run, so a residue with no row of its own
+  // leaves it going.
   const gemmi::Residue* runStart = nullptr;  // the residue of the profile the run began with
   double runValue = kNoEnergyValue;
   for (gemmi::Model& model : structure.models)
@@ -124,7 +126,6 @@ std::string energyStructureText(std::string_view records, const std::vector<Resi
         const bool inRun = runStart != nullptr && residue.seqid.num.has_value() &&
                            *residue.seqid.num == *runStart->seqid.num;
         double value = inRun ? runValue : kNoEnergyValue;
-        if (!inRun) runStart = nullptr;
         if (!inRun && residue.seqid.num.has_value()) {
           const std::string icode =
               trimmed(std::string(1, residue.seqid.icode == '\0' ? ' ' : residue.seqid.icode));

@@ -204,9 +204,11 @@ class QV_API Scorer {
 // started are dropped. Not for use by two threads at once.
 class QV_API ScoreStream {
  public:
-  // `threads` workers (0: every CPU the process may use); a thread that
-  // cannot be started is a worker fewer, and with none next() scores the
-  // files itself. Throws Error for a request the tables cannot answer.
+  // At most `threads` workers (0: every CPU the process may use), started
+  // as files are pushed, no more than files pending, so a few files run on
+  // a few threads however many are allowed. A thread that cannot be started
+  // is a worker fewer, and with none next() scores the files itself. Throws
+  // Error for a request the tables cannot answer.
   ScoreStream(const Tables& tables, std::size_t threads = 0, const Options& options = {});
   ~ScoreStream();
   ScoreStream(const ScoreStream&) = delete;
@@ -219,9 +221,11 @@ class QV_API ScoreStream {
   // model with allModels), waiting at most `timeoutMs` milliseconds for them
   // (a year for any longer): false when they are not ready yet, so that a
   // caller can look at other things (an interrupt) between waits. Throws
-  // Error when none is pending.
+  // Error when none is pending; memory running out as the scores are built
+  // throws std::bad_alloc and loses that file's scores, the stream going on
+  // with the next.
   bool next(std::vector<Score>& scores, long timeoutMs);
-  // The threads that were started.
+  // The threads started so far.
   std::size_t workers() const;
 
  private:

@@ -16,6 +16,8 @@
 #include <set>
 #include <thread>
 
+#include "support/failing_allocations.hpp"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -113,8 +115,8 @@ TEST(PublicApi, StreamGivesScoresInTheOrderPushed) {
                                           kUbiquitin};
   for (const std::size_t threads : {1, 3}) {
     qv::ScoreStream stream(tables, threads);
-    EXPECT_EQ(stream.workers(), threads);
     for (const std::string& path : paths) stream.push(path);
+    EXPECT_EQ(stream.workers(), threads);
     EXPECT_EQ(stream.pending(), paths.size());
     for (const std::string& path : paths) {
       std::vector<qv::Score> scores;
@@ -138,6 +140,44 @@ TEST(PublicApi, StreamGivesScoresInTheOrderPushed) {
   stream.push(kUbiquitin);
   std::vector<qv::Score> scores;
   EXPECT_TRUE(stream.next(scores, std::numeric_limits<long>::max()));
+  // Workers start as files come, no more than are pending: one file asked
+  // of 64 threads runs on one.
+  qv::ScoreStream wide(tables, 64);
+  EXPECT_EQ(wide.workers(), 0u);
+  wide.push(kUbiquitin);
+  EXPECT_EQ(wide.workers(), 1u);
+  EXPECT_TRUE(wide.next(scores, std::numeric_limits<long>::max()));
+  EXPECT_EQ(wide.workers(), 1u);
+}
+
+// Memory running out while a file's scores are built loses that file's
+// scores alone: the files after it still come with their own paths. The
+// stream's paths once fell one behind the queue, labelling every later
+// file with the path of the one before it.
+TEST(PublicApi, StreamKeepsItsPathsWhenBuildingScoresFails) {
+  const qv::Tables tables(kData.string());
+  const std::vector<std::string> paths = {kUbiquitin, "/nonexistent/a.pdb", "/nonexistent/b.pdb"};
+  qv::ScoreStream stream(tables, 1);
+  for (const std::string& path : paths) stream.push(path);
+  std::vector<qv::Score> scores;
+  bool threw = false;
+  {
+    const qv::testing::FailingAllocations failing;
+    try {
+      stream.next(scores, 60000);
+    } catch (const std::bad_alloc&) {
+      threw = true;
+    }
+  }
+  ASSERT_TRUE(threw);
+  EXPECT_EQ(stream.pending(), 2u);
+  for (std::size_t i = 1; i < paths.size(); ++i) {
+    ASSERT_TRUE(stream.next(scores, 60000));
+    ASSERT_EQ(scores.size(), 1u);
+    EXPECT_EQ(scores[0].path, paths[i]);
+    EXPECT_EQ(scores[0].error, "Unable to open input file: " + paths[i]);
+  }
+  EXPECT_THROW(stream.next(scores, 0), qv::Error);
 }
 
 TEST(PublicApi, ProgramNamesRoundTrip) {

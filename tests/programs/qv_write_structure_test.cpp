@@ -11,6 +11,7 @@
 #include <tuple>
 
 #include "support/count_files.hpp"
+#include "support/pdb_records.hpp"
 #include "support/run_program.hpp"
 #include "support/structure_files.hpp"
 #include "support/table_folder.hpp"
@@ -139,6 +140,52 @@ TEST(QvWriteStructure, AtomsKeptInOrderWithTheirResiduesEnergy) {
     // Waters and the ligand carry no energy; everything else does.
     EXPECT_GT(withEnergy, before.size() / 2);
     EXPECT_LT(withEnergy, before.size());
+  }
+}
+
+// A water of another chain between two pieces of residue 3: calQVSCB4 skips
+// it and reads the pieces as one residue, calQV reads three residues. Each
+// piece carries the value of the row the program made of it; the second
+// piece once got 0.
+TEST(QvWriteStructure, PiecesOfAResidueAroundAWaterCarryTheirRowsValue) {
+  TempDir dir;
+  const std::string helix = qv::testing::leucineHelix(0, 6);
+  // Residue 3 is the 17th to 24th records; the water goes after its 20th.
+  std::size_t at = 0;
+  for (int line = 0; line < 20; ++line) at = helix.find('\n', at) + 1;
+  const std::string water = qv::testing::atomRecord("HETATM", 99, " O", "HOH", 'B', 500, 9, 9, 9);
+  writeFile(dir.path() / "pro.pdb", helix.substr(0, at) + water + helix.substr(at));
+  struct ProgramCase {
+    const char* program;
+    std::vector<int> rowOfResidue;  // per residue gemmi reads: 1, 2, 3, HOH, 3, 4, 5, 6; -1 none
+  };
+  const ProgramCase cases[] = {{"calQVSCB4", {0, 1, 2, -1, 2, 3, 4, 5}}, {"calQV", {0, 1, 2, 3, 4, 5, 6, 7}}};
+  for (const ProgramCase& c : cases) {
+    SCOPED_TRACE(c.program);
+    const ProgramRun run = qv::testing::runProgram(
+        QV_TOOL_PATH,
+        {"profile", "--data", qv::testing::tableFolder().string(), "pro.pdb", "--program", c.program, "-o",
+         "profile.tsv", "--b-factor", "total", "--write-structure", "out.pdb"},
+        dir.path());
+    ASSERT_EQ(run.status, 0) << run.err;
+    const qv::testing::TsvRows rows = qv::testing::parseTsv(readFile(dir.path() / "profile.tsv"));
+    ASSERT_EQ(rows.size(), static_cast<std::size_t>(c.rowOfResidue.back() + 1));
+    const gemmi::Structure written = readStructure(dir.path() / "out.pdb");
+    std::vector<const gemmi::Residue*> residues;
+    for (const gemmi::Chain& chain : written.models.at(0).chains)
+      for (const gemmi::Residue& residue : chain.residues) residues.push_back(&residue);
+    ASSERT_EQ(residues.size(), c.rowOfResidue.size());
+    for (std::size_t r = 0; r < residues.size(); ++r) {
+      const int row = c.rowOfResidue[r];
+      const double value = row < 0 ? 0 : std::stod(rows[static_cast<std::size_t>(row)].at("total"));
+      if (row >= 0) {
+        EXPECT_EQ(rows[static_cast<std::size_t>(row)].at("residue"), std::to_string(*residues[r]->seqid.num));
+      }
+      for (const gemmi::Atom& atom : residues[r]->atoms) {
+        EXPECT_NEAR(atom.b_iso, value, pdbTolerance(value))
+            << residues[r]->name << " " << residues[r]->seqid.str();
+      }
+    }
   }
 }
 

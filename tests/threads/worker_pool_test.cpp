@@ -47,6 +47,32 @@ TEST(WorkerPool, EveryWorkerThatRunsRunsOnceAndTheWorkGetsDone) {
   }
 }
 
+// Started on request, a pool starts one thread per add(), none past its
+// count, and tries none again after one that could not be had.
+TEST(WorkerPool, OnRequestEachAddStartsOneThread) {
+  for (const std::size_t allowed : {5, 2}) {
+    SCOPED_TRACE(std::to_string(allowed) + " threads to be had");
+    ScarceThreads threads{allowed};
+    const std::size_t expected = std::min<std::size_t>(3, allowed);
+    std::atomic<std::size_t> ran{0};
+    {
+      qv::WorkerPool pool(
+          3, [&](std::size_t) { ++ran; }, threads.starter(), qv::WorkerPool::Starting::onRequest);
+      EXPECT_EQ(threads.started, 0u);
+      std::vector<bool> added;
+      for (int k = 0; k < 5; ++k) added.push_back(pool.add());
+      threads.allowed = 10;
+      added.push_back(pool.add());
+      std::vector<bool> wanted(added.size(), false);
+      std::fill_n(wanted.begin(), expected, true);
+      EXPECT_EQ(added, wanted);
+      EXPECT_EQ(pool.started(), expected);
+    }
+    EXPECT_EQ(ran, expected);
+    EXPECT_EQ(threads.started, expected);
+  }
+}
+
 // Whoever throws, the threads are joined before the exception leaves; the
 // caller's exception wins over a thread's.
 TEST(WorkerPool, WhatTheWorkThrowsLeavesOnceEveryThreadIsJoined) {
