@@ -72,7 +72,9 @@ def test_a_stream_starts_no_more_threads_than_files(tables):
 
 
 CHILD = r"""
-import sys, qv
+import signal, sys, qv
+# Python leaves Ctrl-C ignored when its parent did (a shell's background job).
+signal.signal(signal.SIGINT, signal.default_int_handler)
 tables = qv.Tables(sys.argv[1])
 def paths():
     print("started", flush=True)
