@@ -49,18 +49,18 @@ void addDetails(const Tables& tables, ReportModel& model, std::size_t window, st
   if (!extended && !(score.calQV && score.calQV->ok)) return;
   model.profileProgram = extended ? Program::calQVSCB4 : Program::calQV;
   std::optional<Profile> read;
+  std::string why;
   try {
     read = tables.profile(score.path, model.profileProgram, 1, maxBytes);
+    if (!read->program.ok) why = read->program.error;
   } catch (const Error& error) {
-    std::fprintf(stderr, "qv report: %s: no profile: %s\n", score.path.c_str(), error.what());
+    why = error.what();
+  }
+  if (!read || !read->program.ok) {
+    std::fprintf(stderr, "qv report: %s: no profile: %s\n", score.path.c_str(), why.c_str());
     return;
   }
   Profile& profile = *read;
-  if (!profile.program.ok) {
-    std::fprintf(stderr, "qv report: %s: no profile: %s\n", score.path.c_str(),
-                 profile.program.error.c_str());
-    return;
-  }
   try {
     LoadOptions load;
     load.maxBytes = maxBytes;

@@ -64,7 +64,7 @@ def test_paths_are_taken_only_a_few_per_thread_ahead(tables, threads):
 
 def test_a_stream_starts_no_more_threads_than_files(tables):
     """`threads` is the most a stream runs: one file asked of 20000 threads
-    starts one. Every one was started at once, whatever the files."""
+    starts one thread, not 20000."""
     before = len(os.listdir("/proc/self/task"))
     scores = tables.iter_scores([UBIQUITIN], threads=20000)
     assert next(scores).ok
