@@ -120,7 +120,6 @@ else
   make_structures
 fi
 
-    awk -v last=$((10 + k * 66 / files)) '/^ATOM/ && substr($0, 23, 4) + 0 <= last' \
 export QV_DATA="$source_dir/data"
 start=$(date +%s.%N)
 timeout 600 "$source_dir/examples/slurm/submit.sh" paths.txt "$tasks" || fail "the recipe's jobs: $(cat ./*.log)"
@@ -139,3 +138,30 @@ assert any(r[status] == "ok" for r in sharded[1:]), "no structure scored"
 print(f"{len(sharded) - 1} rows from {sys.argv[3]} Slurm tasks, the same as one qv score run; "
       f"submission to table {float(sys.argv[5]) - float(sys.argv[4]):.1f} s")
 PY
+
+# Shards that fail, are killed or are cut short: the recipe must return (not
+# wait for ever), fail, leave no scores.tsv and name the shard in its message.
+# Each case puts a qv first on PATH that spoils shard 2 of 3 as named, and
+# runs the real one otherwise.
+real_qv=$(command -v qv)
+mkdir -p spoiled
+cases=(
+  "no tables~QV_DATA=/nonexistent exec $real_qv \"\$@\"~shard 2 of 3: no scores.2.tsv"
+  "killed by a signal~kill -9 \$PPID; sleep 10~shard 2 of 3: no scores.2.tsv"
+  "failed write~exec $real_qv \"\$@\" >/dev/full~shard 2 of 3: no scores.2.tsv"
+  "cut mid-row, status 1~$real_qv \"\$@\" | head -c 150; exit 1~shard 2 of 3: scores.2.tsv does not end in a newline"
+  "rows missing, status 0~$real_qv \"\$@\" | head -n 2~shard 2 of 3: scores.2.tsv holds 1 rows where its share is"
+)
+for c in "${cases[@]}"; do
+  IFS='~' read -r name spoil expected <<<"$c"
+  printf '#!/bin/bash\ncase "$*" in *"--shard 2/3"*) %s; exit ;; esac\nexec %s "$@"\n' "$spoil" "$real_qv" >spoiled/qv
+  chmod +x spoiled/qv
+  echo stale >scores.tsv
+  PATH="$PWD/spoiled:$PATH" timeout 300 "$source_dir/examples/slurm/submit.sh" paths.txt 3 >out.txt 2>err.txt
+  status=$?
+  [ "$status" -ne 0 ] && [ "$status" -ne 124 ] || fail "$name: the recipe exited with $status: $(cat err.txt)"
+  [ ! -e scores.tsv ] || fail "$name: scores.tsv left behind"
+  grep -qF "$expected" err.txt || fail "$name: the message does not say '$expected': $(cat err.txt)"
+  rm -f scores.*.tsv scores.*.tsv.part
+done
+echo "a failed, killed or cut shard fails the recipe, naming the shard"

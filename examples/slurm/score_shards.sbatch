@@ -4,11 +4,21 @@
 # submitted from. qv finds its tables as it always does (QV_DATA, which sbatch
 # passes on, else the installed tables).
 #   sbatch --array=1-N score_shards.sbatch PATHS_FILE
+# The rows go to scores.K.tsv.part, renamed to scores.K.tsv only when qv
+# score wrote them all: a task that fails or is killed leaves no scores.K.tsv
+# for the concatenation to take for a whole shard.
 #SBATCH --job-name=qv-score
 #SBATCH --cpus-per-task=1
 #SBATCH --output=qv-score.%A_%a.log
+out="scores.$SLURM_ARRAY_TASK_ID.tsv"
+rm -f "$out"
 qv score -q -j "$SLURM_CPUS_PER_TASK" --shard "$SLURM_ARRAY_TASK_ID/$SLURM_ARRAY_TASK_COUNT" \
-    @"$1" > "scores.$SLURM_ARRAY_TASK_ID.tsv"
-# 1: some files could not be scored, and their rows say why; anything else is an error.
+    @"$1" > "$out.part"
 status=$?
-[ "$status" -le 1 ] || exit "$status"
+# 1: every row is there and some say their structure failed; 2 or more: the
+# run failed and rows are missing.
+if [ "$status" -gt 1 ]; then
+    echo "qv score failed (exit status $status): shard $SLURM_ARRAY_TASK_ID has no table" >&2
+    exit "$status"
+fi
+mv -f "$out.part" "$out"

@@ -20,8 +20,16 @@ namespace qv::tool {
 using Action = std::function<int()>;
 
 // The exit status of every usage error (unknown subcommand or option, bad
-// option value); every other failure is 1.
+// option value); every other failure is 1, but in qv score.
 constexpr int kUsageError = 2;
+// qv score's status when the run itself failed and rows are missing (no
+// tables, an unreadable list, a failed write): 1 there means that every row
+// was written and some say their structure failed, which a batch may accept.
+constexpr int kRunFailed = 3;
+
+// Runs a subcommand's body; a failure it throws is said on standard error
+// and ends it with `failureStatus`.
+int runReporting(const Action& body, int failureStatus);
 
 // A whole number of at least `least` that fits T, refused in words:
 // CLI::PositiveNumber would state its range with every digit of the largest

@@ -20,7 +20,8 @@ int main(int argc, char** argv) {
   CLI::App app{"qv: train count tables, score and profile protein structures with the QV potentials"};
   app.set_version_flag("--version", std::string("qv ") + QV_VERSION);
   app.require_subcommand(1);
-  app.footer("Exit status: 0 on success, 1 on failure, 2 on a usage error.");
+  app.footer(
+      "Exit status: 0 on success, 1 on failure, 2 on a usage error; qv score adds 3 (see its --help).");
   std::vector<std::pair<CLI::App*, qv::tool::Action>> commands;
   const auto add = [&](qv::tool::Action (*adder)(CLI::App&)) {
     const std::size_t before = app.get_subcommands({}).size();
@@ -57,13 +58,22 @@ int main(int argc, char** argv) {
     // --help and --version end here too, with status 0.
     return app.exit(error) == 0 ? 0 : qv::tool::kUsageError;
   }
+  for (auto& [command, action] : commands)
+    if (command->parsed()) return qv::tool::runReporting(action, 1);
+  return 1;
+}
+
+namespace qv::tool {
+
+int runReporting(const Action& body, int failureStatus) {
   try {
-    for (auto& [command, action] : commands)
-      if (command->parsed()) return action();
+    return body();
   } catch (const std::bad_alloc&) {
     std::fputs("qv: out of memory\n", stderr);
   } catch (const std::exception& error) {
     std::fprintf(stderr, "qv: %s\n", error.what());
   }
-  return 1;
+  return failureStatus;
 }
+
+}  // namespace qv::tool

@@ -43,7 +43,7 @@ int runScore(const ScoreArguments& arguments) {
   std::vector<std::string> paths = expandInputs(arguments.inputs, std::cin);
   if (paths.empty()) {
     std::fputs("qv score: no structure files given or found\n", stderr);
-    return 1;
+    return kRunFailed;
   }
   if (!arguments.shard.empty()) {
     const auto [begin, end] = shardRange(paths.size(), parseShard(arguments.shard));
@@ -113,9 +113,10 @@ Action addScoreCommand(CLI::App& app) {
   command->footer(
       "Example: qv score -j 8 models/ > scores.tsv\n"
       "         qv score --json --program calQVSCB4 @list.txt | head\n"
-      "Rows are tab-separated (or JSON Lines) in input order; the exit status is 1 when any row failed,\n"
-      "2 on a usage error.");
-  return [arguments] { return runScore(*arguments); };
+      "Rows are tab-separated (or JSON Lines) in input order. Exit status: 0 when every row is ok; 1 when\n"
+      "every row was written and some say their structure failed; 2 on a usage error; 3 when the run\n"
+      "failed (no tables, an unreadable list, a failed write) and rows are missing.");
+  return [arguments] { return runReporting([&] { return runScore(*arguments); }, kRunFailed); };
 }
 
 }  // namespace qv::tool

@@ -4,6 +4,8 @@ machine and writes a row per file with the columns of `qv score`'s header
 
     python3 dask_scores.py DATA_FOLDER PATHS_FILE > scores.tsv
 
+Its exit status is `qv score`'s: 0 all scored, 1 some rows say failed, 3 rows missing.
+
 PATHS_FILE names one structure file a line, read as `qv score @PATHS_FILE`
 reads it (blank lines and lines starting with # skipped, spaces and tabs
 around a path trimmed); text fields are escaped as `qv score` escapes them
@@ -62,13 +64,21 @@ def write_tsv(rows, out):
 
 
 def main(data, paths_file):
-    paths = read_list(paths_file)
-    tables = qv.Tables(Path(data).resolve())  # absolute: the workers load it again
-    with local_cluster() as cluster, distributed.Client(cluster) as client:
-        rows = score_on_cluster(client, tables, paths)
-    sys.stdout.reconfigure(encoding="utf-8")
-    write_tsv(rows, sys.stdout)
+    """The exit status of `qv score`: 0 when every row is ok, 1 when some say failed, 3 when the run
+    failed and the table was not written whole."""
+    try:
+        paths = read_list(paths_file)
+        tables = qv.Tables(Path(data).resolve())  # absolute: the workers load it again
+        with local_cluster() as cluster, distributed.Client(cluster) as client:
+            rows = score_on_cluster(client, tables, paths)
+        sys.stdout.reconfigure(encoding="utf-8")
+        write_tsv(rows, sys.stdout)
+        sys.stdout.flush()
+    except Exception as error:  # noqa: BLE001 - any failure here leaves rows missing
+        print(f"dask_scores.py: {error}", file=sys.stderr)
+        return 3
+    return 0 if all(row["status"] == "ok" for row in rows) else 1
 
 
 if __name__ == "__main__":
-    main(*sys.argv[1:])
+    sys.exit(main(*sys.argv[1:]))

@@ -24,7 +24,7 @@ def test_the_recipe_writes_the_rows_qv_score_writes(tmp_path):
     listing.write_text("# models\r\n\n" + "".join(f"  {p}\r\n" for p in paths))
     run = subprocess.run([sys.executable, str(RECIPE), str(DATA), str(listing)], capture_output=True, text=True,
                          cwd=tmp_path)
-    assert run.returncode == 0, run.stderr
+    assert run.returncode == 1, run.stderr  # as qv score: rows written, some failed
     header, rows = tsv_rows(run.stdout)
     tool_header, tool_rows = qv_score_rows(paths)
     assert header == tool_header and len(rows) == len(tool_rows) == len(paths)
@@ -32,6 +32,15 @@ def test_the_recipe_writes_the_rows_qv_score_writes(tmp_path):
         assert {c: printed(c, field(c, t)) for c, t in zip(header, row)} == \
             {c: field(c, t) for c, t in zip(header, tool_row)}
     assert [r[header.index("status")] for r in rows[-2:]] == ["failed", "failed"]
+
+
+@pytest.mark.parametrize("data, listing", [("nowhere", "paths.txt"), (str(DATA), "no-such-list.txt")])
+def test_a_run_that_fails_writes_no_rows_and_exits_3(tmp_path, data, listing):
+    (tmp_path / "paths.txt").write_text(f"{varied_structures(tmp_path, 1)[0]}\n")
+    run = subprocess.run([sys.executable, str(RECIPE), data, listing], capture_output=True, text=True,
+                         cwd=tmp_path)
+    assert (run.returncode, run.stdout) == (3, ""), run.stderr
+    assert run.stderr.startswith("dask_scores.py: ")
 
 
 def test_each_worker_process_loads_the_tables_once(tmp_path):

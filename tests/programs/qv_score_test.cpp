@@ -247,7 +247,7 @@ TEST_F(QvScore, FoldersAreWalkedOnceEachAndAnEmptyListIsAnError) {
 
   fs::create_directory(dir_.path() / "empty");
   const ProgramRun none = qv({"score", "--data", data, "empty"}, dir_.path());
-  EXPECT_EQ(none.status, 1);
+  EXPECT_EQ(none.status, 3);
   EXPECT_EQ(none.out, "");
   EXPECT_NE(none.err.find("no structure files"), std::string::npos) << none.err;
 
@@ -263,14 +263,16 @@ TEST_F(QvScore, FoldersAreWalkedOnceEachAndAnEmptyListIsAnError) {
   EXPECT_NE(closedRows[1].at("error").find("Unable to read directory"), std::string::npos);
 }
 
-// A failed write ends the run at once, with status 1.
+// A failed write ends the run at once, with the status of a run whose rows
+// are missing (3), never that of rows written and marked failed (1): a batch
+// that accepts 1 must not take a cut table for a whole one.
 TEST_F(QvScore, FailedWriteIsAnError) {
   const std::string path = structure("pro.pdb", qv::testing::awkwardPdbText(false));
   for (const bool json : {false, true}) {
     std::vector<std::string> args = {"score", "--data", qv::testing::tableFolder().string(), path};
     if (json) args.push_back("--json");
     const ProgramRun run = qv(args, dir_.path(), "/dev/full");
-    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.status, 3);
     EXPECT_NE(run.err.find("unable to write"), std::string::npos) << run.err;
   }
 }
@@ -337,26 +339,30 @@ TEST_F(QvScore, ThreadsThatCannotStartLeaveTheirFilesToTheOthers) {
 
 // Run from a folder that holds tables, a named folder that does not must
 // still fail the run: scoring with other tables would be a silent wrong number.
-TEST_F(QvScore, NamedTableFolderWithoutTablesFailsTheRun) {
+TEST_F(QvScore, RunThatCannotStartWritesNoRows) {
   const std::string path = structure("pro.pdb", qv::testing::awkwardPdbText(false));
   const fs::path here = qv::testing::tableFolder();
   const std::string nowhere = (dir_.path() / "nowhere").string();
   TempDir empty;
+  // qv score's 3 says that rows are missing; other subcommands fail with 1.
   const struct {
     std::vector<std::string> args;
     const char* environment;  // QV_DATA, or null for unset
     std::string named;
-  } cases[] = {{{"score", "--data", nowhere, path}, nullptr, "--data " + nowhere},
+    int status;
+  } cases[] = {{{"score", "--data", nowhere, path}, nullptr, "--data " + nowhere, 3},
                {{"score", "--data", empty.path().string(), "--program", "calQV", path},
                 nullptr,
-                "--data " + empty.path().string()},
-               {{"score", path}, "/empty/qv/data", "QV_DATA /empty/qv/data"},
-               {{"profile", path}, "/empty/qv/data", "QV_DATA /empty/qv/data"}};
+                "--data " + empty.path().string(),
+                3},
+               {{"score", path}, "/empty/qv/data", "QV_DATA /empty/qv/data", 3},
+               {{"score", "@" + nowhere}, nullptr, "Unable to open list file: " + nowhere, 3},
+               {{"profile", path}, "/empty/qv/data", "QV_DATA /empty/qv/data", 1}};
   for (const auto& c : cases) {
     if (c.environment != nullptr) ::setenv("QV_DATA", c.environment, 1);
     const ProgramRun run = qv(c.args, here);
     ::unsetenv("QV_DATA");
-    EXPECT_EQ(run.status, 1) << c.named;
+    EXPECT_EQ(run.status, c.status) << c.named;
     EXPECT_EQ(run.out, "") << c.named;
     EXPECT_NE(run.err.find(c.named), std::string::npos) << run.err;
     EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
