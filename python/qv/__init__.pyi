@@ -142,4 +142,4 @@ def to_dataframe(scores: Iterable[Score], program: _Program | None = None) -> An
 
 def _tables_loads() -> int: ...
 
-_tables_cache: dict[tuple[bytes, str], Tables]
+_tables_cache: dict[tuple[bytes, str, str | None], Tables]
