@@ -339,10 +339,10 @@ PYBIND11_MODULE(qv, m) {
       },
       "scores"_a, "program"_a = py::none(),
       "A pandas DataFrame of `scores` (any iterable of Score), a row each as Score.to_dict(program) "
-      "gives it: the columns of `qv score`'s header in order, NaN for a field it leaves empty. With program "
-      "None, the "
-      "columns of every program that gave a result to any of them (both when none did). Needs pandas "
-      "(Debian's python3-pandas), which importing qv does not import.");
+      "gives it: the columns of `qv score`'s header in order, each of one dtype whatever the rows: string "
+      "for text, Int64 for model and counts (<NA> when empty), float64 for energies and z (NaN when "
+      "empty). With program None, the columns of every program that gave a result to any of them (both "
+      "when none did). Needs pandas (Debian's python3-pandas), which importing qv does not import.");
 
   py::class_<ScoreIterator>(m, "ScoreIterator", "Scores of Tables.iter_scores, in input order.")
       .def("__iter__", [](py::object self) { return self; })
