@@ -4,10 +4,9 @@ namespace py = pybind11;
 
 namespace qvpy {
 
-void checkPickledState(const py::tuple& state, std::size_t fields, const char* type) {
-  const py::object version = state.empty() ? py::none() : py::object(state[0]);
-  if (state.size() != fields + 1 || !py::isinstance<py::int_>(version) ||
-      !version.equal(py::int_(pickledStateVersion)))
+void checkPickledState(const py::tuple& state, std::size_t fields, const char* type, int version) {
+  const py::object pickled = state.empty() ? py::none() : py::object(state[0]);
+  if (state.size() != fields + 1 || !py::isinstance<py::int_>(pickled) || !pickled.equal(py::int_(version)))
     throw py::value_error(std::string("not a pickled ") + type +
                           " of this qv module: " + py::repr(state).cast<std::string>());
 }

@@ -10,11 +10,13 @@
 
 namespace qvpy {
 
+// Of a Score and a ProgramScore; each type's layout grows its own version.
 constexpr int pickledStateVersion = 1;
 
-// A ValueError unless `state` is of this version with `fields` after the
+// A ValueError unless `state` is of `version` with `fields` after the
 // version: a pickle of a newer module, or no pickle of ours at all.
-void checkPickledState(const pybind11::tuple& state, std::size_t fields, const char* type);
+void checkPickledState(const pybind11::tuple& state, std::size_t fields, const char* type,
+                       int version = pickledStateVersion);
 
 // A field pickled as bytes (a path or a message, exactly as the library holds it).
 std::string bytesField(const pybind11::handle& field);

@@ -14,12 +14,12 @@
 #include <vector>
 
 #include "made_objects.hpp"
-#include "pickled_state.hpp"
 #include "python_strings.hpp"
 #include "qv/qv.hpp"
 #include "score_frame.hpp"
 #include "score_row.hpp"
 #include "score_state.hpp"
+#include "tables_state.hpp"
 #include "text_signatures.hpp"
 
 namespace py = pybind11;
@@ -27,8 +27,6 @@ using namespace pybind11::literals;
 
 namespace {
 
-using qvpy::bytesField;
-using qvpy::checkPickledState;
 using qvpy::contentsArgument;
 using qvpy::messageObject;
 using qvpy::pathArgument;
@@ -239,8 +237,8 @@ struct pybind11::detail::type_caster<ScoreIterator> : qvpy::MadeObjectCaster<Sco
 
 namespace {
 
-// Tables unpickled in this process: each folder and program loaded once,
-// however many pickles of it arrive (a pool sends one with every task).
+// Tables unpickled in this process: each folder, program and fingerprint
+// loaded once, however many pickles of it arrive (a pool sends one with every task).
 // Guarded by the interpreter lock.
 std::size_t tablesLoads = 0;
 
@@ -264,7 +262,8 @@ PYBIND11_MODULE(qv, m) {
     try {
       if (pointer) std::rethrow_exception(pointer);
     } catch (const qv::Error& caught) {
-      error(caught.what());
+      // As bytes: a folder or path in it need not be UTF-8.
+      PyErr_SetObject(error.ptr(), messageObject(caught.what()).ptr());
     }
   });
 
@@ -340,10 +339,10 @@ PYBIND11_MODULE(qv, m) {
       },
       "scores"_a, "program"_a = py::none(),
       "A pandas DataFrame of `scores` (any iterable of Score), a row each as Score.to_dict(program) "
-      "gives it: the columns of `qv score`'s header in order, NaN for a field it leaves empty. With program "
-      "None, the "
-      "columns of every program that gave a result to any of them (both when none did). Needs pandas "
-      "(Debian's python3-pandas), which importing qv does not import.");
+      "gives it: the columns of `qv score`'s header in order, each of one dtype whatever the rows: string "
+      "for text, Int64 for model and counts (<NA> when empty), float64 for energies and z (NaN when "
+      "empty). With program None, the columns of every program that gave a result to any of them (both "
+      "when none did). Needs pandas (Debian's python3-pandas), which importing qv does not import.");
 
   py::class_<ScoreIterator>(m, "ScoreIterator", "Scores of Tables.iter_scores, in input order.")
       .def("__iter__", [](py::object self) { return self; })
@@ -355,7 +354,8 @@ PYBIND11_MODULE(qv, m) {
   m.attr("_tables_cache") = tablesCache;
   m.def(
       "_tables_loads", [] { return tablesLoads; },
-      "How many times unpickling has loaded tables in this process: once for each folder and program.");
+      "How many times unpickling has loaded tables in this process: once for each folder, program and "
+      "fingerprint.");
 
   py::class_<qv::Tables>(m, "Tables", "A count-table set, loaded once; safe to share between threads.")
       .def(py::init([](const py::object& folder, const std::string& program) {
@@ -390,28 +390,26 @@ PYBIND11_MODULE(qv, m) {
                  ", fingerprint " + tables.fingerprint().substr(0, 12) +
                  (tables.nativesNote().empty() ? ", z from natives>" : ", z incomplete: see natives_note>"));
            })
-      // Pickled as what it was loaded from (the folder found by a search too),
-      // and loaded again once per process, however many pickles of it arrive.
-      .def(py::pickle(
-          [](const qv::Tables& tables) {
-            return py::make_tuple(qvpy::pickledStateVersion, py::bytes(tables.folder()),
-                                  programName(tables.programs()));
-          },
-          [](const py::tuple& state) {
-            checkPickledState(state, 2, "Tables");
-            const std::string folder = bytesField(state[1]);
-            const qv::Program program = programNamed(state[2].cast<std::string>());
-            const py::tuple key = py::make_tuple(py::bytes(folder), programName(program));
-            py::dict cache = py::reinterpret_borrow<py::dict>(tablesCache);
-            if (!cache.contains(key)) {
-              qv::Tables loaded = withoutLock([&] { return qv::Tables(folder, program); });
-              ++tablesLoads;
-              warnOfNatives(loaded, nativesWarning);
-              // Another thread may have loaded the same meanwhile: the first kept serves all.
-              cache.attr("setdefault")(key, py::cast(std::move(loaded)));
-            }
-            return cache[key].cast<qv::Tables>();
-          }))
+      // Pickled as what it was loaded from (the folder found by a search too)
+      // and the fingerprint of what was loaded; loaded again once per process,
+      // however many pickles of it arrive, and refused when the folder holds
+      // other tables there.
+      .def(py::pickle([](const qv::Tables& tables) { return qvpy::tablesState(tables); },
+                      [](const py::tuple& state) {
+                        const qvpy::PickledTables pickled = qvpy::pickledTables(state);
+                        const py::tuple key = pickled.cacheKey();
+                        py::dict cache = py::reinterpret_borrow<py::dict>(tablesCache);
+                        if (!cache.contains(key)) {
+                          qv::Tables loaded =
+                              withoutLock([&] { return qv::Tables(pickled.folder, pickled.program); });
+                          ++tablesLoads;
+                          pickled.check(loaded);
+                          warnOfNatives(loaded, nativesWarning);
+                          // Another thread may have loaded the same meanwhile: the first kept serves all.
+                          cache.attr("setdefault")(key, py::cast(std::move(loaded)));
+                        }
+                        return cache[key].cast<qv::Tables>();
+                      }))
       .def_property_readonly(
           "fingerprint", &qv::Tables::fingerprint,
           "SHA-256 of the tables' sha256sum listing: what `sha256sum data.dat qv.dat scb.dat "

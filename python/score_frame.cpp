@@ -24,6 +24,13 @@ py::module_ pandas() {
   }
 }
 
+// Text as pandas' string dtype, counts as the nullable Int64, energies and z
+// as float64 with NaN when empty: what read_csv gives with the README's dtypes.
+const char* columnDtype(qv::ScoreField::Kind kind) {
+  if (kind == qv::ScoreField::Kind::text) return "string";
+  return kind == qv::ScoreField::Kind::count ? "Int64" : "float64";
+}
+
 }  // namespace
 
 py::object scoreFrame(const py::iterable& scores, std::optional<qv::Program> program) {
@@ -40,11 +47,19 @@ py::object scoreFrame(const py::iterable& scores, std::optional<qv::Program> pro
     held.push_back(py::reinterpret_borrow<py::object>(item));
   }
   const qv::Program asked = program ? *program : programsOfRow(calQV, calQVSCB4);
-  py::list rows;
-  for (const py::object& item : held) rows.append(scoreRow(item.cast<const qv::Score&>(), asked));
-  // The columns even of no rows: those of an empty Score's row.
-  const py::list columns(scoreRow(qv::Score{}, asked));
-  return module.attr("DataFrame")(rows, py::arg("columns") = columns);
+  // A column at a time, each of its kind's dtype whatever its rows hold: the
+  // same for no rows, failed rows and any mix, so that frames concatenate.
+  const std::vector<qv::ScoreField> header = qv::scoreFields(qv::Score{}, asked);
+  std::vector<py::list> values(header.size());
+  for (const py::object& item : held) {
+    const py::dict row = scoreRow(item.cast<const qv::Score&>(), asked);
+    for (std::size_t k = 0; k < header.size(); ++k) values[k].append(row[py::str(header[k].column)]);
+  }
+  const py::object series = module.attr("Series");
+  py::dict columns;
+  for (std::size_t k = 0; k < header.size(); ++k)
+    columns[py::str(header[k].column)] = series(values[k], py::arg("dtype") = columnDtype(header[k].kind));
+  return module.attr("DataFrame")(columns);
 }
 
 }  // namespace qvpy

@@ -11,7 +11,8 @@
 namespace qvpy {
 
 // A DataFrame of `scores` (any iterable of qv.Score), one row each as Score.to_dict(program) gives
-// it; with no program, the columns of every program that gave a result to any of them.
+// it; with no program, the columns of every program that gave a result to any of them. Each column
+// has its kind's dtype whatever the rows: string, Int64 (counts) or float64 (NaN when empty).
 // Raises ImportError naming the packages to install when pandas cannot be imported.
 // Call with the interpreter lock held.
 pybind11::object scoreFrame(const pybind11::iterable& scores, std::optional<qv::Program> program);

@@ -137,9 +137,10 @@ class ScoreIterator(Iterator[Score]):
 
 # pandas ships no type information: the frame is Any to a type checker.
 def to_dataframe(scores: Iterable[Score], program: _Program | None = None) -> Any:
-    """A pandas.DataFrame of the scores, a row each as Score.to_dict(program) gives it;
-    needs pandas (python3-pandas), imported only by this call."""
+    """A pandas.DataFrame of the scores, a row each as Score.to_dict(program) gives it, each column of
+    one dtype whatever the rows (string, Int64, float64); needs pandas (python3-pandas), imported only by
+    this call."""
 
 def _tables_loads() -> int: ...
 
-_tables_cache: dict[tuple[bytes, str], Tables]
+_tables_cache: dict[tuple[bytes, str, str | None], Tables]

@@ -1,16 +1,15 @@
 """qv.to_dataframe: the rows of `qv score` as pandas reads its TSV; pandas imported by that call only."""
-import csv
 import io
+import re
 import subprocess
 import sys
+import textwrap
 
 import pytest
 
 import qv
-from places import BIN, DATA, UBIQUITIN
+from places import BIN, DATA, SOURCE, UBIQUITIN
 from tool_rows import qv_score_output, varied_structures
-
-TEXT_COLUMNS = ("path", "status", "error")
 
 
 def test_importing_qv_does_not_import_pandas():
@@ -26,26 +25,57 @@ def test_without_pandas_the_helper_says_what_to_install(monkeypatch):
     assert "pip install pandas" in str(raised.value) and isinstance(raised.value.__cause__, ImportError)
 
 
+def readme_read_scores():
+    """read_scores and QV_DTYPES as the README gives them to users."""
+    text = (SOURCE / "README.md").read_text()
+    blocks = re.findall(r"(?:^(?: {4}.*)?\n)+", text, flags=re.M)
+    (block,) = [b for b in blocks if "def read_scores(" in b]
+    names = {}
+    exec(textwrap.dedent(block), names)
+    return names["read_scores"], names["QV_DTYPES"]
+
+
+# Which of varied_structures(folder, 2): two that score, a water calQVSCB4 fails on, a missing file.
+ROW_MIXES = {
+    "all ok": [0, 1],
+    "all failed": [2, 3],
+    "unreadable only": [3],
+    "mixed": [0, 1, 2, 3],
+    "no rows": [],
+}
+
+
 @pytest.mark.skipif(BIN is None, reason="QV_BIN_DIR names the folder of the built qv")
-@pytest.mark.parametrize("program", ["both", "calQV", "calQVSCB4"])
-def test_the_frame_is_what_pandas_reads_from_qv_score(tmp_path, program):
-    pandas = pytest.importorskip("pandas")
+@pytest.mark.parametrize("mix, program", [(mix, "both") for mix in ROW_MIXES]
+                         + [("mixed", "calQV"), ("mixed", "calQVSCB4")])
+def test_the_frame_is_what_pandas_reads_from_qv_score_with_the_readme_dtypes(tmp_path, mix, program):
+    pytest.importorskip("pandas")
     numpy = pytest.importorskip("numpy")
-    paths = varied_structures(tmp_path, 3)
+    read_scores, dtypes = readme_read_scores()
+    structures = varied_structures(tmp_path, 2)
+    paths = [structures[k] for k in ROW_MIXES[mix]]
     # From a stream of Scores; the columns are those of the programs that gave a result.
     frame = qv.to_dataframe(qv.Tables(DATA).iter_scores(paths, threads=1, program=program))
-    text = qv_score_output(paths, program)
-    header = text.split("\n", 1)[0].split("\t")
-    expected = pandas.read_csv(io.StringIO(text), sep="\t", quoting=csv.QUOTE_NONE, keep_default_na=False,
-                               na_values={c: [""] for c in header if c not in TEXT_COLUMNS})
-    assert list(frame.columns) == header and len(frame) == len(expected) == len(paths)
-    assert frame.dtypes.to_dict() == expected.dtypes.to_dict()
-    for column in header:
-        if column in TEXT_COLUMNS:
+    # qv score wants an input: the rows of no paths are its header alone.
+    text = qv_score_output(paths, program) if paths else qv_score_output(structures, program).split("\n")[0] + "\n"
+    expected = read_scores(io.StringIO(text))
+    assert list(frame.columns) == list(expected.columns) and len(frame) == len(expected) == len(paths)
+    assert frame.dtypes.to_dict() == expected.dtypes.to_dict() == {c: dtypes[c] for c in frame.columns}
+    for column in frame.columns:
+        if dtypes[column] == "string":
             assert frame[column].tolist() == expected[column].tolist(), column
-        else:  # to the digits qv score prints
-            numpy.testing.assert_allclose(frame[column], expected[column], rtol=0,
-                                          atol=1e-3 if column.endswith("_z") else 1e-6, err_msg=column)
+        else:  # to the digits qv score prints; NaN and <NA> where it left the field empty
+            numpy.testing.assert_allclose(frame[column].astype("float64"), expected[column].astype("float64"),
+                                          rtol=0, atol=1e-3 if column.endswith("_z") else 1e-6, err_msg=column)
+
+
+def test_frames_of_shards_concatenate_to_the_frame_of_all_their_scores(tmp_path):
+    pandas = pytest.importorskip("pandas")
+    tables = qv.Tables(DATA)
+    structures = varied_structures(tmp_path, 2)
+    shards = [[tables.score(structures[k]) for k in mix] for mix in ROW_MIXES.values()]
+    joined = pandas.concat([qv.to_dataframe(shard) for shard in shards], ignore_index=True)
+    pandas.testing.assert_frame_equal(joined, qv.to_dataframe([s for shard in shards for s in shard]))
 
 
 @pytest.mark.parametrize("programs, program, columns_of", [
@@ -63,8 +93,8 @@ def test_the_columns_are_those_of_every_program_that_gave_a_result(programs, pro
     frame = qv.to_dataframe(scores, program=program)
     assert isinstance(frame, pandas.DataFrame)
     assert list(frame.columns) == list(tables.score("missing.pdb").to_dict(program=columns_of))
-    # pandas holds None as NaN (and so ints beside it as floats, which compare equal)
-    records = [{c: None if v != v else v for c, v in row.items()} for row in frame.to_dict("records")]
+    # pandas holds None as NaN or <NA>
+    records = [{c: None if pandas.isna(v) else v for c, v in row.items()} for row in frame.to_dict("records")]
     assert records == [s.to_dict(program=columns_of) for s in scores]
 
 

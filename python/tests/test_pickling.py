@@ -1,6 +1,7 @@
 """Scores pickle as their data, path bytes and all; Tables pickle as the
-folder and program they were loaded from and load once per process, however
-many pickles of them arrive, in a spawned pool too."""
+folder and program they were loaded from with the fingerprint of what was
+loaded, load once per process, however many pickles of them arrive, in a
+spawned pool too, and are refused where that folder holds other tables."""
 import multiprocessing
 import os
 import pickle
@@ -82,6 +83,9 @@ def test_scores_of_every_kind_come_back_field_by_field(structures, tmp_path):
     (qv.ProgramScore, (2, True, b"", 1, 1, 0.0, 0.0, 0.0, None), ValueError),
     (qv.Tables, (1, str(DATA), "both"), TypeError),
     (qv.Tables, (2, os.fsencode(DATA), "both"), ValueError),
+    (qv.Tables, (2, os.fsencode(DATA), "both", b"7f0f"), TypeError),
+    (qv.Tables, (3, os.fsencode(DATA), "both", "7f0f"), ValueError),
+    (qv.Tables, (1, os.fsencode(DATA), "both", "7f0f"), ValueError),
 ])
 def test_a_state_of_another_version_or_shape_is_refused(cls, state, error):
     with pytest.raises(error):
@@ -127,6 +131,69 @@ def test_tables_found_by_search_pickle_as_the_folder_found(monkeypatch):
     monkeypatch.setenv("QV_DATA", "/nonexistent/tables")
     again = pickle.loads(pickle.dumps(found))
     assert again.folder == found.folder and again.fingerprint == found.fingerprint
+
+
+def retrain(folder):
+    """Other tables in the same folder, as a retraining leaves it: data.dat now holds qv.dat's counts."""
+    folder = os.fsencode(folder)
+    shutil.copyfile(folder + b"/qv.dat", folder + b"/data.dat")
+
+
+# Retrained tables beside the natives of the old ones give no z, and say so.
+@pytest.mark.filterwarnings("ignore::qv.NativesWarning")
+def test_a_folder_retrained_since_the_pickle_is_refused_and_the_cache_keeps_each_set_apart(tmp_path):
+    folder = copy_tables(os.fsencode(tmp_path) + b"/tables-" + NOT_UTF8)
+    old = qv.Tables(folder)
+    pickled_old = pickle.dumps(old)
+    old_copy = pickle.loads(pickled_old)
+    retrain(folder)
+    new = qv.Tables(folder)
+    assert new.fingerprint != old.fingerprint
+    # The process already holds the pickled tables: it serves those, not the folder's new ones.
+    loads = qv._tables_loads()
+    assert pickle.loads(pickled_old).fingerprint == old.fingerprint and qv._tables_loads() == loads
+    # Pickles of the new tables load them, not the old copy held under the same folder name.
+    new_copy = pickle.loads(pickle.dumps(new))
+    assert new_copy.fingerprint == new.fingerprint
+    assert fields(new_copy.score(UBIQUITIN)) == fields(new.score(UBIQUITIN))
+    assert fields(old_copy.score(UBIQUITIN)) == fields(old.score(UBIQUITIN))
+    assert new.score(UBIQUITIN).calQV.total != old.score(UBIQUITIN).calQV.total
+    # A process that never held the old tables refuses their pickle, naming both sets.
+    qv._tables_cache.clear()
+    with pytest.raises(qv.Error) as refused:
+        pickle.loads(pickled_old)
+    message = str(refused.value)
+    assert old.fingerprint in message and new.fingerprint in message and "tables-caf\\xe9" in message
+
+
+@pytest.mark.filterwarnings("ignore::qv.NativesWarning")
+def test_a_relative_folder_unpickled_in_another_working_directory(tmp_path, monkeypatch):
+    """It is read from that directory: the same tables there are used, other tables refused."""
+    for place in ("here", "same", "other"):
+        copy_tables(tmp_path / place / "tables")
+    retrain(tmp_path / "other" / "tables")
+    monkeypatch.chdir(tmp_path / "here")
+    tables = qv.Tables("tables")
+    pickled = pickle.dumps(tables)
+    qv._tables_cache.clear()
+    monkeypatch.chdir(tmp_path / "same")
+    assert pickle.loads(pickled).fingerprint == tables.fingerprint
+    qv._tables_cache.clear()
+    monkeypatch.chdir(tmp_path / "other")
+    with pytest.raises(qv.Error, match=f"fingerprint {tables.fingerprint}.*tables.*fingerprint "
+                                       f"{qv.Tables('tables').fingerprint}"):
+        pickle.loads(pickled)
+
+
+@pytest.mark.filterwarnings("ignore::qv.NativesWarning")
+def test_a_pickle_of_an_older_module_loads_its_folder_as_it_is(tmp_path):
+    """Version 1 held no fingerprint: nothing to check the folder against."""
+    folder = copy_tables(tmp_path / "tables")
+    retrain(folder)
+    copy = qv.Tables.__new__(qv.Tables)
+    copy.__setstate__((1, os.fsencode(folder), "calQV"))
+    assert copy.fingerprint == qv.Tables(folder, program="calQV").fingerprint
+    assert copy.folder == str(folder) and copy.programs == "calQV"
 
 
 def score_in_worker(tables, path):
