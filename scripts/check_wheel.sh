@@ -2,7 +2,9 @@
 # Builds the qv wheel as pip does, from a copy of the source tree, installs it
 # into a fresh virtual environment without the network, and uses it there from
 # an empty folder: it must find the tables it holds, give the scorers' own
-# totals, carry its version in its metadata, and pass the Python tests.
+# totals, carry its version in its metadata, and pass the tests of where the
+# module and its tables are found, its type stubs and its pickling (the rest
+# test the same sources, which the build tree's run has passed).
 # Usage: scripts/check_wheel.sh [BUILD_DIR]   (where calQV and calQVSCB4 are built)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -49,4 +51,5 @@ echo "$got"
 run "$python" "$source/python/tests/typed_example.py" "$source/data/examples/1ubq.pdb" >/dev/null
 site=$("$python" -c "import sysconfig; print(sysconfig.get_path('platlib'))")
 run QV_EXPECT_MODULE_IN="$scratch/venv" QV_EXPECT_TABLES_IN="$site/qv/share/qv" QV_BIN_DIR="$build" QV_SOURCE_DIR="$source" \
-  "$python" -m pytest -q -p no:cacheprovider "$source/python/tests"
+  "$python" -m pytest -q -p no:cacheprovider "$source/python/tests/test_qv_module.py" \
+  "$source/python/tests/test_type_stubs.py" "$source/python/tests/test_pickling.py"

@@ -1,18 +1,26 @@
 #!/usr/bin/env bash
-# Runs every test twice: on the release build, and on a build with
-# AddressSanitizer and UndefinedBehaviorSanitizer. Then installs the release
-# build into a scratch prefix and checks the install as its users meet it:
-# a program built against the installed CMake package, and the Python module
+# Runs every test on the release build, then again on a build with
+# AddressSanitizer and UndefinedBehaviorSanitizer (but for the checks of
+# shell scripts, pages and man pages, which no sanitizer changes: the Slurm
+# recipe, the report in a browser, the man pages). Then installs the release
+# build into a scratch prefix and checks the install as its users meet it: a
+# program built against the installed CMake package, and the Python module
 # imported from the prefix; and builds the Python wheel as pip does and uses it
-# from a fresh virtual environment.
+# from a fresh virtual environment. QV_STEP_TIMES=file gets each step's time.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
-cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build build -j"$jobs"
-ctest --test-dir build --output-on-failure -j"$jobs"
-cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQV_SANITIZE=ON >/dev/null
-cmake --build build-sanitize -j"$jobs"
-ctest --test-dir build-sanitize --output-on-failure -j"$jobs"
-bash scripts/check_install.sh build
-bash scripts/check_wheel.sh build
+step() {
+  local name=$1 start=$SECONDS
+  shift
+  "$@"
+  [ -z "${QV_STEP_TIMES:-}" ] || printf '%-28s %5d s\n' "$name" $((SECONDS - start)) >>"$QV_STEP_TIMES"
+}
+step "release build" eval 'cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null && cmake --build build -j"$jobs"'
+step "release tests" ctest --test-dir build --output-on-failure -j"$jobs"
+step "sanitizer build" eval 'cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQV_SANITIZE=ON >/dev/null &&
+  cmake --build build-sanitize -j"$jobs"'
+step "sanitizer tests" ctest --test-dir build-sanitize --output-on-failure -j"$jobs" \
+  -E '^(slurm_recipe|report_in_browser|man_pages)$'
+step "install check" bash scripts/check_install.sh build
+step "wheel check" bash scripts/check_wheel.sh build
