@@ -48,8 +48,12 @@ std::vector<LabelledModel> readLabels(std::istream& in, const std::string& label
   usedColumn = labelColumn;
   if (usedColumn.empty()) usedColumn = columnOf(header, "tm_score") >= 0 ? "tm_score" : "rmsd";
   const int label = columnOf(header, usedColumn);
-  if (model < 0) throw std::runtime_error("label file has no 'model' column");
-  if (label < 0) throw std::runtime_error("label file has no '" + usedColumn + "' column");
+  // Naming the columns found shows a wrong separator or a misspelt name at once.
+  std::string found;
+  for (const std::string& name : header) found += (found.empty() ? "'" : ", '") + name + "'";
+  if (model < 0 || label < 0)
+    throw std::runtime_error("label file has no '" + std::string(model < 0 ? "model" : usedColumn) +
+                             "' column; its columns are " + found);
   const bool byLabel = native < 0 && nativesFromLabels;
   if (byLabel && usedColumn != "rmsd" && usedColumn != "tm_score")
     throw std::runtime_error("natives from labels: the perfect value of '" + usedColumn +

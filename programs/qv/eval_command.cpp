@@ -48,13 +48,17 @@ std::string fixed3(double value) {
 
 std::string figureLines(const std::string& program, const Evaluation& evaluation) {
   std::string text;
-  for (const TargetFigures& f : evaluation.targets)
-    text += program + '\t' + f.target + '\t' + std::to_string(f.decoys) + '\t' +
+  std::size_t decoys = 0;
+  for (const TargetFigures& f : evaluation.targets) {
+    text += program + '\t' + f.target + "\t1\t" + std::to_string(f.decoys) + '\t' +
             (f.ranked() ? (f.nativeFirst ? "yes" : "no") : "-") + '\t' + fixed3(f.nativeZ) + '\t' +
             fixed3(f.pearson) + '\n';
-  return text + program + "\tall\t" + std::to_string(evaluation.targets.size()) + " targets\t" +
-         std::to_string(evaluation.nativesFirst) + '/' + std::to_string(evaluation.natives) + '\t' +
-         fixed3(evaluation.meanZ) + '\t' + fixed3(evaluation.meanPearson) + '\n';
+    decoys += f.decoys;
+  }
+  return text + program + "\tall\t" + std::to_string(evaluation.targets.size()) + '\t' +
+         std::to_string(decoys) + '\t' + std::to_string(evaluation.nativesFirst) + '/' +
+         std::to_string(evaluation.natives) + '\t' + fixed3(evaluation.meanZ) + '\t' +
+         fixed3(evaluation.meanPearson) + '\n';
 }
 
 // Each picture is replaced on its own, so that one that cannot be written (a
@@ -138,10 +142,11 @@ int eval(const EvalArguments& arguments) {
   const std::vector<ProgramEvaluation> programs = {{"calQV", calQV, evaluate(models, calQV)},
                                                    {"calQVSCB4", calQVSCB4, evaluate(models, calQVSCB4)}};
   // Which tables made the figures, kept with them.
-  const std::string text =
-      "# count tables: " + tables.folder() + " (" + tables.foundAs() + "), fingerprint " +
-      tables.fingerprint() + "\nprogram\ttarget\tdecoys\tnative_first\tnative_z\tr_energy_" + column + "\n" +
-      figureLines("calQV", programs[0].evaluation) + figureLines("calQVSCB4", programs[1].evaluation);
+  const std::string text = "# count tables: " + tables.folder() + " (" + tables.foundAs() +
+                           "), fingerprint " + tables.fingerprint() +
+                           "\nprogram\ttarget\ttargets\tdecoys\tnative_first\tnative_z\tr_energy_" + column +
+                           "\n" + figureLines("calQV", programs[0].evaluation) +
+                           figureLines("calQVSCB4", programs[1].evaluation);
   if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() || std::fflush(stdout) != 0)
     throw OutputError("unable to write the figures to standard output (" + std::string(std::strerror(errno)) +
                       ")");

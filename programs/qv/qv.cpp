@@ -20,6 +20,10 @@ int main(int argc, char** argv) {
   CLI::App app{"qv: train count tables, score and profile protein structures with the QV potentials"};
   app.set_version_flag("--version", std::string("qv ") + QV_VERSION);
   app.require_subcommand(1);
+  // Every message of the parser as qv's own: "qv: inputs is required".
+  app.failure_message([](const CLI::App* app, const CLI::Error& error) {
+    return "qv: " + CLI::FailureMessage::simple(app, error);
+  });
   app.footer(
       "Exit status: 0 on success, 1 on failure, 2 on a usage error; qv score adds 3 (see its --help).");
   std::vector<std::pair<CLI::App*, qv::tool::Action>> commands;

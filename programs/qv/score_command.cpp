@@ -64,14 +64,15 @@ int runScore(const ScoreArguments& arguments) {
 
   if (!arguments.json) writeOut(tsvHeader(options.program));
   ProgressBar progress(paths.size(), progressWanted);
-  bool allScored = true;
+  std::size_t rows = 0, failed = 0;
   tables.scoreEach(
       paths,
       [&](std::size_t index, std::vector<Score>& scores) {
         std::string lines;
         for (const Score& score : scores) {
           lines += arguments.json ? jsonRow(score, options.program) : tsvRow(score, options.program);
-          allScored = allScored && score.ok;
+          ++rows;
+          failed += score.ok ? 0 : 1;
         }
         writeOut(lines);
         progress.update(index + 1);
@@ -79,7 +80,12 @@ int runScore(const ScoreArguments& arguments) {
       },
       arguments.threads, options);
   progress.finish();
-  return allScored ? 0 : 1;
+  // Said whether or not standard error is a terminal: a batch's log is where
+  // a failed structure is looked for.
+  if (failed != 0 && !arguments.quiet)
+    std::fprintf(stderr, "qv: %zu of %zu %s could not be scored; see the status column\n", failed, rows,
+                 arguments.allModels ? "models" : "structures");
+  return failed == 0 ? 0 : 1;
 }
 
 }  // namespace
@@ -108,7 +114,8 @@ Action addScoreCommand(CLI::App& app) {
           return std::string(error.what());
         }
       });
-  command->add_flag("-q,--quiet", arguments->quiet, "No progress bar on a terminal");
+  command->add_flag("-q,--quiet", arguments->quiet,
+                    "No progress bar on a terminal, no line on how many structures failed");
   addMaxSizeOption(*command, arguments->maxBytes);
   command->footer(
       "Example: qv score -j 8 models/ > scores.tsv\n"

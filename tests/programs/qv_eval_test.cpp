@@ -86,7 +86,14 @@ TEST(QvEval, NativesComeFromTheNativeColumnOrTheRuleWhenAsked) {
       for (const auto& [column, field] : row) EXPECT_EQ(field.find("nan"), std::string::npos) << column;
       const std::string& target = row.at("target");
       if (target == "all") {
-        EXPECT_EQ(row.at("decoys"), "3 targets");
+        EXPECT_EQ(row.at("targets"), "3");
+        std::size_t decoys = 0;  // every target's, each a number
+        for (const auto& other : rows)
+          if (other.at("program") == row.at("program") && other.at("target") != "all") {
+            EXPECT_EQ(other.at("targets"), "1");
+            decoys += std::stoul(other.at("decoys"));
+          }
+        EXPECT_EQ(row.at("decoys"), std::to_string(decoys));
         const std::string count = std::to_string(c.natives.size());
         EXPECT_EQ(row.at("native_first").substr(row.at("native_first").find('/')), "/" + count);
         EXPECT_EQ(row.at("native_z").empty(), c.natives.empty());

@@ -111,7 +111,15 @@ TEST_F(QvScore, FailedFileInTheMiddleKeepsItsPlaceAndTheRunGoesOn) {
     EXPECT_EQ(rows[1].at("calQVSCB4_total"), "");
     EXPECT_EQ(rows[2].at("error").rfind("Unable to read mmCIF file: " + junk, 0), 0u);
     EXPECT_NE(rows[3].at("calQVSCB4_total"), "");
+    // Standard error is no terminal here, and still says that rows failed.
+    EXPECT_NE(run.err.find("qv: 2 of 4 structures could not be scored; see the status column\n"),
+              std::string::npos)
+        << run.err;
   }
+  const ProgramRun quiet =
+      qv({"score", "-q", "--data", qv::testing::tableFolder().string(), good, missing}, dir_.path());
+  EXPECT_EQ(quiet.status, 1);
+  EXPECT_EQ(quiet.err.find("could not be scored"), std::string::npos) << quiet.err;
 }
 
 TEST_F(QvScore, ShardsTogetherScoreEveryInputOnceInOrder) {

@@ -125,7 +125,7 @@ TEST(QvEval, PrintsFiguresPerTargetAndOverallForBothPrograms) {
   // printed for the others; the run did not do all it was asked, so exits 1.
   EXPECT_EQ(run.status, 1) << run.err;
   EXPECT_NE(run.err.find("gone.pdb"), std::string::npos);
-  for (const char* row : {"calQV\tT\t2\t", "calQVSCB4\tT\t2\t", "calQV\tall\t", "calQVSCB4\tall\t"})
+  for (const char* row : {"calQV\tT\t1\t2\t", "calQVSCB4\tT\t1\t2\t", "calQV\tall\t", "calQVSCB4\tall\t"})
     EXPECT_NE(run.out.find(row), std::string::npos) << row << "\n" << run.out;
 }
 

@@ -47,6 +47,7 @@ TEST(QvUsage, EveryUsageErrorExitsTwoWithAReadableMessage) {
     EXPECT_EQ(run.out, "") << shown;
     for (const std::string& word : c.said)
       EXPECT_NE(run.err.find(word), std::string::npos) << shown << run.err;
+    EXPECT_EQ(run.err.rfind("qv: ", 0), 0u) << shown << run.err;
     // CLI11's own ranges print the largest double in full.
     std::istringstream lines(run.err);
     for (std::string line; std::getline(lines, line);) EXPECT_LT(line.size(), 200u) << shown << line;

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <sstream>
+#include <tuple>
 
 namespace {
 
@@ -34,8 +35,18 @@ TEST(DecoyEvaluation, LabelFilesOfBothShapesAreRead) {
 
   std::istringstream bad("model\trmsd\nn.pdb\tabc\n");
   EXPECT_THROW(qv::readLabels(bad, "", column), std::runtime_error);
-  std::istringstream missing("model\ttm_score\n");
-  EXPECT_THROW(qv::readLabels(missing, "gdt_ts", column), std::runtime_error);
+  // A column missing is named with the columns there are.
+  for (const auto& [text, asked, said] :
+       {std::tuple{"model\ttm_score\n", "gdt_ts", "no 'gdt_ts' column; its columns are 'model', 'tm_score'"},
+        {"model tm_score\n", "", "no 'model' column; its columns are 'model tm_score'"}}) {
+    std::istringstream missing(text);
+    try {
+      qv::readLabels(missing, asked, column);
+      ADD_FAILURE() << text;
+    } catch (const std::runtime_error& error) {
+      EXPECT_NE(std::string(error.what()).find(said), std::string::npos) << error.what();
+    }
+  }
   // A second native of a target.
   std::istringstream twice("model\ttarget\tnative\ttm_score\na\tT\t1\t1\nb\tT\t1\t0.9\n");
   EXPECT_THROW(qv::readLabels(twice, "", column), std::runtime_error);
