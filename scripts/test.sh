@@ -16,9 +16,11 @@ step() {
   "$@"
   [ -z "${QV_STEP_TIMES:-}" ] || printf '%-28s %5d s\n' "$name" $((SECONDS - start)) >>"$QV_STEP_TIMES"
 }
-step "release build" eval 'cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null && cmake --build build -j"$jobs"'
+# The tests on: a build tree of the set-up command has them off.
+step "release build" eval 'cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DQV_BUILD_TESTS=ON >/dev/null &&
+  cmake --build build -j"$jobs"'
 step "release tests" ctest --test-dir build --output-on-failure -j"$jobs"
-step "sanitizer build" eval 'cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQV_SANITIZE=ON >/dev/null &&
+step "sanitizer build" eval 'cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQV_SANITIZE=ON -DQV_BUILD_TESTS=ON >/dev/null &&
   cmake --build build-sanitize -j"$jobs"'
 step "sanitizer tests" ctest --test-dir build-sanitize --output-on-failure -j"$jobs" \
   -E '^(slurm_recipe|report_in_browser|man_pages)$'
