@@ -74,8 +74,9 @@ std::string_view column(std::string_view line, std::size_t first, std::size_t co
 // (chain, number, insertion code and name), with no TER inside.
 struct Piece {
   std::string chain, icode, name;
+  std::string chainName;  // the whole chain ID, of which the record holds the first character
   std::optional<int> number;
-  bool newChain = false;  // another chain ID than the piece before, or a TER between
+  bool newChain = false;  // another chain than the piece before, or a TER between
   std::size_t atoms = 0;
   double value = kNoEnergyValue;
 };
@@ -88,23 +89,30 @@ std::optional<int> residueNumber(std::string_view field) {
   return number;
 }
 
-std::vector<Piece> residuePieces(const std::vector<Record>& records) {
+std::vector<Piece> residuePieces(const std::vector<Record>& records,
+                                 const std::vector<std::string>* chainNames) {
   std::vector<Piece> pieces;
   bool ter = true;
+  std::size_t atom = 0;
   for (const Record& record : records) {
     if (!record.atom) {
       ter = true;
       continue;
     }
-    Piece piece{trimmed(column(record.line, 21, 1)), trimmed(column(record.line, 26, 1)),
-                trimmed(column(record.line, 17, 4)), residueNumber(column(record.line, 22, 4))};
+    Piece piece;
+    piece.chain = trimmed(column(record.line, 21, 1));
+    piece.icode = trimmed(column(record.line, 26, 1));
+    piece.name = trimmed(column(record.line, 17, 4));
+    piece.chainName = chainNames != nullptr && atom < chainNames->size() ? (*chainNames)[atom] : piece.chain;
+    piece.number = residueNumber(column(record.line, 22, 4));
+    ++atom;
     const Piece* last = pieces.empty() ? nullptr : &pieces.back();
-    if (!ter && last != nullptr && last->chain == piece.chain && last->number == piece.number &&
-        last->icode == piece.icode && last->name == piece.name) {
+    if (!ter && last != nullptr && last->chainName == piece.chainName && last->chain == piece.chain &&
+        last->number == piece.number && last->icode == piece.icode && last->name == piece.name) {
       ++pieces.back().atoms;
       continue;
     }
-    piece.newChain = ter || last == nullptr || last->chain != piece.chain;
+    piece.newChain = ter || last == nullptr || last->chainName != piece.chainName;
     piece.atoms = 1;
     pieces.push_back(std::move(piece));
     ter = false;
@@ -225,7 +233,7 @@ std::string mmcifText(const std::vector<Record>& records, const std::vector<Piec
   gemmi::Model& model = structure.models.emplace_back("1");
   std::size_t next = 0;
   for (const Piece& piece : pieces) {
-    if (piece.newChain || model.chains.empty()) model.chains.emplace_back(piece.chain);
+    if (piece.newChain || model.chains.empty()) model.chains.emplace_back(piece.chainName);
     gemmi::Chain& chain = model.chains.back();
     for (std::size_t k = 0; k < piece.atoms; ++k, ++next) {
       if (atoms[next] == nullptr)
@@ -277,9 +285,10 @@ std::vector<double> windowedTotals(const std::vector<std::string>& chains, const
 }
 
 std::string energyStructureText(std::string_view records, const std::vector<ResidueValue>& values,
-                                StructureFormat format, const std::string& name) {
+                                StructureFormat format, const std::string& name,
+                                const std::vector<std::string>* chainNames) {
   const std::vector<Record> kept = modelRecords(records);
-  std::vector<Piece> pieces = residuePieces(kept);
+  std::vector<Piece> pieces = residuePieces(kept, chainNames);
   assignValues(pieces, values);
   return format == StructureFormat::pdb ? pdbText(kept, pieces) : mmcifText(kept, pieces, name);
 }

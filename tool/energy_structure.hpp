@@ -61,10 +61,12 @@ std::vector<ResidueValue> residueValues(const std::vector<Residue>& residues, st
 // every atom in its order and place, each atom's B-factor set to the value of
 // the row of `values` the scorer made of its residue, kNoEnergyValue for a
 // residue with none. Two copies of a chain, or the pieces of a residue split
-// by another, each get their own row's value. `name`
-// names the structure in messages. Throws InputError for records gemmi cannot
-// read or write.
+// by another, each get their own row's value. `chainNames`, when given, holds
+// the whole chain ID of each atom record (StructureFile::chainNames), which
+// mmCIF is written with. `name` names the structure in messages. Throws
+// InputError for records gemmi cannot read or write.
 std::string energyStructureText(std::string_view records, const std::vector<ResidueValue>& values,
-                                StructureFormat format, const std::string& name);
+                                StructureFormat format, const std::string& name,
+                                const std::vector<std::string>* chainNames = nullptr);
 
 }  // namespace qv::tool

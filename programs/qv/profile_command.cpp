@@ -76,9 +76,12 @@ int runProfile(const ProfileArguments& arguments) {
     LoadOptions load;
     load.allModels = arguments.model > 1;
     load.maxBytes = arguments.maxBytes;
+    load.chainNames = true;
     const StructureFile file = loadStructureFile(arguments.structure, load);
-    structureText = energyStructureText(file.model(static_cast<std::size_t>(arguments.model)), values,
-                                        structureFormatFor(arguments.structureOut), arguments.structure);
+    const auto k = static_cast<std::size_t>(arguments.model);
+    structureText = energyStructureText(file.model(k), values, structureFormatFor(arguments.structureOut),
+                                        arguments.structure,
+                                        file.chainNames.empty() ? nullptr : &file.chainNames.at(k - 1));
     if (gzipNamed(arguments.structureOut)) structureText = gzipText(structureText);
   }
   writeOutput(arguments.output, profileTsv(profile));

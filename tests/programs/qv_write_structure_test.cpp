@@ -339,15 +339,13 @@ TEST(QvWriteStructure, RepeatedChainsAndSplitResiduesKeepTheirAtomsAndValues) {
                                    "profile.tsv", "--b-factor", "total", "--write-structure", output},
                                   dir.path());
       ASSERT_EQ(run.status, 0) << run.err;
-      std::vector<RowAtom> written = atomsInOrder(readFile(dir.path() / output));
-      // The scorer reads one column of chain ID, as the records name it.
-      if (c.mmcif)
-        for (RowAtom& atom : written) atom.chain = atom.chain.substr(0, 1);
+      const bool asPdb = std::string(output) == "out.pdb";
+      // A PDB record holds one character of chain ID.
       std::vector<RowAtom> expected = atoms;
-      if (c.mmcif)
+      if (asPdb)
         for (RowAtom& atom : expected) atom.chain = atom.chain.substr(0, 1);
-      expectAtomsWithTheirRows(expected, written, qv::testing::parseTsv(readFile(dir.path() / "profile.tsv")),
-                               std::string(output) == "out.pdb");
+      expectAtomsWithTheirRows(expected, atomsInOrder(readFile(dir.path() / output)),
+                               qv::testing::parseTsv(readFile(dir.path() / "profile.tsv")), asPdb);
     }
   }
 }
