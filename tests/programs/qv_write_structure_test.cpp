@@ -311,10 +311,8 @@ TEST(QvWriteStructure, RepeatedChainsAndSplitResiduesKeepTheirAtomsAndValues) {
   std::istringstream lines(first);
   for (std::string line; std::getline(lines, line);) records.push_back(line + '\n');
   std::string split;
-  for (const int r :
-       {0,  1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 24, 25, 26, 27,
-        28, 29, 30, 31, 20, 21, 22, 23, 32, 33, 34, 35, 36, 37, 38, 39, 40, 41, 42, 43, 44, 45, 46, 47})
-    split += records[static_cast<std::size_t>(r)];
+  for (const auto& [from, to] : {std::pair{0, 20}, {24, 32}, {20, 24}, {32, 48}})
+    for (int r = from; r < to; ++r) split += records.at(static_cast<std::size_t>(r));
   struct Case {
     const char* name;
     std::string text;
