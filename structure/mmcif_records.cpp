@@ -179,7 +179,8 @@ bool isMmcifText(std::string_view text) {
   return true;
 }
 
-std::string mmcifAsPdbRecords(std::string_view text, const std::string& name, bool allModels) {
+std::string mmcifAsPdbRecords(std::string_view text, const std::string& name, bool allModels,
+                              std::vector<std::vector<std::string>>* chainNames) {
   gemmi::Structure structure;
   try {
     structure = gemmi::make_structure(
@@ -191,9 +192,13 @@ std::string mmcifAsPdbRecords(std::string_view text, const std::string& name, bo
   const std::size_t models =
       allModels ? structure.models.size() : std::min<std::size_t>(1, structure.models.size());
   for (std::size_t m = 0; m < models; ++m) {
+    if (chainNames != nullptr) chainNames->emplace_back();
     for (const gemmi::Chain& chain : structure.models[m].chains)
       for (const gemmi::Residue& residue : chain.residues)
-        for (const gemmi::Atom& atom : residue.atoms) appendRecord(out, chain, residue, atom, name);
+        for (const gemmi::Atom& atom : residue.atoms) {
+          appendRecord(out, chain, residue, atom, name);
+          if (chainNames != nullptr) chainNames->back().push_back(chain.name);
+        }
     out += "ENDMDL\n";
   }
   return out;

@@ -11,7 +11,8 @@ StructureFile prepared(std::string contents, const std::string& name, const Load
   file.text = std::move(contents);
   if (isMmcifText(file.text)) {
     file.mmcif = true;
-    file.text = mmcifAsPdbRecords(file.text, name, options.allModels);
+    file.text = mmcifAsPdbRecords(file.text, name, options.allModels,
+                                  options.chainNames ? &file.chainNames : nullptr);
   }
   const std::string_view text(file.text);
   if (options.allModels) {

@@ -19,6 +19,9 @@ struct StructureFile {
   // Where each model the reader may be asked for lies in `text`: the first
   // alone, or every model with `allModels`.
   std::vector<std::pair<std::size_t, std::size_t>> modelSpans;
+  // With LoadOptions::chainNames, for an mmCIF file: per model, the whole
+  // chain ID of each atom record, of which the records hold one character.
+  std::vector<std::vector<std::string>> chainNames;
 
   std::size_t modelCount() const { return modelSpans.size(); }
   // The part of `text` that holds model k (1 for the first).
@@ -33,6 +36,7 @@ struct StructureFile {
 
 struct LoadOptions {
   bool allModels = false;                              // every model, not the first alone
+  bool chainNames = false;                             // fill StructureFile::chainNames
   std::uint64_t maxBytes = kDefaultMaxStructureBytes;  // the most a file may hold decompressed
 };
 

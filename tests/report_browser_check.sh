@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # qv report's pages in a real browser: headless Chromium, driven by
 # playwright-core from web/node_modules, with the network off. Pages of the
-# shipped example, of three CASP12 models (when ../shared holds them) and of
-# a qv with no 3D viewer. Skipped (77) without Chromium, node or npm ci.
+# shipped example, of three CASP12 models (when ../shared holds them), of a
+# model whose chain and residue names repeat and of a qv with no 3D viewer.
+# Skipped (77) without Chromium, node or npm ci.
 # Usage: tests/report_browser_check.sh BUILD_DIR SOURCE_DIR SHARED_DIR
 set -euo pipefail
 build=$1 source=$2 shared=$3
@@ -26,6 +27,16 @@ if [ -d "$casp" ]; then
 else
   echo "note: no $casp; the CASP12 page is left out" >&2
 fi
+# Two copies of one chain split by TER, the second moved and shaken, and
+# residues with insertion codes: each atom takes its own row's colour.
+awk '/^ATOM/ {
+  icode = substr($0, 23, 4) + 0 >= 30 && substr($0, 23, 4) + 0 <= 40 ? "A" : " "
+  first = first substr($0, 1, 26) icode substr($0, 28, 51) "\n"
+  x = sprintf("%8.3f", substr($0, 31, 8) + 30 + 0.4 * sin(NR))
+  second = second substr($0, 1, 26) icode substr($0, 28, 3) x substr($0, 39, 40) "\n"
+} END { printf "%sTER\n%sEND\n", first, second }' "$source/data/examples/1ubq.pdb" > "$work/copies.pdb"
+"$qv" report --data "$source/data" "$work/copies.pdb" -o "$work/copies.html"
+pages+=("$work/copies.html:rows")
 QV_REPORT_VIEWER=/nonexistent "$qv" report --data "$source/data" "$source/data/examples/1ubq.pdb" \
   -o "$work/no-3d.html" 2>"$work/no-3d.err"
 grep -q "without 3D" "$work/no-3d.err" || { echo "no word on standard error of the missing 3D view" >&2; exit 1; }

@@ -30,8 +30,12 @@ inline constexpr double kNoEnergyValue = 0;
 // decimals, or one or none where two do not fit (-240.8); mmCIF takes any.
 inline constexpr double kLowestPdbValue = -99999, kHighestPdbValue = 999999;
 
-// mmCIF for a path ending in .cif or .mmcif (any case), PDB otherwise.
+// mmCIF for a path ending in .cif or .mmcif (any case), PDB otherwise,
+// looking before a last .gz.
 StructureFormat structureFormatFor(const std::string& path);
+
+// A structure written to a path ending in .gz (any case) is written gzip.
+bool gzipNamed(const std::string& path);
 
 // The running mean of `totals` over `window` residues (made odd), kept
 // within each chain, as the profile plot draws it.
@@ -53,12 +57,16 @@ std::vector<ResidueValue> residueValues(const std::vector<Residue>& residues, st
   return values;
 }
 
-// The first model of the PDB records `records` (the model the scorer read),
+// One model of the PDB records `records` (as StructureFile::model gives it),
 // every atom in its order and place, each atom's B-factor set to the value of
-// its residue in `values`, kNoEnergyValue for a residue not there. `name`
-// names the structure in messages. Throws InputError for records gemmi cannot
-// read or write.
+// the row of `values` the scorer made of its residue, kNoEnergyValue for a
+// residue with none. Two copies of a chain, or the pieces of a residue split
+// by another, each get their own row's value. `chainNames`, when given, holds
+// the whole chain ID of each atom record (StructureFile::chainNames), which
+// mmCIF is written with. `name` names the structure in messages. Throws
+// InputError for records gemmi cannot read or write.
 std::string energyStructureText(std::string_view records, const std::vector<ResidueValue>& values,
-                                StructureFormat format, const std::string& name);
+                                StructureFormat format, const std::string& name,
+                                const std::vector<std::string>* chainNames = nullptr);
 
 }  // namespace qv::tool

@@ -16,6 +16,7 @@
 #include "structure/structure_file.hpp"
 #include "tool/energy_structure.hpp"
 #include "tool/natives_panel.hpp"
+#include "tool/packed_text.hpp"
 #include "tool/profile_plot.hpp"
 
 namespace qv::tool {
@@ -75,9 +76,13 @@ int runProfile(const ProfileArguments& arguments) {
     LoadOptions load;
     load.allModels = arguments.model > 1;
     load.maxBytes = arguments.maxBytes;
+    load.chainNames = true;
     const StructureFile file = loadStructureFile(arguments.structure, load);
-    structureText = energyStructureText(file.model(static_cast<std::size_t>(arguments.model)), values,
-                                        structureFormatFor(arguments.structureOut), arguments.structure);
+    const auto k = static_cast<std::size_t>(arguments.model);
+    structureText = energyStructureText(file.model(k), values, structureFormatFor(arguments.structureOut),
+                                        arguments.structure,
+                                        file.chainNames.empty() ? nullptr : &file.chainNames.at(k - 1));
+    if (gzipNamed(arguments.structureOut)) structureText = gzipText(structureText);
   }
   writeOutput(arguments.output, profileTsv(profile));
   if (!arguments.structureOut.empty()) writeOutput(arguments.structureOut, structureText);
@@ -117,7 +122,8 @@ Action addProfileCommand(CLI::App& app) {
                       "of the tables, into this SVG file");
   command->add_option("--write-structure", arguments->structureOut,
                       "Also write the structure scored with each residue's energy as every atom's B-factor "
-                      "(mmCIF for a name ending in .cif or .mmcif, else PDB; 0 for residues with none)");
+                      "(mmCIF for a name ending in .cif or .mmcif, else PDB, gzip when .gz follows; 0 for "
+                      "residues with none)");
   command
       ->add_option("--b-factor", arguments->bFactor,
                    "What --write-structure puts in the B-factors: the running mean over --window residues, "

@@ -43,7 +43,7 @@ struct ReportArguments {
 // again for them: one that is gone or changed since it was scored (a pipeline
 // cleaning up) leaves its model without them, never the page unwritten; a
 // structure that cannot be written for the 3D view leaves it without one.
-void addDetails(const Tables& tables, ReportModel& model, std::size_t window, std::uint64_t maxBytes) {
+void addDetails(const Tables& tables, ReportModel& model, std::uint64_t maxBytes) {
   const Score& score = model.score;
   const bool extended = score.calQVSCB4 && score.calQVSCB4->ok;
   if (!extended && !(score.calQV && score.calQV->ok)) return;
@@ -65,10 +65,15 @@ void addDetails(const Tables& tables, ReportModel& model, std::size_t window, st
     LoadOptions load;
     load.maxBytes = maxBytes;
     const StructureFile file = loadStructureFile(score.path, load);
-    const auto values =
-        residueValues(profile.residues, window, [](const ResidueScore& r) { return r.residue; });
+    // Each atom's B-factor is the number of its profile row (1 for the
+    // first, 0 for none), by which the page colours and finds it: keys of
+    // chain and number repeat (copies of a chain, a residue split by
+    // another), rows do not.
+    std::vector<ResidueValue> rows;
+    for (const ResidueScore& r : profile.residues)
+      rows.push_back({r.chain, r.icode, r.name, r.residue, static_cast<double>(rows.size() + 1)});
     model.structure =
-        base64(gzipText(energyStructureText(file.model(1), values, StructureFormat::pdb, score.path)));
+        base64(gzipText(energyStructureText(file.model(1), rows, StructureFormat::pdb, score.path)));
   } catch (const std::bad_alloc&) {
     throw;
   } catch (const std::exception& error) {
@@ -107,7 +112,7 @@ int runReport(const ReportArguments& arguments) {
   const auto work = [&](std::size_t) {
     try {
       for (std::size_t i = next++; i < models.size() && !failed; i = next++)
-        addDetails(tables, models[i], arguments.window, arguments.maxBytes);
+        addDetails(tables, models[i], arguments.maxBytes);
     } catch (...) {
       if (!failed.exchange(true)) failure = std::current_exception();
     }

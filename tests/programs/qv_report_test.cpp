@@ -106,18 +106,19 @@ TEST_F(QvReport, PageDataAgreesWithScoreAndProfile) {
                        std::stod(rows[i].at(std::string(program) + "_total")));
     EXPECT_EQ(m.at("target"), rows[i].at("path").substr(0, 1));
 
-    // The profile is qv profile's, with its running mean; the structure
-    // carries that mean residue by residue.
+    // The profile is qv profile's, with its running mean; each atom of the
+    // structure carries the number of its residue's row (1 for the first),
+    // by which the page colours it.
     const ProgramRun profile = qv({"profile", "--data", data_, rows[i].at("path")}, dir_.path());
     const qv::testing::TsvRows residues = qv::testing::parseTsv(profile.out);
     const json& shown = m.at("profile").at("residues");
     ASSERT_EQ(shown.size(), residues.size());
-    std::map<std::tuple<std::string, int, std::string>, double> means;
+    std::map<std::tuple<std::string, int, std::string>, double> rowNumbers;
     for (std::size_t r = 0; r < residues.size(); ++r) {
       EXPECT_EQ(shown[r][0], residues[r].at("chain"));
       EXPECT_EQ(shown[r][1].get<int>(), std::stoi(residues[r].at("residue")));
       EXPECT_NEAR(shown[r][4].get<double>(), std::stod(residues[r].at("total")), 5e-4);
-      means[{shown[r][0], shown[r][1], shown[r][2]}] = shown[r][5];
+      rowNumbers[{shown[r][0], shown[r][1], shown[r][2]}] = static_cast<double>(r + 1);
     }
     const gemmi::Structure structure = gemmi::read_pdb_string(unpack(m.at("structure")), "packed");
     std::size_t atoms = 0;
@@ -126,16 +127,16 @@ TEST_F(QvReport, PageDataAgreesWithScoreAndProfile) {
     for (const gemmi::Chain& chain : structure.models.at(0).chains)
       for (const gemmi::Residue& residue : chain.residues) {
         const std::string icode = residue.seqid.icode == ' ' ? "" : std::string(1, residue.seqid.icode);
-        const auto found = means.find({chain.name, *residue.seqid.num, icode});
+        const auto found = rowNumbers.find({chain.name, *residue.seqid.num, icode});
         // A residue of the number of the one before it is part of it, as
         // the profile counts it (VAL 52A after SER 52, LYS B53 after PHE A53).
-        const double value = found != means.end()                   ? found->second
+        const double value = found != rowNumbers.end()              ? found->second
                              : *residue.seqid.num == previousNumber ? previousValue
                                                                     : 0;
         previousNumber = *residue.seqid.num, previousValue = value;
         for (const gemmi::Atom& atom : residue.atoms) {
           ++atoms;
-          EXPECT_NEAR(atom.b_iso, value, 0.051) << residue.seqid.str();
+          EXPECT_EQ(atom.b_iso, value) << residue.seqid.str();
         }
       }
     EXPECT_GT(atoms, 0u);

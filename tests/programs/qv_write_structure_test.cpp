@@ -8,8 +8,10 @@
 #include <gemmi/mmcif.hpp>
 #include <gemmi/pdb.hpp>
 #include <map>
+#include <sstream>
 #include <tuple>
 
+#include "structure/structure_text.hpp"
 #include "support/count_files.hpp"
 #include "support/pdb_records.hpp"
 #include "support/run_program.hpp"
@@ -185,6 +187,163 @@ TEST(QvWriteStructure, PiecesOfAResidueAroundAWaterCarryTheirRowsValue) {
         EXPECT_NEAR(atom.b_iso, value, pdbTolerance(value))
             << residues[r]->name << " " << residues[r]->seqid.str();
       }
+    }
+  }
+}
+
+// An atom as a viewer reads it from a record or a row of atom_site.
+struct RowAtom {
+  std::string chain, name;
+  int number = 0;
+  double x = 0, y = 0, z = 0, b = 0;
+};
+
+// The atoms of the first model of a PDB or mmCIF text, in the order of its
+// records or rows.
+std::vector<RowAtom> atomsInOrder(const std::string& text) {
+  std::vector<RowAtom> atoms;
+  if (text.rfind("data_", 0) == 0) {
+    gemmi::cif::Document document = gemmi::cif::read_memory(text.data(), text.size(), "written");
+    for (const auto& row : document.blocks.at(0).find(
+             "_atom_site.", {"auth_asym_id", "auth_seq_id", "label_atom_id", "Cartn_x", "Cartn_y", "Cartn_z",
+                             "B_iso_or_equiv", "pdbx_PDB_model_num"}))
+      if (row[7] == "1")
+        atoms.push_back({gemmi::cif::as_string(row[0]), gemmi::cif::as_string(row[2]),
+                         gemmi::cif::as_int(row[1]), gemmi::cif::as_number(row[3]),
+                         gemmi::cif::as_number(row[4]), gemmi::cif::as_number(row[5]),
+                         gemmi::cif::as_number(row[6])});
+    return atoms;
+  }
+  std::istringstream lines(text);
+  for (std::string line; std::getline(lines, line) && !line.starts_with("ENDMDL");)
+    if (line.starts_with("ATOM  ") || line.starts_with("HETATM"))
+      atoms.push_back({trim(line.substr(20, 2)), trim(line.substr(12, 4)), std::stoi(line.substr(22, 4)),
+                       std::stod(line.substr(30, 8)), std::stod(line.substr(38, 8)),
+                       std::stod(line.substr(46, 8)), std::stod(line.substr(60, 6))});
+  return atoms;
+}
+
+// Every atom of `input` in its order and place in `written`, each with the
+// total of the row of its residue: rows follow residues in the order of the
+// atoms, a new one wherever the number changes.
+void expectAtomsWithTheirRows(const std::vector<RowAtom>& input, const std::vector<RowAtom>& written,
+                              const qv::testing::TsvRows& rows, bool asPdb) {
+  ASSERT_EQ(written.size(), input.size());
+  std::size_t row = 0;
+  for (std::size_t i = 0; i < input.size(); ++i) {
+    if (i > 0 && input[i].number != input[i - 1].number) ++row;
+    ASSERT_LT(row, rows.size());
+    EXPECT_EQ(written[i].chain, input[i].chain) << "atom " << i;
+    EXPECT_EQ(written[i].number, input[i].number) << "atom " << i;
+    EXPECT_EQ(written[i].name, input[i].name) << "atom " << i;
+    EXPECT_NEAR(written[i].x, input[i].x, 1e-3) << "atom " << i;
+    EXPECT_NEAR(written[i].y, input[i].y, 1e-3) << "atom " << i;
+    EXPECT_NEAR(written[i].z, input[i].z, 1e-3) << "atom " << i;
+    const double total = std::stod(rows[row].at("total"));
+    EXPECT_NEAR(written[i].b, total, asPdb ? pdbTolerance(total) : 1e-3) << "atom " << i << " row " << row;
+  }
+  EXPECT_EQ(row + 1, rows.size());
+}
+
+std::string withoutEnd(std::string text) { return text.substr(0, text.rfind("END\n")); }
+
+// The records of `pdb` with the chain ID (columns 21-22) and x moved by `dx`.
+std::string moved(const std::string& pdb, const char* chain, double dx) {
+  std::istringstream lines(pdb);
+  std::string out;
+  for (std::string line; std::getline(lines, line);) {
+    if (line.starts_with("ATOM  ")) {
+      char x[16];
+      std::snprintf(x, sizeof x, "%8.3f", std::stod(line.substr(30, 8)) + dx);
+      line.replace(20, 2, chain).replace(30, 8, x);
+    }
+    out += line + '\n';
+  }
+  return out;
+}
+
+// Models 1 to 3 of one file, each of another shape; --model K writes model K
+// alone, in the format and compression its name gives.
+TEST(QvWriteStructure, TheModelAskedForInTheFormatOfTheName) {
+  TempDir dir;
+  std::string models;
+  std::vector<std::vector<RowAtom>> atoms;
+  for (int k = 1; k <= 3; ++k) {
+    const std::string model = withoutEnd(moved(qv::testing::leucineHelix(0.2 * k, 6), " A", 3.0 * k));
+    models += "MODEL        " + std::to_string(k) + "\n" + model + "ENDMDL\n";
+    atoms.push_back(atomsInOrder(model));
+  }
+  writeFile(dir.path() / "three.pdb", models + "END\n");
+  struct Output {
+    const char* name;
+    bool gzip, mmcif;
+  };
+  const Output outputs[] = {{"out.pdb", false, false},
+                            {"out.cif", false, true},
+                            {"out.pdb.gz", true, false},
+                            {"out.mmCIF.GZ", true, true}};
+  for (const int k : {1, 2, 3})
+    for (const Output& output : outputs) {
+      SCOPED_TRACE("model " + std::to_string(k) + " -> " + output.name);
+      const ProgramRun run = qv::testing::runProgram(
+          QV_TOOL_PATH,
+          {"profile", "--data", qv::testing::tableFolder().string(), "three.pdb", "--model",
+           std::to_string(k), "-o", "profile.tsv", "--b-factor", "total", "--write-structure", output.name},
+          dir.path());
+      ASSERT_EQ(run.status, 0) << run.err;
+      const std::string bytes = readFile(dir.path() / output.name);
+      EXPECT_EQ(bytes.rfind("\x1f\x8b", 0) == 0, output.gzip);
+      const std::string text = qv::readStructureText((dir.path() / output.name).string());
+      EXPECT_EQ(text.rfind("data_", 0) == 0, output.mmcif);
+      expectAtomsWithTheirRows(atoms[static_cast<std::size_t>(k - 1)], atomsInOrder(text),
+                               qv::testing::parseTsv(readFile(dir.path() / "profile.tsv")), !output.mmcif);
+    }
+}
+
+// Names that repeat: each atom stays where it was and carries its own
+// residue's energy, never that of another residue of its chain and number.
+TEST(QvWriteStructure, RepeatedChainsAndSplitResiduesKeepTheirAtomsAndValues) {
+  TempDir dir;
+  const std::string first = withoutEnd(qv::testing::leucineHelix(0, 6));
+  const std::string second = withoutEnd(moved(qv::testing::leucineHelix(0.4, 6), " A", 12));
+  // Residue 4 between the two halves of residue 3 (records 17-20 and 21-24).
+  std::vector<std::string> records;
+  std::istringstream lines(first);
+  for (std::string line; std::getline(lines, line);) records.push_back(line + '\n');
+  std::string split;
+  for (const auto& [from, to] : {std::pair{0, 20}, {24, 32}, {20, 24}, {32, 48}})
+    for (int r = from; r < to; ++r) split += records.at(static_cast<std::size_t>(r));
+  struct Case {
+    const char* name;
+    std::string text;
+    bool mmcif;
+  };
+  const Case cases[] = {
+      {"blank chain IDs split by TER", moved(first, "  ", 0) + "TER\n" + moved(second, "  ", 0), false},
+      {"one chain ID twice, split by TER", first + "TER\n" + second, false},
+      {"one chain ID twice, no TER", first + second, false},
+      {"mmCIF chains A and AA", qv::testing::mmcifFromPdb(first + moved(second, "AA", 0), true), true},
+      {"a residue split by another", split, false},
+  };
+  for (const Case& c : cases) {
+    const std::string input = c.mmcif ? "in.cif" : "in.pdb";
+    writeFile(dir.path() / input, c.text);
+    const std::vector<RowAtom> atoms = atomsInOrder(c.text);
+    for (const char* output : {"out.pdb", "out.cif"}) {
+      SCOPED_TRACE(std::string(c.name) + " -> " + output);
+      const ProgramRun run =
+          qv::testing::runProgram(QV_TOOL_PATH,
+                                  {"profile", "--data", qv::testing::tableFolder().string(), input, "-o",
+                                   "profile.tsv", "--b-factor", "total", "--write-structure", output},
+                                  dir.path());
+      ASSERT_EQ(run.status, 0) << run.err;
+      const bool asPdb = std::string(output) == "out.pdb";
+      // A PDB record holds one character of chain ID.
+      std::vector<RowAtom> expected = atoms;
+      if (asPdb)
+        for (RowAtom& atom : expected) atom.chain = atom.chain.substr(0, 1);
+      expectAtomsWithTheirRows(expected, atomsInOrder(readFile(dir.path() / output)),
+                               qv::testing::parseTsv(readFile(dir.path() / "profile.tsv")), asPdb);
     }
   }
 }

@@ -41,6 +41,62 @@ async function viewShot(page) {
   return page.locator("#viewer").screenshot();
 }
 
+// A model whose keys of chain, number and insertion code repeat: the atoms,
+// in their order, fall into runs of one residue, each run taking the first
+// row of its key not yet taken. Each strained residue listed colours the
+// atoms of its own run alone and, clicked, marks them alone. No atom of a
+// row is left grey.
+async function checkRows(page, name) {
+  const found = await page.evaluate(() => {
+    const report = window.qvReport;
+    const rows = report.open.profile.residues;
+    const atoms = report.viewer.getModel().selectedAtoms({});
+    const unmatched = new Map();
+    rows.forEach((r, k) => {
+      const key = [r[0], r[1], r[2], r[3]].join("|");
+      unmatched.set(key, [...(unmatched.get(key) || []), k]);
+    });
+    const runs = [];
+    for (const a of atoms) {
+      const key = [a.chain.trim(), a.resi, a.icode.trim(), a.resn.trim()].join("|");
+      const last = runs[runs.length - 1];
+      if (last && last.key === key && last.atoms[last.atoms.length - 1] === a.index - 1) last.atoms.push(a.index);
+      else runs.push({ key, atoms: [a.index], row: (unmatched.get(key) || []).shift() });
+    }
+    const atomsOf = new Map(runs.filter((r) => r.row !== undefined).map((r) => [r.row, r.atoms]));
+    const out = { rows: rows.length, matched: atomsOf.size, grey: 0, icodes: 0, lists: [] };
+    for (const run of runs)
+      for (const i of run.atoms) {
+        if (run.row !== undefined && report.colour(atoms[i]) === "#b0b0b0") ++out.grey;
+        if (atoms[i].icode.trim()) ++out.icodes;
+      }
+    const probe = document.createElement("span");
+    document.body.appendChild(probe);
+    for (const b of document.querySelectorAll("#strained-list button")) {
+      const k = +b.dataset.residue;
+      const own = atomsOf.get(k) || [];
+      const swatch = getComputedStyle(b.querySelector(".swatch")).backgroundColor;
+      const coloured = own.map((i) => {
+        probe.style.backgroundColor = report.colour(atoms[i]);
+        return getComputedStyle(probe).backgroundColor;
+      });
+      b.click();
+      const marked = atoms.filter((a) => a.style.stick && a.style.stick.radius === 0.35).map((a) => a.index);
+      out.lists.push({ row: rows[k].slice(0, 4).join(" "), swatch, coloured: [...new Set(coloured)], marked: marked.join(), own: own.join() });
+    }
+    probe.remove();
+    return out;
+  });
+  if (found.matched !== found.rows) fail(name, `${found.matched} of ${found.rows} rows found among the atoms`);
+  if (found.grey !== 0) fail(name, `${found.grey} atoms of rows grey`);
+  if (found.icodes === 0) fail(name, "no insertion codes in the model");
+  for (const l of found.lists) {
+    if (l.coloured.length !== 1 || l.coloured[0] !== l.swatch) fail(name, `row ${l.row}: atoms coloured ${l.coloured}, listed ${l.swatch}`);
+    if (l.marked !== l.own) fail(name, `row ${l.row}: atoms ${l.marked} marked, its own are ${l.own}`);
+  }
+  console.log(`${name}: ${found.rows} rows in their own colours, ${found.lists.length} strained residues marked alone`);
+}
+
 for (const pageArgument of pages) {
   const [file, mode] = pageArgument.split(":");
   const name = path.basename(file);
@@ -119,6 +175,7 @@ for (const pageArgument of pages) {
     if (strained < 50) fail(name, `few pixels in the colour of the most strained residue ${swatch} (${strained})`);
     console.log(`${name}: ${drawn} of ${total} view pixels drawn, ${strained} in the most strained colour`);
   }
+  if (mode === "rows") await checkRows(page, name);
   // Another model opened from the table shows its own panels.
   if (data.models.length > 1) {
     const last = expected[expected.length - 1];
