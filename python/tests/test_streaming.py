@@ -71,6 +71,38 @@ def test_a_stream_starts_no_more_threads_than_files(tables):
     assert len(os.listdir("/proc/self/task")) - before <= 1
 
 
+def bad_after(before, bad):
+    """The paths of `before`, then `bad`: raised when an exception, else
+    given as an item, with a good path after it."""
+    yield from before
+    if isinstance(bad, BaseException):
+        raise bad
+    yield bad
+    yield UBIQUITIN
+
+
+@pytest.mark.parametrize("threads", [1, 2, 8])
+@pytest.mark.parametrize("before, bad, error", [
+    ([UBIQUITIN] * 3, PermissionError("no entry"), PermissionError),
+    ([UBIQUITIN] * 3, 42, TypeError),
+    ([UBIQUITIN, "/nonexistent/x.pdb"], "bad\0path", ValueError),
+    ([UBIQUITIN] * 3, KeyboardInterrupt(), KeyboardInterrupt),
+], ids=["the input raises", "not a path", "a null byte", "an interrupt"])
+def test_a_bad_input_item_is_raised_after_the_scores_of_the_paths_before_it(tables, threads, before, bad,
+                                                                           error):
+    # An interrupt is not held back behind the paths in flight.
+    expected = [] if error is KeyboardInterrupt else [fields(tables.score(path)) for path in before]
+    given = []
+    scores = tables.iter_scores(bad_after(before, bad), threads=threads)
+    with pytest.raises(error):
+        for score in scores:
+            given.append(fields(score))
+    assert given == expected
+    assert list(scores) == []
+    with pytest.raises(error):
+        tables.score_many(bad_after(before, bad), threads=threads)
+
+
 CHILD = r"""
 import signal, sys, qv
 # Python leaves Ctrl-C ignored when its parent did (a shell's background job).
