@@ -5,12 +5,13 @@
 // when the work or the caller throws.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <exception>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <thread>
-#include <vector>
 
 namespace qv {
 
@@ -39,19 +40,33 @@ class WorkerPool {
   // Starts the next of the `extra` threads: false when all are running or
   // one could not be started, after which none is tried again.
   bool add();
-  // Threads started (0 .. extra).
-  std::size_t started() const { return threads_.size(); }
+  // Threads started (0 .. extra), one being started among them; any thread
+  // may ask.
+  std::size_t started() const { return started_.load(); }
+  // Joins the threads whose work has returned, so that their stacks are
+  // given back before the pool is gone; any thread may call it, a worker
+  // too. Returns how many it joined.
+  std::size_t joinFinished();
+  // Threads joined so far.
+  std::size_t joined() const { return joined_.load(); }
   // Waits for every thread, then rethrows the first exception the work threw;
   // no thread is started after.
   void join();
 
  private:
+  void joinAll();
+
   std::function<void(std::size_t)> work_;
   ThreadStarter start_;
   std::size_t extra_ = 0;  // 0 too when there was no room to keep them
-  std::mutex mutex_;
+  struct Slot {
+    std::thread thread;
+    std::atomic<bool> returned{false};  // its work has returned: joining it waits for nothing
+  };
+  std::unique_ptr<Slot[]> slots_;  // worker k in slots_[k - 1]
+  std::atomic<std::size_t> started_{0}, joined_{0};
+  std::mutex mutex_;  // guards the slots' threads and failure_
   std::exception_ptr failure_;
-  std::vector<std::thread> threads_;
 };
 
 // Runs work(0) on the calling thread and work(1) .. work(workers - 1) on

@@ -207,8 +207,10 @@ class QV_API ScoreStream {
   // At most `threads` workers (0: every CPU the process may use), started
   // as files are pushed, no more than files pending, so a few files run on
   // a few threads however many are allowed. A thread that cannot be started
-  // is a worker fewer, and with none next() scores the files itself. Throws
-  // Error for a request the tables cannot answer.
+  // is a worker fewer, and with none next() scores the files itself. A file
+  // that runs out of memory is given to another worker, and its own leaves,
+  // freeing its stack: a file is out of memory only with one worker left.
+  // Throws Error for a request the tables cannot answer.
   ScoreStream(const Tables& tables, std::size_t threads = 0, const Options& options = {});
   ~ScoreStream();
   ScoreStream(const ScoreStream&) = delete;
