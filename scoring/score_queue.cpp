@@ -148,6 +148,12 @@ ScoreQueue::ScoreQueue(const TableSet& tables, const ScoreOptions& options, std:
 }
 
 ScoreQueue::~ScoreQueue() {
+  if (inherited()) {
+    // The parent's workers may have held the mutex or waited on the
+    // condition variables as it forked: neither can be destroyed here.
+    static_cast<void>(state_.release());
+    return;
+  }
   {
     const std::lock_guard lock(state_->mutex);
     state_->stop = true;
@@ -156,7 +162,14 @@ ScoreQueue::~ScoreQueue() {
   state_->pool.reset();
 }
 
+bool ScoreQueue::inherited() const { return state_->pool->inherited(); }
+
+void ScoreQueue::refuseIfInherited() const {
+  if (inherited()) throw std::logic_error("a queue of files made before fork() cannot be used in the child");
+}
+
 void ScoreQueue::push(std::string path) {
+  refuseIfInherited();
   State& state = *state_;
   bool another = false;
   {
@@ -174,6 +187,7 @@ void ScoreQueue::push(std::string path) {
 }
 
 std::size_t ScoreQueue::pending() const {
+  refuseIfInherited();
   const std::lock_guard lock(state_->mutex);
   return state_->pushed - state_->taken;
 }
@@ -181,6 +195,7 @@ std::size_t ScoreQueue::pending() const {
 std::size_t ScoreQueue::workers() const { return state_->pool->started(); }
 
 bool ScoreQueue::next(std::vector<ModelScores>& rows, std::chrono::milliseconds timeout) {
+  refuseIfInherited();
   State& state = *state_;
   std::unique_lock lock(state.mutex);
   if (state.taken == state.pushed) throw std::logic_error("no file pushed is waiting for its rows");

@@ -45,8 +45,15 @@ class ScoreQueue {
   bool next(std::vector<ModelScores>& rows, std::chrono::milliseconds timeout);
   // Threads that were started.
   std::size_t workers() const;
+  // Made by a parent process before this one was forked from it: its
+  // workers are not here, and push(), pending() and next() throw
+  // std::logic_error rather than wait on them for ever. Destroying it lets
+  // go of its threads and locks without joining or touching them.
+  bool inherited() const;
 
  private:
+  void refuseIfInherited() const;
+
   struct State;
   std::unique_ptr<State> state_;
 };

@@ -1,10 +1,26 @@
 #include "threads/worker_pool.hpp"
 
+#include <pthread.h>
+
 #include <new>
 #include <system_error>
 #include <utility>
 
 namespace qv {
+
+namespace {
+
+// Process-wide by nature: a fork is an event of the whole process.
+std::atomic<std::uint64_t> forksSeen{0};
+
+void countFork() { forksSeen.fetch_add(1, std::memory_order_relaxed); }
+
+}  // namespace
+
+std::uint64_t forkGeneration() {
+  [[maybe_unused]] static const int registered = pthread_atfork(nullptr, nullptr, countFork);
+  return forksSeen.load(std::memory_order_relaxed);
+}
 
 std::thread startThread(std::function<void()> body) { return std::thread(std::move(body)); }
 
@@ -25,7 +41,7 @@ WorkerPool::WorkerPool(std::size_t extra, std::function<void(std::size_t)> work,
 
 bool WorkerPool::add() {
   const std::size_t k = started_ + 1;
-  if (k > extra_) return false;
+  if (k > extra_ || inherited()) return false;
   // Counted before it runs, so that no worker counts fewer than there are.
   started_ = k;
   try {
@@ -54,6 +70,7 @@ bool WorkerPool::add() {
 }
 
 std::size_t WorkerPool::joinFinished() {
+  if (inherited()) return 0;
   std::size_t joined = 0;
   const std::lock_guard lock(mutex_);
   for (std::size_t i = 0; i < started_; ++i)
@@ -66,6 +83,14 @@ std::size_t WorkerPool::joinFinished() {
 }
 
 void WorkerPool::joinAll() {
+  if (inherited()) {
+    // Joining or detaching a thread of the parent would act on a handle the
+    // child's thread library has already reclaimed: the handles are let go.
+    static_cast<void>(slots_.release());
+    started_ = 0;
+    extra_ = 0;
+    return;
+  }
   for (std::size_t i = 0; i < started_; ++i) {
     std::thread thread;
     {

@@ -201,7 +201,10 @@ class QV_API Scorer {
 // back in the order given: a stream of any length in the memory of the files
 // in flight, which the caller bounds by how far ahead it pushes. Workers
 // stop when it is destroyed: a file being scored is finished, files not yet
-// started are dropped. Not for use by two threads at once.
+// started are dropped. Not for use by two threads at once. Its workers are
+// threads of the process that made it: in a child forked while it is alive,
+// push(), pending() and next() throw Error (a new stream works there), and
+// destroying it lets the parent's threads be, unjoined.
 class QV_API ScoreStream {
  public:
   // At most `threads` workers (0: every CPU the process may use), started
