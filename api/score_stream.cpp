@@ -28,7 +28,20 @@ ScoreStream::ScoreStream(const Tables& tables, std::size_t threads, const Option
 
 ScoreStream::~ScoreStream() = default;
 
+namespace {
+
+// Its workers are threads of the parent: waiting on them would be for ever.
+void refuseIfInherited(const ScoreQueue& queue) {
+  if (queue.inherited())
+    throw Error(
+        "this stream was started before the process forked: its workers are in the parent; "
+        "start a new stream in the child");
+}
+
+}  // namespace
+
 void ScoreStream::push(const std::string& path) {
+  refuseIfInherited(state_->queue);
   state_->paths.push_back(path);
   try {
     state_->queue.push(path);
@@ -38,12 +51,16 @@ void ScoreStream::push(const std::string& path) {
   }
 }
 
-std::size_t ScoreStream::pending() const { return state_->queue.pending(); }
+std::size_t ScoreStream::pending() const {
+  refuseIfInherited(state_->queue);
+  return state_->queue.pending();
+}
 
 std::size_t ScoreStream::workers() const { return state_->queue.workers(); }
 
 bool ScoreStream::next(std::vector<Score>& scores, long timeoutMs) {
   State& state = *state_;
+  refuseIfInherited(state.queue);
   if (state.queue.pending() == 0) throw Error("no file pushed is waiting for its scores");
   // A wait of a year stands for any longer one: the clock counts in
   // nanoseconds, and LONG_MAX milliseconds of them would overflow it into a

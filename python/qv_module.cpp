@@ -9,8 +9,10 @@
 #include <algorithm>
 #include <cstdio>
 #include <deque>
+#include <exception>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "made_objects.hpp"
@@ -164,7 +166,12 @@ class ScoreIterator {
     try {
       while (ready_.empty()) {
         topUp();
-        if (stream_->pending() == 0) throw py::stop_iteration();
+        if (stream_->pending() == 0) {
+          // The scores of every path taken before a bad input item are
+          // given back first; then its error, once.
+          if (inputError_) std::rethrow_exception(std::exchange(inputError_, nullptr));
+          throw py::stop_iteration();
+        }
         std::vector<qv::Score> scores;
         const bool taken = withoutLock([&] { return stream_->next(scores, 100); });
         // After every wait, not only one that timed out: quick files never
@@ -176,7 +183,8 @@ class ScoreIterator {
     } catch (const py::stop_iteration&) {
       throw;
     } catch (...) {
-      // An interrupt or a refused path stops the workers before it leaves.
+      // Whatever ends the call (an interrupt, a bad input item) stops the
+      // workers before it leaves.
       stop();
       throw;
     }
@@ -194,24 +202,43 @@ class ScoreIterator {
   void topUp() {
     while (stream_ && stream_->pending() < std::max<std::size_t>(4, 4 * stream_->workers())) {
       if (expanded_.empty()) {
-        if (exhausted_) return;
-        const py::handle item = PyIter_Next(source_.ptr());
-        if (!item) {
-          if (PyErr_Occurred()) throw py::error_already_set();
-          exhausted_ = true;
-          return;
-        }
-        const py::object owned = py::reinterpret_steal<py::object>(item);
-        const std::string named = pathArgument(owned);
-        // A folder is walked with the lock released: it may be a large tree.
-        for (std::string& path : withoutLock([&] { return qv::structureFiles(named); }))
-          expanded_.push_back(std::move(path));
+        if (exhausted_ || !takeInput()) return;
         continue;
       }
       stream_->push(expanded_.front());
       expanded_.pop_front();
     }
     if (!stream_) throw py::stop_iteration();
+  }
+
+  // Takes the next item of the input, a folder as its files: false at its
+  // end. An item that cannot be had (the iterable raised, or gave no path)
+  // ends the input and is raised once the paths taken before it are
+  // scored; an interrupt or an exit (no Exception) is raised at once.
+  bool takeInput() {
+    try {
+      const py::handle item = PyIter_Next(source_.ptr());
+      if (!item) {
+        if (PyErr_Occurred()) throw py::error_already_set();
+        exhausted_ = true;
+        return false;
+      }
+      const py::object owned = py::reinterpret_steal<py::object>(item);
+      const std::string named = pathArgument(owned);
+      // A folder is walked with the lock released: it may be a large tree.
+      for (std::string& path : withoutLock([&] { return qv::structureFiles(named); }))
+        expanded_.push_back(std::move(path));
+      return true;
+    } catch (const py::error_already_set& error) {
+      if (!error.matches(PyExc_Exception)) throw;
+      inputError_ = std::current_exception();
+    } catch (const std::bad_alloc&) {
+      throw;
+    } catch (...) {
+      inputError_ = std::current_exception();
+    }
+    exhausted_ = true;
+    return false;
   }
 
   void stop() {
@@ -227,7 +254,8 @@ class ScoreIterator {
   std::deque<std::string> expanded_;  // files of a folder not yet pushed
   std::deque<qv::Score> ready_;
   bool exhausted_ = false;
-  bool busy_ = false;  // a next() is running; read and set with the lock held
+  std::exception_ptr inputError_;  // why the input ended early, raised after its scores
+  bool busy_ = false;              // a next() is running; read and set with the lock held
 };
 
 }  // namespace
@@ -479,7 +507,8 @@ PYBIND11_MODULE(qv, m) {
           "max_size"_a = std::uint64_t{1} << 30,
           "score_many as an iterator: Scores in input order as they are ready, paths taken from `paths` "
           "(a generator too) only a few per thread ahead of the scores given back, so memory stays bounded "
-          "however many there are.")
+          "however many there are. An input item that cannot be had (the iterable raises, or gives no path) "
+          "is raised after the scores of the paths taken before it.")
       .def(
           "profile",
           [](const qv::Tables& tables, const py::object& structure, const py::object& program, int model) {

@@ -20,8 +20,11 @@ class ScoreQueue {
   // At most `workers` threads, started by options.threadStarter as files are
   // pushed, one for each file pending: a stream of few files runs few. One
   // that cannot be started is a worker fewer (and none is tried after it),
-  // and with none next() scores the files itself. push() and next() are
-  // called by one thread at a time.
+  // and with none next() scores the files itself. A file that runs out of
+  // memory goes back to the queue and its worker leaves, giving back its
+  // stack, and no worker is started after: a file is out of memory only
+  // when it is so with one worker left. push() and next() are called by one
+  // thread at a time.
   // Each worker keeps `cachedPotentials` potentials, one per residue count
   // and program. The tables must outlive the queue.
   ScoreQueue(const TableSet& tables, const ScoreOptions& options, std::size_t workers,
@@ -42,8 +45,15 @@ class ScoreQueue {
   bool next(std::vector<ModelScores>& rows, std::chrono::milliseconds timeout);
   // Threads that were started.
   std::size_t workers() const;
+  // Made by a parent process before this one was forked from it: its
+  // workers are not here, and push(), pending() and next() throw
+  // std::logic_error rather than wait on them for ever. Destroying it lets
+  // go of its threads and locks without joining or touching them.
+  bool inherited() const;
 
  private:
+  void refuseIfInherited() const;
+
   struct State;
   std::unique_ptr<State> state_;
 };

@@ -65,6 +65,8 @@ std::string readStructureText(const std::string& path, std::uint64_t maxBytes) {
     if (got < 0) {
       int code = 0;
       const char* message = gzerror(file, &code);
+      // zlib sets up its buffers on the first read: that can run out of memory.
+      if (code == Z_MEM_ERROR) throw std::bad_alloc();
       const std::string why = code == Z_ERRNO ? std::strerror(errno) : message;
       throw InputError("Unable to read input file: " + path + " (" + why + ")");
     }

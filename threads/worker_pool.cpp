@@ -1,10 +1,26 @@
 #include "threads/worker_pool.hpp"
 
+#include <pthread.h>
+
 #include <new>
 #include <system_error>
 #include <utility>
 
 namespace qv {
+
+namespace {
+
+// Process-wide by nature: a fork is an event of the whole process.
+std::atomic<std::uint64_t> forksSeen{0};
+
+void countFork() { forksSeen.fetch_add(1, std::memory_order_relaxed); }
+
+}  // namespace
+
+std::uint64_t forkGeneration() {
+  [[maybe_unused]] static const int registered = pthread_atfork(nullptr, nullptr, countFork);
+  return forksSeen.load(std::memory_order_relaxed);
+}
 
 std::thread startThread(std::function<void()> body) { return std::thread(std::move(body)); }
 
@@ -13,7 +29,7 @@ WorkerPool::WorkerPool(std::size_t extra, std::function<void(std::size_t)> work,
     : work_(std::move(work)) {
   try {
     start_ = start;
-    threads_.reserve(extra);
+    slots_ = std::make_unique<Slot[]>(extra);
   } catch (const std::bad_alloc&) {
     return;
   }
@@ -24,8 +40,10 @@ WorkerPool::WorkerPool(std::size_t extra, std::function<void(std::size_t)> work,
 }
 
 bool WorkerPool::add() {
-  if (threads_.size() == extra_) return false;
-  const std::size_t k = threads_.size() + 1;
+  const std::size_t k = started_ + 1;
+  if (k > extra_ || inherited()) return false;
+  // Counted before it runs, so that no worker counts fewer than there are.
+  started_ = k;
   try {
     std::thread thread = start_([this, k] {
       try {
@@ -34,25 +52,63 @@ bool WorkerPool::add() {
         const std::lock_guard lock(mutex_);
         if (!failure_) failure_ = std::current_exception();
       }
+      // The last this thread does with the pool: once set, it may be joined
+      // by one who holds the mutex.
+      slots_[k - 1].returned.store(true);
     });
     if (thread.joinable()) {
-      threads_.push_back(std::move(thread));  // cannot throw: room was reserved
+      const std::lock_guard lock(mutex_);
+      slots_[k - 1].thread = std::move(thread);
       return true;
     }
   } catch (const std::system_error&) {
   } catch (const std::bad_alloc&) {
   }
-  extra_ = threads_.size();
+  started_ = k - 1;
+  extra_ = k - 1;
   return false;
 }
 
-WorkerPool::~WorkerPool() {
-  for (std::thread& thread : threads_) thread.join();
+std::size_t WorkerPool::joinFinished() {
+  if (inherited()) return 0;
+  std::size_t joined = 0;
+  const std::lock_guard lock(mutex_);
+  for (std::size_t i = 0; i < started_; ++i)
+    if (slots_[i].returned.load() && slots_[i].thread.joinable()) {
+      slots_[i].thread.join();
+      ++joined;
+    }
+  joined_ += joined;
+  return joined;
 }
 
+void WorkerPool::joinAll() {
+  if (inherited()) {
+    // Joining or detaching a thread of the parent would act on a handle the
+    // child's thread library has already reclaimed: the handles are let go.
+    static_cast<void>(slots_.release());
+    started_ = 0;
+    extra_ = 0;
+    return;
+  }
+  for (std::size_t i = 0; i < started_; ++i) {
+    std::thread thread;
+    {
+      // Not joined with the mutex held: the thread may yet need it.
+      const std::lock_guard lock(mutex_);
+      thread = std::move(slots_[i].thread);
+    }
+    if (thread.joinable()) {
+      thread.join();
+      ++joined_;
+    }
+  }
+}
+
+WorkerPool::~WorkerPool() { joinAll(); }
+
 void WorkerPool::join() {
-  for (std::thread& thread : threads_) thread.join();
-  threads_.clear();
+  joinAll();
   extra_ = 0;
   if (failure_) std::rethrow_exception(std::exchange(failure_, nullptr));
 }

@@ -201,14 +201,19 @@ class QV_API Scorer {
 // back in the order given: a stream of any length in the memory of the files
 // in flight, which the caller bounds by how far ahead it pushes. Workers
 // stop when it is destroyed: a file being scored is finished, files not yet
-// started are dropped. Not for use by two threads at once.
+// started are dropped. Not for use by two threads at once. Its workers are
+// threads of the process that made it: in a child forked while it is alive,
+// push(), pending() and next() throw Error (a new stream works there), and
+// destroying it lets the parent's threads be, unjoined.
 class QV_API ScoreStream {
  public:
   // At most `threads` workers (0: every CPU the process may use), started
   // as files are pushed, no more than files pending, so a few files run on
   // a few threads however many are allowed. A thread that cannot be started
-  // is a worker fewer, and with none next() scores the files itself. Throws
-  // Error for a request the tables cannot answer.
+  // is a worker fewer, and with none next() scores the files itself. A file
+  // that runs out of memory is given to another worker, and its own leaves,
+  // freeing its stack: a file is out of memory only with one worker left.
+  // Throws Error for a request the tables cannot answer.
   ScoreStream(const Tables& tables, std::size_t threads = 0, const Options& options = {});
   ~ScoreStream();
   ScoreStream(const ScoreStream&) = delete;

@@ -71,6 +71,38 @@ def test_a_stream_starts_no_more_threads_than_files(tables):
     assert len(os.listdir("/proc/self/task")) - before <= 1
 
 
+def bad_after(before, bad):
+    """The paths of `before`, then `bad`: raised when an exception, else
+    given as an item, with a good path after it."""
+    yield from before
+    if isinstance(bad, BaseException):
+        raise bad
+    yield bad
+    yield UBIQUITIN
+
+
+@pytest.mark.parametrize("threads", [1, 2, 8])
+@pytest.mark.parametrize("before, bad, error", [
+    ([UBIQUITIN] * 3, PermissionError("no entry"), PermissionError),
+    ([UBIQUITIN] * 3, 42, TypeError),
+    ([UBIQUITIN, "/nonexistent/x.pdb"], "bad\0path", ValueError),
+    ([UBIQUITIN] * 3, KeyboardInterrupt(), KeyboardInterrupt),
+], ids=["the input raises", "not a path", "a null byte", "an interrupt"])
+def test_a_bad_input_item_is_raised_after_the_scores_of_the_paths_before_it(tables, threads, before, bad,
+                                                                           error):
+    # An interrupt is not held back behind the paths in flight.
+    expected = [] if error is KeyboardInterrupt else [fields(tables.score(path)) for path in before]
+    given = []
+    scores = tables.iter_scores(bad_after(before, bad), threads=threads)
+    with pytest.raises(error):
+        for score in scores:
+            given.append(fields(score))
+    assert given == expected
+    assert list(scores) == []
+    with pytest.raises(error):
+        tables.score_many(bad_after(before, bad), threads=threads)
+
+
 CHILD = r"""
 import signal, sys, qv
 # Python leaves Ctrl-C ignored when its parent did (a shell's background job).
@@ -148,3 +180,54 @@ def test_ctrl_c_stops_a_folder_of_quick_files(tmp_path):
     assert run.returncode == 0, run.stderr
     files_read_after_the_signal = json.loads(run.stdout)
     assert files_read_after_the_signal <= 4 * 2 + 2
+
+
+FORKED = r"""
+import gc, json, os, signal, sys, time
+import qv
+tables = qv.Tables(sys.argv[1])
+path, use = sys.argv[2], sys.argv[3]
+scores = tables.iter_scores([path] * 40, threads=2)
+first = next(scores)  # the workers now hold files
+pid = os.fork()
+if pid == 0:
+    code = 0
+    if use != "nothing":
+        try:
+            next(scores) if use == "next" else scores.in_flight
+            code = 10
+        except qv.Error as error:
+            code = 0 if "fork" in str(error) else 11
+    # New work starts threads of its own; the inherited stream goes without
+    # joining its parent's.
+    if [s.calQVSCB4.total for s in tables.score_many([path] * 3, threads=2)] != [first.calQVSCB4.total] * 3:
+        code = 12
+    del scores
+    gc.collect()
+    sys.exit(code)
+deadline = time.monotonic() + 120
+while True:
+    done, status = os.waitpid(pid, os.WNOHANG)
+    if done:
+        outcome = os.waitstatus_to_exitcode(status)
+        break
+    if time.monotonic() > deadline:
+        os.kill(pid, signal.SIGKILL)
+        os.waitpid(pid, 0)
+        outcome = "hung"
+        break
+    time.sleep(0.05)
+rest = [s.calQVSCB4.total for s in scores]
+print(json.dumps([outcome, rest == [first.calQVSCB4.total] * 39]))
+"""
+
+
+@pytest.mark.parametrize("use", ["next", "in_flight", "nothing"])
+def test_a_child_forked_while_a_stream_runs_has_a_dead_stream_and_fresh_threads(use):
+    # The child answers by its exit status: 0 when the inherited stream
+    # raised qv.Error and its own threads scored, the status of a signal
+    # when it aborted, "hung" when it waited for the parent's workers.
+    run = subprocess.run([sys.executable, "-c", FORKED, str(DATA), str(UBIQUITIN), use],
+                         capture_output=True, text=True, timeout=300)
+    assert run.returncode == 0, run.stderr
+    assert json.loads(run.stdout) == [0, True], run.stderr

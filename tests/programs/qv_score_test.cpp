@@ -323,26 +323,35 @@ constexpr bool kSanitized = false;
 constexpr bool kSanitized = false;
 #endif
 
-// A thread that cannot start is one worker fewer, never an aborted run: with
-// a gigabyte of stack to a thread and three gigabytes of address space, only
-// a couple of the threads asked for can start. The rows are those of one
-// thread, in order.
-TEST_F(QvScore, ThreadsThatCannotStartLeaveTheirFilesToTheOthers) {
+// Threads short of address space are workers fewer, never an aborted run nor
+// a lost row. With a gigabyte of stack to a thread and three gigabytes of
+// address space, only a couple of the threads asked for can start. With the
+// stack left as it is, hundreds start and their stacks leave the work too
+// little memory: a file that runs out goes back to the queue and its thread
+// ends. Either way the rows are those of one thread, in order.
+TEST_F(QvScore, ThreadsShortOfAddressSpaceLeaveTheirFilesToTheOthers) {
   if (kSanitized) GTEST_SKIP() << "sanitizers need more address space than the limit leaves";
-  std::vector<std::string> args = {"score", "--data", qv::testing::tableFolder().string()};
-  for (int i = 0; i < 24; ++i)
-    args.push_back(structure(std::to_string(i) + ".pdb", qv::testing::awkwardPdbText(i % 2 == 1)));
-  const ProgramRun one = qv(args, dir_.path());
-  ASSERT_EQ(one.status, 0) << one.err;
-  args.insert(args.begin() + 1, {"-j", "600"});
-  args.insert(args.begin(),
-              {"-c", "ulimit -s 1048576 && ulimit -v 3000000 || exit 77; exec \"$0\" \"$@\"", QV_TOOL_PATH});
-  const ProgramRun limited = qv::testing::runProgram("/bin/sh", args, dir_.path());
-  if (limited.status == 77) GTEST_SKIP() << "the limits cannot be set here";
-  EXPECT_EQ(limited.status, 0) << limited.err;
-  const Table rows = parseTsv(limited.out);
-  EXPECT_EQ(rows.size(), 24u);
-  EXPECT_TRUE(rows == parseTsv(one.out)) << "rows differ from one thread's:\n" << limited.out;
+  const struct {
+    const char* limits;
+    int files;
+  } cases[] = {{"ulimit -s 1048576 && ulimit -v 3000000", 24}, {"ulimit -v 1000000", 200}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.limits);
+    std::vector<std::string> args = {"score", "--data", qv::testing::tableFolder().string()};
+    for (int i = 0; i < c.files; ++i)
+      args.push_back(structure(std::to_string(i) + ".pdb", qv::testing::awkwardPdbText(i % 2 == 1)));
+    const ProgramRun one = qv(args, dir_.path());
+    ASSERT_EQ(one.status, 0) << one.err;
+    args.insert(args.begin() + 1, {"-j", "600"});
+    args.insert(args.begin(),
+                {"-c", std::string(c.limits) + " || exit 77; exec \"$0\" \"$@\"", QV_TOOL_PATH});
+    const ProgramRun limited = qv::testing::runProgram("/bin/sh", args, dir_.path());
+    if (limited.status == 77) GTEST_SKIP() << "the limits cannot be set here";
+    EXPECT_EQ(limited.status, 0) << limited.err;
+    const Table rows = parseTsv(limited.out);
+    EXPECT_EQ(rows.size(), static_cast<std::size_t>(c.files));
+    EXPECT_TRUE(rows == parseTsv(one.out)) << "rows differ from one thread's:\n" << limited.out;
+  }
 }
 
 // Run from a folder that holds tables, a named folder that does not must
