@@ -25,7 +25,9 @@ int anonymousFile(const char* name) {
   if (fd >= 0) return fd;
   std::error_code error;
   const std::filesystem::path folder = std::filesystem::temp_directory_path(error);
-  if (error) throw std::runtime_error(std::string("Unable to make table ") + name + ": " + error.message());
+  if (error)
+    throw std::runtime_error(std::string("Unable to make table ") + name +
+                             " in the temporary folder (TMPDIR): " + error.message());
   const int unnamed = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
   if (unnamed >= 0) return unnamed;
   std::string path = (folder / "qv-table.XXXXXX").string();
