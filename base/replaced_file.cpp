@@ -15,9 +15,9 @@ namespace qv {
 
 namespace fs = std::filesystem;
 
-TemporaryFile::TemporaryFile(const fs::path& target) {
+TemporaryFile::TemporaryFile(const fs::path& target, const std::string& prefix) {
   const std::string folder = target.has_parent_path() ? target.parent_path().string() : std::string(".");
-  std::string file(".");
+  std::string file(prefix);
   file.append(target.filename().string()).append(".XXXXXX");
   std::string name = (target.parent_path() / file).string();
   const int fd = ::mkstemp(name.data());

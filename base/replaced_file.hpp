@@ -11,11 +11,12 @@
 namespace qv {
 
 // A temporary file beside `target`, as readable as a file the writer would
-// create, removed on destruction unless released. Throws std::runtime_error
-// when it cannot be created.
+// create, removed on destruction unless released: `prefix`, the target's
+// name, a dot and six letters or digits. Throws std::runtime_error when it
+// cannot be created.
 class TemporaryFile {
  public:
-  explicit TemporaryFile(const std::filesystem::path& target);
+  explicit TemporaryFile(const std::filesystem::path& target, const std::string& prefix = ".");
   ~TemporaryFile();
   TemporaryFile(const TemporaryFile&) = delete;
   TemporaryFile& operator=(const TemporaryFile&) = delete;

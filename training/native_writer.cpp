@@ -3,10 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <optional>
-#include <system_error>
 
 #include "base/number_text.hpp"
-#include "base/replaced_file.hpp"
 #include "base/text_escapes.hpp"
 
 namespace qv {
@@ -109,23 +107,17 @@ std::string sizeModelsTsv(const NativeSizeModels& models, const std::vector<Tabl
   return text;
 }
 
-void writeNativeReference(const std::filesystem::path& folder, const std::vector<std::string>& paths,
-                          const NativeScoring& scoring, std::size_t threads, std::uint64_t maxBytes,
-                          std::vector<std::string>& failures,
-                          const std::function<void(std::size_t)>& progress) {
-  try {
-    const TableSet tables = loadTableSet(folder, Program::both);
-    const std::vector<NativeEntry> natives =
-        scoreNatives(tables, paths, scoring, threads, maxBytes, failures, progress);
-    replaceTextFiles(folder,
-                     {{kNativesFile, nativesTsv(natives, tables.digests, nativeScoringLine(scoring))},
-                      {kNativesFitFile, sizeModelsTsv(fitNativeSizeModels(natives), tables.digests)}});
-  } catch (...) {
-    std::error_code ignored;
-    std::filesystem::remove(folder / kNativesFile, ignored);
-    std::filesystem::remove(folder / kNativesFitFile, ignored);
-    throw;
-  }
+std::vector<std::pair<std::string, std::string>> nativeReferenceFiles(const std::vector<NativeEntry>& natives,
+                                                                      const std::vector<TableDigest>& digests,
+                                                                      const NativeScoring& scoring) {
+  return {{kNativesFile, nativesTsv(natives, digests, nativeScoringLine(scoring))},
+          {kNativesFitFile, sizeModelsTsv(fitNativeSizeModels(natives), digests)}};
+}
+
+std::size_t smallestComplement(const NativeScoring& scoring) {
+  std::vector<std::size_t> inFold(std::max<std::size_t>(scoring.folds, 1), 0);
+  for (const std::size_t fold : scoring.foldOf) ++inFold.at(fold);
+  return scoring.foldOf.size() - *std::max_element(inFold.begin(), inFold.end());
 }
 
 }  // namespace qv

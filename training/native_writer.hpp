@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "reference/native_reference.hpp"
@@ -55,15 +56,23 @@ std::vector<NativeEntry> scoreNatives(const TableSet& written, const std::vector
 // digits, so that z can be worked out again from it.
 std::string sizeModelsTsv(const NativeSizeModels& models, const std::vector<TableDigest>& tables);
 
-// Scores the counted structures as `scoring` says (in sample: with the
-// tables now in `folder`) and writes natives.tsv and natives_fit.tsv there
-// as one set, natives.tsv saying how they were scored. When that fails, the
-// two files are removed before the error leaves, so that no reference of
-// other tables is left beside the new ones.
-// `progress` (may be empty) is called after each structure scored.
-void writeNativeReference(const std::filesystem::path& folder, const std::vector<std::string>& paths,
-                          const NativeScoring& scoring, std::size_t threads, std::uint64_t maxBytes,
-                          std::vector<std::string>& failures,
-                          const std::function<void(std::size_t)>& progress);
+// natives.tsv and natives_fit.tsv of `natives`, scored as `scoring` says,
+// naming the tables of `digests`: each file's name and text, to be written
+// beside those tables as one set (see writeTableSet).
+std::vector<std::pair<std::string, std::string>> nativeReferenceFiles(const std::vector<NativeEntry>& natives,
+                                                                      const std::vector<TableDigest>& digests,
+                                                                      const NativeScoring& scoring);
+
+// The fewest counted structures a fold's complement may hold for the natives
+// to be scored out of sample. Tables of one or two structures have never seen
+// most atom type pairs: natives scored with them come out positive, worse
+// than a random structure (the natives of 2 or 3 training entries, each
+// scored without its own), where with 3 they score negative as natives do.
+inline constexpr std::size_t kMinComplementStructures = 3;
+
+// The number of natives (`foldOf`, one per counted structure) outside the
+// fold that holds the most of them: the smallest complement a fold's natives
+// are scored with. 0 when one fold holds them all.
+std::size_t smallestComplement(const NativeScoring& scoring);
 
 }  // namespace qv

@@ -1,10 +1,13 @@
 #include "training/table_set_writer.hpp"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <system_error>
 
 #include "base/replaced_file.hpp"
@@ -14,37 +17,73 @@ namespace qv {
 
 namespace fs = std::filesystem;
 
-void writeTableSet(const fs::path& folder, const TableSetCells& cells) {
+void writeTableSet(const fs::path& folder, const TableSetCells& cells,
+                   const std::vector<std::pair<std::string, std::string>>& beside) {
   std::error_code error;
   fs::create_directories(folder, error);
   if (error)
     throw std::runtime_error("Unable to create folder " + folder.string() + " (" + error.message() + ")");
-  const fs::path targets[] = {folder / "qv.dat", folder / "data.dat", folder / "scb.dat"};
-  TemporaryFile extended(targets[0]), basic(targets[1]), orientation(targets[2]);
+  std::vector<fs::path> targets = {folder / "qv.dat", folder / "data.dat", folder / "scb.dat"};
+  for (const auto& [name, text] : beside) targets.push_back(folder / name);
+  std::vector<std::unique_ptr<TemporaryFile>> written;
+  for (const fs::path& target : targets)
+    written.push_back(std::make_unique<TemporaryFile>(target, kSetTemporaryPrefix));
   // The writers throw naming the temporary; the user knows the target.
-  const auto write = [](const TemporaryFile& temporary, const fs::path& target,
-                        const std::function<void()>& body) {
+  const auto write = [&](std::size_t i, const std::function<void(const fs::path&)>& body) {
     try {
       errno = 0;
-      body();
-      flushToDisk(temporary.path(), "count file: " + target.string());
+      body(written[i]->path());
+      flushToDisk(written[i]->path(), "count file: " + targets[i].string());
     } catch (const std::runtime_error&) {
       const int why = errno;
-      throw std::runtime_error("Unable to write count file: " + target.string() +
+      throw std::runtime_error("Unable to write " + std::string(i < 3 ? "count file: " : "") +
+                               targets[i].string() +
                                (why != 0 ? std::string(" (") + std::strerror(why) + ")" : std::string()));
     }
   };
-  write(extended, targets[0], [&] { writeDistanceCountFile(extended.path(), cells.extended); });
-  write(basic, targets[1], [&] { writeDistanceCountFile(basic.path(), cells.basic); });
-  write(orientation, targets[2], [&] { writeOrientationCountFile(orientation.path(), cells.orientation); });
-  TemporaryFile* written[] = {&extended, &basic, &orientation};
-  for (int i = 0; i < 3; ++i) {
-    if (std::rename(written[i]->path().c_str(), targets[i].c_str()) != 0)
-      throw std::runtime_error("Unable to replace count file: " + targets[i].string() + " (" +
-                               std::strerror(errno) + ")");
+  write(0, [&](const fs::path& path) { writeDistanceCountFile(path, cells.extended); });
+  write(1, [&](const fs::path& path) { writeDistanceCountFile(path, cells.basic); });
+  write(2, [&](const fs::path& path) { writeOrientationCountFile(path, cells.orientation); });
+  for (std::size_t i = 3; i < targets.size(); ++i)
+    write(i, [&](const fs::path& path) { writeText(path, beside[i - 3].second, targets[i].string()); });
+  for (std::size_t i = 0; i < targets.size(); ++i) {
+    if (std::rename(written[i]->path().c_str(), targets[i].c_str()) != 0) {
+      const int why = errno;
+      if (i >= 3)
+        for (std::size_t k = 3; k < targets.size(); ++k) fs::remove(targets[k], error);
+      throw std::runtime_error("Unable to replace " + std::string(i < 3 ? "count file: " : "") +
+                               targets[i].string() + " (" + std::strerror(why) + ")");
+    }
     written[i]->release();
   }
   flushFolder(folder);
+}
+
+std::vector<std::string> removeStaleTemporaries(const fs::path& folder,
+                                                const std::vector<std::string>& names) {
+  const auto isStale = [&](std::string_view file) {
+    const std::string_view prefix = kSetTemporaryPrefix;
+    if (file.substr(0, prefix.size()) != prefix) return false;
+    file.remove_prefix(prefix.size());
+    constexpr std::size_t kRandom = 6;  // mkstemp's XXXXXX
+    if (file.size() < kRandom + 2 || file[file.size() - kRandom - 1] != '.') return false;
+    for (char c : file.substr(file.size() - kRandom))
+      if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))) return false;
+    file.remove_suffix(kRandom + 1);
+    for (const std::string& name : names)
+      if (file == name) return true;
+    return false;
+  };
+  std::vector<std::string> removed;
+  std::error_code error;
+  for (fs::directory_iterator entry(folder, error), end; !error && entry != end; entry.increment(error)) {
+    const std::string file = entry->path().filename().string();
+    std::error_code ignored;
+    // A link or a folder of that name is no temporary of ours.
+    if (!isStale(file) || !entry->is_regular_file(ignored) || entry->is_symlink(ignored)) continue;
+    if (fs::remove(entry->path(), ignored)) removed.push_back(file);
+  }
+  return removed;
 }
 
 }  // namespace qv

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <string>
+#include <utility>
 #include <vector>
 
 namespace qv {
@@ -15,9 +17,25 @@ struct TableSetCells {
   std::vector<std::int32_t> orientation;  // scb.dat
 };
 
-// Creates `folder` when needed, writes every file to a temporary file in it,
+// How the temporary files of a set begin: ".qv-train.qv.dat.a1B2c3". A run
+// killed while writing leaves them; the next run into the folder removes
+// them (see removeStaleTemporaries).
+inline constexpr const char* kSetTemporaryPrefix = ".qv-train.";
+
+// Creates `folder` when needed, writes every file to a temporary file in it
+// (the tables, then the text files `beside`, each a name and its text),
 // flushes them to disk, and only then renames them over the old ones. On any
-// failure the temporaries are removed and std::runtime_error says what failed.
-void writeTableSet(const std::filesystem::path& folder, const TableSetCells& cells);
+// failure the temporaries are removed and std::runtime_error says what
+// failed; a failure once the tables are renamed also removes the old files of
+// `beside`, which would describe other tables.
+void writeTableSet(const std::filesystem::path& folder, const TableSetCells& cells,
+                   const std::vector<std::pair<std::string, std::string>>& beside = {});
+
+// Removes from `folder` the temporaries writeTableSet leaves when killed:
+// regular files named as it names them, for one of `names`, and nothing
+// else. Only for a caller that holds the folder's lock, so that no run that
+// could still be writing them is in progress. Returns the names removed.
+std::vector<std::string> removeStaleTemporaries(const std::filesystem::path& folder,
+                                                const std::vector<std::string>& names);
 
 }  // namespace qv

@@ -119,7 +119,8 @@ std::vector<std::size_t> assignFolds(const std::vector<std::string>& paths, std:
 
 TrainingCounts FoldedCounts::complement(std::size_t fold) const {
   TrainingCounts rest = total;
-  const TrainingCounts& own = folds.at(fold);
+  if (!folds.at(fold)) return rest;
+  const TrainingCounts& own = *folds[fold];
   for (std::size_t i = 0; i < rest.basic.size(); ++i) rest.basic[i] -= own.basic[i];
   for (std::size_t i = 0; i < rest.extended.size(); ++i) rest.extended[i] -= own.extended[i];
   for (std::size_t i = 0; i < rest.orientation.size(); ++i) rest.orientation[i] -= own.orientation[i];
@@ -158,7 +159,11 @@ FoldedCounts trainFoldedCounts(const std::vector<std::string>& paths, const std:
     // Integer sums: adding a thread's share to its fold, in any order, is exact.
     const auto handOver = [&] {
       const std::lock_guard<std::mutex> lock(mutex);
-      result.folds[fold].add(mine);
+      std::optional<TrainingCounts>& sums = result.folds[fold];
+      if (sums)
+        sums->add(mine);
+      else
+        sums = std::move(mine);
     };
     for (std::size_t position = next++; position < paths.size(); position = next++) {
       const std::size_t i = order[position];
@@ -200,11 +205,12 @@ FoldedCounts trainFoldedCounts(const std::vector<std::string>& paths, const std:
   for (std::size_t i = 0; i < paths.size(); ++i)
     if (wasCounted[i]) summary.counted.push_back(paths[i]);
   if (folds == 1) {
-    result.total = std::move(result.folds[0]);
+    if (result.folds[0]) result.total = std::move(*result.folds[0]);
     result.folds.clear();
     return result;
   }
-  for (const TrainingCounts& fold : result.folds) result.total.add(fold);
+  for (const std::optional<TrainingCounts>& fold : result.folds)
+    if (fold) result.total.add(*fold);
   return result;
 }
 

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -71,7 +72,9 @@ std::vector<std::size_t> assignFolds(const std::vector<std::string>& paths, std:
 
 struct FoldedCounts {
   TrainingCounts total;
-  std::vector<TrainingCounts> folds;  // each fold's own sums
+  // Each fold's own sums, tens of megabytes each: made only for a fold that
+  // holds a file, so that folds beyond the files cost nothing.
+  std::vector<std::optional<TrainingCounts>> folds;
 
   // Every fold's sums but `fold`'s: the sums are integers, so this is
   // exactly what counting the files of the other folds alone gives.
@@ -80,7 +83,7 @@ struct FoldedCounts {
 
 // trainCounts, with the sums of each fold (`foldOf`, per path, below
 // `folds`) kept apart as well. Each thread counts one fold at a time, so the
-// memory is that of one sum per fold and per thread.
+// memory is that of one sum per fold that holds a file, and per thread.
 FoldedCounts trainFoldedCounts(const std::vector<std::string>& paths, const std::vector<std::size_t>& foldOf,
                                std::size_t folds, const TrainingOptions& options, TrainingSummary& summary,
                                const std::function<void(std::size_t)>& progress);

@@ -1,4 +1,5 @@
 // qv train: count tables from training structures.
+#include <algorithm>
 #include <cstdio>
 #include <iostream>
 #include <map>
@@ -53,10 +54,15 @@ int train(TrainArguments& arguments) {
     std::fprintf(
         stderr, "qv train: %s cannot be locked (%s): another qv train into it at once would not be stopped\n",
         arguments.output.c_str(), lock.unlockedBecause().c_str());
+  else
+    // Holding the lock, no run that could still be writing them is in progress.
+    removeStaleTemporaries(arguments.output,
+                           {"qv.dat", "data.dat", "scb.dat", kNativesFile, kNativesFitFile});
   TrainingSummary summary;
   NativeScoring scoring;
   scoring.units = arguments.nativeUnits;
-  if (!arguments.inSampleNatives) scoring.folds = arguments.folds;
+  // No more folds than files: a fold's sums are tens of megabytes.
+  if (!arguments.inSampleNatives) scoring.folds = std::min(arguments.folds, paths.size());
   FoldedCounts counts;
   {
     ProgressBar progress(paths.size(), ProgressBar::wanted(arguments.quiet));
@@ -75,7 +81,17 @@ int train(TrainArguments& arguments) {
     std::fputs("qv train: no structure could be counted\n", stderr);
     return 1;
   }
-  const auto [basic, extended, orientation] = writeCountTables(arguments.output, counts.total, pseudoCounts);
+  if (scoring.folds != 0) {
+    const std::size_t fewest = smallestComplement(scoring);
+    if (fewest < kMinComplementStructures) {
+      std::fprintf(stderr,
+                   "qv train: natives scored in sample: too few structures to score them out of sample (a "
+                   "fold's complement holds %zu, fewer than %zu)\n",
+                   fewest, kMinComplementStructures);
+      scoring.folds = 0;
+    }
+  }
+  const FittedTables fitted = fitCountTables(counts.total, pseudoCounts);
   scoring.foldTables = [&](std::size_t fold) {
     return tableSetInMemory(counts.complement(fold), pseudoCounts);
   };
@@ -84,16 +100,24 @@ int train(TrainArguments& arguments) {
                "divisors %lld/%lld/%lld; last-bin fixes %zu/%zu\n",
                summary.structures, static_cast<long long>(summary.residues),
                static_cast<long long>(summary.atoms), summary.skipped.size(), summary.failures.size(),
-               static_cast<long long>(extended.divisor), static_cast<long long>(basic.divisor),
-               static_cast<long long>(orientation.divisor), extended.lastBinFixes, basic.lastBinFixes);
-  // The reference z-scores are made from: the counted structures scored
-  // with the tables just written.
+               static_cast<long long>(fitted.extended.divisor), static_cast<long long>(fitted.basic.divisor),
+               static_cast<long long>(fitted.orientation.divisor), fitted.extended.lastBinFixes,
+               fitted.basic.lastBinFixes);
+  // The natives are scored before anything is written, with the tables about
+  // to be written made in memory: a run that cannot score them leaves the
+  // folder as it was, never new tables without their natives.
   std::vector<std::string> unscored;
+  std::vector<std::pair<std::string, std::string>> reference;
   {
+    const TableSet written = tableSetInMemory(fitted);
     ProgressBar progress(summary.counted.size(), ProgressBar::wanted(arguments.quiet));
-    writeNativeReference(arguments.output, summary.counted, scoring, options.threads, options.maxBytes,
-                         unscored, [&](std::size_t done) { progress.update(done); });
+    const std::vector<NativeEntry> natives =
+        scoreNatives(written, summary.counted, scoring, options.threads, options.maxBytes, unscored,
+                     [&](std::size_t done) { progress.update(done); });
+    reference = nativeReferenceFiles(natives, written.digests, scoring);
   }
+  writeTableSet(arguments.output, {fitted.extended.cells, fitted.basic.cells, fitted.orientation.cells},
+                reference);
   for (const std::string& failure : unscored)
     std::fprintf(stderr, "qv train: not in %s: %s\n", kNativesFile, failure.c_str());
   return 0;

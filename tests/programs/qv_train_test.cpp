@@ -1,9 +1,15 @@
 // qv train as a user runs it: tables that the scorers read, the same bytes
 // on every run, whatever the number of threads.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/inotify.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -258,16 +264,24 @@ namespace {
 using Rows = qv::testing::TsvRows;
 using qv::testing::parseTsv;
 
+// s0.pdb, s1.pdb, ...: helix i shifted by shift * i, of first + step * i
+// residues. Returns their names.
+std::vector<std::string> writeHelices(const fs::path& dir, int count, double shift = 0.2, int first = 12,
+                                      int step = 4) {
+  std::vector<std::string> names;
+  for (int i = 0; i < count; ++i) {
+    names.push_back(std::string("s").append(std::to_string(i)).append(".pdb"));
+    writeFile(dir / names.back(), chain(shift * i, first + step * i));
+  }
+  return names;
+}
+
 // The natives of a training run are the counted structures with the energies
 // qv score gives them under the new tables, and the fit file's parameters
 // give qv score's z by hand.
 TEST(QvTrain, WritesNativesThatQvScoreAgreesWith) {
   qv::testing::TempDir dir;
-  std::vector<std::string> names;
-  for (int i = 0; i < 5; ++i) {
-    names.push_back(std::string("s").append(std::to_string(i)).append(".pdb"));
-    writeFile(dir.path() / names.back(), chain(0.2 * i, 12 + 4 * i));
-  }
+  const std::vector<std::string> names = writeHelices(dir.path(), 5);
   writeFile(dir.path() / "tiny.pdb", chain(0.0, 3));
   std::vector<std::string> args = {"train",          "-o", "tables",  "--in-sample-natives",
                                    "--min-residues", "10", "tiny.pdb"};
@@ -322,11 +336,8 @@ TEST(QvTrain, WritesNativesThatQvScoreAgreesWith) {
 // i mod K.
 TEST(QvTrain, NativesOutOfSampleAreScoredWithoutTheirFold) {
   qv::testing::TempDir dir;
-  std::vector<std::string> names;  // each larger than the one before
-  for (int i = 0; i < 7; ++i) {
-    names.push_back(std::string("s").append(std::to_string(i)).append(".pdb"));
-    writeFile(dir.path() / names.back(), chain(0.15 * i, 10 + 3 * i));
-  }
+  const std::vector<std::string> names =
+      writeHelices(dir.path(), 7, 0.15, 10, 3);  // each larger than the one before
   std::map<std::string, Rows> natives;
   for (const char* threads : {"1", "3"}) {
     std::vector<std::string> args = {"train", "-q",   "--folds", "3", "-o", std::string("oos") + threads,
@@ -369,11 +380,7 @@ TEST(QvTrain, NativesOutOfSampleAreScoredWithoutTheirFold) {
 // own, scored as the file of that chain alone would be.
 TEST(QvTrain, NativesInSampleAndByChain) {
   qv::testing::TempDir dir;
-  std::vector<std::string> names;
-  for (int i = 0; i < 3; ++i) {
-    names.push_back(std::string("s").append(std::to_string(i)).append(".pdb"));
-    writeFile(dir.path() / names.back(), chain(0.2 * i, 12 + 4 * i));
-  }
+  std::vector<std::string> names = writeHelices(dir.path(), 3);
   // Two chains: the second helix moved away and renamed B.
   std::string second = chain(0.5, 14), pair;
   for (std::size_t begin = 0, end; begin < second.size(); begin = end + 1) {
@@ -420,11 +427,7 @@ TEST(QvTrain, NativesInSampleAndByChain) {
 // is being trained into stops at once instead of mixing the two.
 TEST(QvTrain, NativesAreTiedToTheirTables) {
   qv::testing::TempDir dir;
-  std::vector<std::string> names;
-  for (int i = 0; i < 4; ++i) {
-    names.push_back(std::string("s").append(std::to_string(i)).append(".pdb"));
-    writeFile(dir.path() / names.back(), chain(0.2 * i, 12 + 4 * i));
-  }
+  const std::vector<std::string> names = writeHelices(dir.path(), 4);
   for (const auto& [folder, first] : {std::pair{"tables", 0}, std::pair{"other", 1}}) {
     std::vector<std::string> args = {"train", "-q", "-o", folder};
     args.insert(args.end(), names.begin() + first, names.end());
@@ -463,6 +466,151 @@ TEST(QvTrain, NativesAreTiedToTheirTables) {
   EXPECT_EQ(busy.status, 1);
   EXPECT_NE(busy.err.find("another qv train is writing into tables"), std::string::npos) << busy.err;
   EXPECT_EQ(readFile(dir.path() / "tables" / "natives.tsv"), before);
+}
+
+// Natives are scored out of sample only when every fold's complement holds
+// enough counted structures to make tables of; with fewer (one file, few
+// files, files that could not be counted) the run scores them in sample,
+// with the tables written, and says so once. Folds never outnumber files.
+TEST(QvTrain, FewStructuresGiveNativesInSampleNeverEmptyTables) {
+  qv::testing::TempDir dir;
+  const std::vector<std::string> names = writeHelices(dir.path(), 4);
+  writeFile(dir.path() / "empty.pdb", "REMARK nothing here\nEND\n");
+  const struct {
+    std::vector<std::string> args;
+    std::string scored;  // natives.tsv's line saying how
+  } cases[] = {
+      {{names[0]}, "in sample"},
+      {{names[0], names[1]}, "in sample"},
+      {{names[0], names[1], names[2], names[3], "--folds", "2"}, "in sample"},  // complements of 2
+      {{names[0], names[1], names[2], "empty.pdb"}, "in sample"},               // 4 folds, 3 counted
+      {{names[0], names[1], names[2], names[3]}, "out of sample, 4 folds"},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> args = {"train", "-q", "-o", "t"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const std::string shown = c.args.size() == 1 ? c.args[0] : c.args[1] + " .. " + c.args.back();
+    const auto train = qv::testing::runProgram(QV_TOOL_PATH, args, dir.path());
+    ASSERT_EQ(train.status, 0) << shown << "\n" << train.err;
+    const std::string text = readFile(dir.path() / "t" / "natives.tsv");
+    EXPECT_NE(text.find("\n# natives scored " + c.scored + "\n"), std::string::npos) << shown << "\n" << text;
+    const std::size_t notes = c.scored == "in sample" ? 1 : 0;
+    std::size_t found = 0;
+    for (std::size_t at = 0; (at = train.err.find("natives scored in sample", at)) != std::string::npos; ++at)
+      ++found;
+    EXPECT_EQ(found, notes) << shown << "\n" << train.err;
+    if (notes == 0) continue;
+    // In sample: each native's energies are those qv score gives it with
+    // the tables written.
+    const Rows natives = parseTsv(text);
+    std::vector<std::string> scoreArgs = {"score", "--data", "t"};
+    for (const auto& row : natives) scoreArgs.push_back(row.at("name"));
+    const auto score = qv::testing::runProgram(QV_TOOL_PATH, scoreArgs, dir.path());
+    ASSERT_EQ(score.status, 0) << score.err;
+    const Rows scored = parseTsv(score.out);
+    ASSERT_EQ(scored.size(), natives.size());
+    for (std::size_t i = 0; i < natives.size(); ++i)
+      for (const char* column : {"calQV_total", "calQVSCB4_total"}) {
+        EXPECT_EQ(natives[i].at(column), scored[i].at(column)) << shown << " " << column;
+        EXPECT_LT(std::stod(natives[i].at(column)), 0) << shown << " " << column;
+      }
+  }
+}
+
+// Where the kernel has no memfd_create, the tables of the folds go through
+// unlinked temporary files and the run writes the very natives it writes
+// elsewhere. Where no such file can be had either, the run fails before it
+// writes anything: the old tables and their natives stay, together.
+TEST(QvTrain, NativesWithoutMemfdOrNothingWritten) {
+  qv::testing::TempDir dir;
+  const std::vector<std::string> names = writeHelices(dir.path(), 4);
+  // qv train of `files` into `folder`, as without_memfd runs it.
+  const auto train = [&](const std::string& folder, std::size_t files) {
+    std::vector<std::string> args = {QV_TOOL_PATH, "train", "-q", "-o", folder};
+    args.insert(args.end(), names.begin(), names.begin() + static_cast<std::ptrdiff_t>(files));
+    return args;
+  };
+  const std::vector<std::string> usualArgs = train("usual", 4);
+  const auto usual =
+      qv::testing::runProgram(QV_TOOL_PATH, {usualArgs.begin() + 1, usualArgs.end()}, dir.path());
+  ASSERT_EQ(usual.status, 0) << usual.err;
+  const auto without = qv::testing::runProgram(QV_WITHOUT_MEMFD_PATH, train("without", 4), dir.path());
+  if (without.status == 77) GTEST_SKIP() << without.err;
+  ASSERT_EQ(without.status, 0) << without.err;
+  for (const char* name : {"qv.dat", "data.dat", "scb.dat", "natives.tsv", "natives_fit.tsv"})
+    EXPECT_EQ(readFile(dir.path() / "without" / name), readFile(dir.path() / "usual" / name)) << name;
+
+  // Retrained from one file less, with nowhere to put the tables.
+  std::map<std::string, std::string> old;
+  for (const char* name : {"qv.dat", "data.dat", "scb.dat", "natives.tsv", "natives_fit.tsv"})
+    old[name] = readFile(dir.path() / "usual" / name);
+  const auto nowhere =
+      qv::testing::runProgram(QV_WITHOUT_MEMFD_PATH, train("usual", 3), dir.path(), "",
+                              std::chrono::seconds(900), {"TMPDIR=" + (dir.path() / "missing").string()});
+  EXPECT_EQ(nowhere.status, 1) << nowhere.err;
+  EXPECT_NE(nowhere.err.find("Unable to make table"), std::string::npos) << nowhere.err;
+  for (const auto& [name, text] : old) EXPECT_EQ(readFile(dir.path() / "usual" / name), text) << name;
+}
+
+// The files of a folder, sorted.
+std::vector<std::string> folderList(const fs::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// A run killed while it writes leaves its temporaries; the next run into the
+// folder, holding its lock, removes them, and nothing else: not files that
+// only look alike, and not while another run holds the folder.
+TEST(QvTrain, NextRunRemovesTheTemporariesOfAKilledOne) {
+  qv::testing::TempDir dir;
+  writeFile(dir.path() / "s.pdb", chain(0.0, 14));
+  const fs::path folder = dir.path() / "t";
+  fs::create_directory(folder);
+  const int watch = ::inotify_init1(IN_CLOEXEC);
+  ASSERT_GE(watch, 0);
+  ASSERT_GE(::inotify_add_watch(watch, folder.c_str(), IN_CREATE), 0);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    const int null = ::open("/dev/null", O_WRONLY);
+    ::dup2(null, 1), ::dup2(null, 2);
+    if (::chdir(dir.path().c_str()) == 0)
+      ::execl(QV_TOOL_PATH, QV_TOOL_PATH, "train", "-q", "-o", "t", "s.pdb", static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  // Killed as soon as it makes its first file in the folder: the tables,
+  // tens of megabytes flushed to disk, are still being written.
+  pollfd ready{watch, POLLIN, 0};
+  const bool created = ::poll(&ready, 1, 600'000) == 1;
+  ::kill(child, SIGKILL);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  ::close(watch);
+  ASSERT_TRUE(created);
+  ASSERT_TRUE(WIFSIGNALED(status));
+  const std::vector<std::string> left = folderList(folder);
+  ASSERT_FALSE(left.empty());
+
+  const std::vector<std::string> alike = {".qv-train.qv.dat.abc", ".qv-train.notes.txt.a1B2c3",
+                                          "qv-train.qv.dat.a1B2c3", ".qv.dat.a1B2c3",
+                                          ".qv-train.qv.dat.a1B2c3~"};
+  for (const std::string& name : alike) writeFile(folder / name, "mine\n");
+  fs::create_directory(folder / ".qv-train.scb.dat.a1B2c3");
+  const auto busy = qv::testing::runProgram(
+      "/usr/bin/flock", {"t", QV_TOOL_PATH, "train", "-q", "-o", "t", "s.pdb"}, dir.path());
+  EXPECT_EQ(busy.status, 1) << busy.err;
+  for (const std::string& name : left) EXPECT_TRUE(fs::exists(folder / name)) << name;
+
+  const auto run = qv::testing::runProgram(QV_TOOL_PATH, {"train", "-q", "-o", "t", "s.pdb"}, dir.path());
+  ASSERT_EQ(run.status, 0) << run.err;
+  std::vector<std::string> expected = {"data.dat", "natives.tsv", "natives_fit.tsv",
+                                       "qv.dat",   "scb.dat",     ".qv-train.scb.dat.a1B2c3"};
+  expected.insert(expected.end(), alike.begin(), alike.end());
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(folderList(folder), expected);
+  for (const std::string& name : alike) EXPECT_EQ(readFile(folder / name), "mine\n") << name;
 }
 
 // qv eval --svg: a plot per target, named safely whatever the target is

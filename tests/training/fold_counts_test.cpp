@@ -30,13 +30,20 @@ TEST(FoldCounts, FoldsDealTheLargestFilesOutFirstWhateverTheOrderGiven) {
   EXPECT_EQ(qv::assignFolds(paths, 1), (std::vector<std::size_t>(5, 0)));
 }
 
+// s0.pdb, s1.pdb, ... in `dir`: helix i shifted by shift * i, of 9 + 4 * i
+// residues. Returns their paths.
+std::vector<std::string> helixFiles(const fs::path& dir, int count, double shift) {
+  std::vector<std::string> paths;
+  for (int i = 0; i < count; ++i) {
+    paths.push_back((dir / std::string("s").append(std::to_string(i)).append(".pdb")).string());
+    qv::testing::writeFile(paths.back(), qv::testing::leucineHelix(shift * i, 9 + 4 * i));
+  }
+  return paths;
+}
+
 TEST(FoldCounts, ComplementIsTheCountWithoutTheFoldOnAnyThreads) {
   qv::testing::TempDir dir;
-  std::vector<std::string> paths;
-  for (int i = 0; i < 7; ++i) {
-    paths.push_back((dir.path() / std::string("s").append(std::to_string(i)).append(".pdb")).string());
-    qv::testing::writeFile(paths.back(), qv::testing::leucineHelix(0.15 * i, 9 + 4 * i));
-  }
+  const std::vector<std::string> paths = helixFiles(dir.path(), 7, 0.15);
   const std::vector<std::size_t> foldOf = qv::assignFolds(paths, 3);
   for (unsigned threads : {1u, 3u}) {
     qv::TrainingOptions options;
@@ -60,6 +67,24 @@ TEST(FoldCounts, ComplementIsTheCountWithoutTheFoldOnAnyThreads) {
     EXPECT_EQ(folded.total.basic, total.basic);
     EXPECT_EQ(folded.total.orientation, total.orientation);
   }
+}
+
+// Sums are kept only for folds that hold a file: folds beyond the files
+// cost nothing, and their complement is the whole count.
+TEST(FoldCounts, FoldsWithoutFilesHoldNoSums) {
+  qv::testing::TempDir dir;
+  const std::vector<std::string> paths = helixFiles(dir.path(), 2, 0.3);
+  constexpr std::size_t kFolds = 40;
+  qv::TrainingSummary summary;
+  const qv::FoldedCounts folded =
+      qv::trainFoldedCounts(paths, qv::assignFolds(paths, kFolds), kFolds, {}, summary, {});
+  ASSERT_EQ(folded.folds.size(), kFolds);
+  std::size_t held = 0;
+  for (const auto& fold : folded.folds) held += fold.has_value() ? 1 : 0;
+  EXPECT_EQ(held, paths.size());
+  const qv::TrainingCounts rest = folded.complement(kFolds - 1);
+  EXPECT_EQ(rest.extended, folded.total.extended);
+  EXPECT_EQ(rest.orientation, folded.total.orientation);
 }
 
 TEST(FoldCounts, TablesInMemoryAreTheBytesWritten) {
