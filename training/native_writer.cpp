@@ -8,6 +8,7 @@
 #include "base/number_text.hpp"
 #include "base/replaced_file.hpp"
 #include "base/text_escapes.hpp"
+#include "training/native_residues.hpp"
 
 namespace qv {
 
@@ -69,6 +70,7 @@ std::vector<NativeEntry> scoreNatives(const TableSet& written, const std::vector
     if (scoring.folds != 0) foldTables = scoring.foldTables(fold);
     std::vector<std::vector<NativeRow>> scored = scoreNativeFiles(
         foldTables ? *foldTables : written, paths, chosen, scoring.units, threads, maxBytes, onFile);
+    if (scoring.alsoScore) scoring.alsoScore(foldTables ? *foldTables : written, chosen);
     for (std::size_t k = 0; k < chosen.size(); ++k) rows[chosen[k]] = std::move(scored[k]);
   }
   std::vector<NativeEntry> natives;
@@ -115,15 +117,23 @@ void writeNativeReference(const std::filesystem::path& folder, const std::vector
                           const std::function<void(std::size_t)>& progress) {
   try {
     const TableSet tables = loadTableSet(folder, Program::both);
+    std::vector<NativeResidueScores> residues(paths.size());
+    NativeScoring withResidues = scoring;
+    withResidues.alsoScore = [&](const TableSet& used, const std::vector<std::size_t>& chosen) {
+      scoreNativeResidues(used, paths, chosen, threads, maxBytes, residues);
+    };
     const std::vector<NativeEntry> natives =
-        scoreNatives(tables, paths, scoring, threads, maxBytes, failures, progress);
-    replaceTextFiles(folder,
-                     {{kNativesFile, nativesTsv(natives, tables.digests, nativeScoringLine(scoring))},
-                      {kNativesFitFile, sizeModelsTsv(fitNativeSizeModels(natives), tables.digests)}});
+        scoreNatives(tables, paths, withResidues, threads, maxBytes, failures, progress);
+    const NativeSizeModels models = fitNativeSizeModels(natives);
+    replaceTextFiles(
+        folder, {{kNativesFile, nativesTsv(natives, tables.digests, nativeScoringLine(scoring))},
+                 {kNativesFitFile, sizeModelsTsv(models, tables.digests)},
+                 {kResiduesFile, residueNormsTsv(fitNativeResidueNorms(residues, models, tables.digests))}});
   } catch (...) {
     std::error_code ignored;
     std::filesystem::remove(folder / kNativesFile, ignored);
     std::filesystem::remove(folder / kNativesFitFile, ignored);
+    std::filesystem::remove(folder / kResiduesFile, ignored);
     throw;
   }
 }

@@ -1,6 +1,7 @@
 // Writing the natives of a table set: scoring the structures the tables were
 // counted from, in sample or out of sample, and natives.tsv and
-// natives_fit.tsv as one set beside the tables.
+// natives_fit.tsv as one set beside the tables, with residues.tsv (the natives' residues scored
+// alike, whole entries).
 #pragma once
 
 #include <cstddef>
@@ -25,6 +26,9 @@ struct NativeScoring {
   std::size_t folds = 0;  // 0: in sample
   std::vector<std::size_t> foldOf;
   std::function<TableSet(std::size_t fold)> foldTables;
+  // Called with the tables each group of natives (`chosen`, indices into
+  // the paths) is scored with, to score them in other ways too.
+  std::function<void(const TableSet& tables, const std::vector<std::size_t>& chosen)> alsoScore;
 };
 
 // The comment line of natives.tsv that says how its energies were made,
