@@ -3,9 +3,12 @@
 // and none with residue norms of other tables.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
+#include <sstream>
 
+#include "reference/residue_norms.hpp"
 #include "reference/size_model.hpp"
 #include "scoring/table_set.hpp"
 #include "support/count_files.hpp"
@@ -126,6 +129,40 @@ TEST_F(QvLocalZ, NoneWithoutNormsOfTheseTables) {
         EXPECT_EQ(row.at("z").empty(), !given) << program;
         EXPECT_EQ(row.at("local_z").empty(), !given) << program;
       }
+  }
+}
+
+// qv train writes residue norms of the tables it writes, which qv profile
+// then takes: the natives' own residues are centred on them.
+TEST_F(QvLocalZ, TrainWritesNormsOfItsTables) {
+  const ProgramRun train = qv({"train", "pro.pdb", "--in-sample-natives", "-o", "trained"}, dir_.path());
+  ASSERT_EQ(train.status, 0) << train.err;
+  // The lines naming the tables ("# <sha256>  qv.dat").
+  const auto tableLines = [](const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+      if (line.rfind("# ", 0) == 0 && line.size() > 4 && line.compare(line.size() - 4, 4, ".dat") == 0)
+        lines.push_back(line);
+    return lines;
+  };
+  const std::string norms = qv::testing::readFile(dir_.path() / "trained" / "residues.tsv");
+  EXPECT_EQ(tableLines(norms), tableLines(qv::testing::readFile(dir_.path() / "trained" / "natives.tsv")));
+  EXPECT_EQ(tableLines(norms).size(), 3u);
+  std::istringstream in(norms);
+  const qv::ResidueNormsFile read = qv::readResidueNorms(in, "residues.tsv");
+  EXPECT_EQ(read.tables.size(), 3u);
+  ASSERT_TRUE(read.calQV && read.calQVSCB4);
+  for (const char* program : {"calQV", "calQVSCB4"}) {
+    const ProgramRun run = qv({"profile", "--data", "trained", "pro.pdb", "--program", program}, dir_.path());
+    ASSERT_EQ(run.status, 0) << run.err;
+    // The one native's residues all share the row of every residue (each
+    // name has fewer than 50), so their z has median 0.
+    std::vector<double> z;
+    for (const auto& row : qv::testing::parseTsv(run.out)) z.push_back(std::stod(row.at("z")));
+    std::sort(z.begin(), z.end());
+    EXPECT_NEAR(z.size() % 2 ? z[z.size() / 2] : (z[z.size() / 2 - 1] + z[z.size() / 2]) / 2, 0, 2e-3)
+        << program;
   }
 }
 
