@@ -154,8 +154,11 @@ def whole_model_columns(p, threshold):
         "-fraction local_z > t": -np.mean(local > threshold),
         "-median z": -np.median(z),
     }
+    columns["-95th percentile local_z"] = -np.percentile(local, 95)
     columns["-z - fraction local_z > t"] = -p["score"].z - np.mean(local > threshold)
     columns["-z - mean z"] = -p["score"].z - np.mean(z)
+    columns["-z - median z"] = -p["score"].z - np.median(z)
+    columns["-z - 2 median z"] = -p["score"].z - 2 * np.median(z)
     return columns
 
 
@@ -165,7 +168,7 @@ def whole_model_figures(threshold):
     sets["CASP12"] = [(r["target"], float(r["tm_score"]), DECOYS / "casp12" / (r["model"] + ".gz")) for r in rows]
     rows = list(csv.DictReader(open(DECOYS / "casp15/labels.tsv"), delimiter="\t"))
     sets["CASP15"] = [(r["target"], float(r["tm_score"]), DECOYS / "casp15" / r["model"]) for r in rows]
-    print("Whole model: mean per-target Spearman against TM (threshold t = %.2f)" % threshold)
+    print("Whole model (%s): mean per-target Spearman against TM (threshold t = %.2f)" % (PROGRAM, threshold))
     results = {}
     for name, models in sets.items():
         with ThreadPoolExecutor(2) as pool:
@@ -186,4 +189,7 @@ def whole_model_figures(threshold):
 
 if __name__ == "__main__":
     per_residue_figures()
+    whole_model_figures(threshold=1.0)
+    PROGRAM = "calQV"
+    print()
     whole_model_figures(threshold=1.0)
