@@ -10,6 +10,9 @@ TM >= 0.5), AUC for lDDT < 0.5, top-10 precision (share of the ten
 highest-scored residues with lDDT < 0.5, models with TM >= 0.5) and the share
 of those ten within five residues of a chain end.
 
+A third row conditions z on burial as well (CA neighbours within 10 A, four
+bins), normalised on every 8th training native, in sample.
+
 Whole model (CASP12 and CASP15): mean per-target Spearman against TM of
 columns made from the per-residue z (higher is better for every column), and
 of -z for comparison.
@@ -95,8 +98,41 @@ def profile(path):
     half = WINDOW // 2
     mean = np.array([raw[[k for k in range(max(0, i - half), min(len(raw), i + half + 1)) if chains[k] == chains[i]]].mean()
                      for i in range(len(raw))])
-    return {"residue": np.array(p["residue"]), "chain": chains, "z": np.array(p["z"]),
+    return {"residue": np.array(p["residue"]), "chain": chains, "name": list(p["name"]), "z": np.array(p["z"]),
             "local_z": np.array(p["local_z"]), "raw": mean, "score": p["program"]}
+
+
+def burial(path, residues):
+    """Each profiled residue's count of CA atoms within 10 A of its own."""
+    atoms = ca_atoms(path)
+    numbers = sorted(atoms)
+    xyz = np.array([atoms[n] for n in numbers])
+    counts = ((np.linalg.norm(xyz[:, None] - xyz[None], axis=2) < 10).sum(axis=1) - 1) if len(xyz) else []
+    by_number = dict(zip(numbers, counts))
+    return np.array([by_number.get(int(n), -1) for n in residues])
+
+
+BURIAL_EDGES = (8, 12, 16)  # CA neighbours: exposed, intermediate, buried, core
+
+
+def burial_norms(train):
+    """Median and scaled MAD of natives' z by residue name and burial bin:
+    every 8th training entry, in sample (these are the tables' own natives)."""
+    paths = sorted(train.glob("*.pdb.gz"))[::8]
+    values = {}
+    for path in paths:
+        p = TABLES.profile(str(path), program=PROGRAM, window=WINDOW)
+        if not p["program"].ok:
+            continue
+        bins = np.digitize(burial(path, p["residue"]), BURIAL_EDGES)
+        for name, b, z in zip(p["name"], bins, p["z"]):
+            values.setdefault((str(name), int(b)), []).append(z)
+    norms = {}
+    for key, zs in values.items():
+        if len(zs) >= 50:
+            m = float(np.median(zs))
+            norms[key] = (m, max(0.01, 1.4826 * float(np.median(np.abs(np.array(zs) - m)))))
+    return norms, len(paths)
 
 
 def chain_end(chains, i, reach=5):
@@ -109,14 +145,25 @@ def chain_end(chains, i, reach=5):
     return i - first < reach or last - i < reach
 
 
-def per_residue_figures():
+def per_residue_figures(norms=None):
     rows = list(csv.DictReader(open(DECOYS / "casp12/labels.tsv"), delimiter="\t"))
     natives = {r["target"]: ca_atoms(DECOYS / "casp12" / (r["model"] + ".gz")) for r in rows if r["native"] == "1"}
     models = [r for r in rows if r["native"] == "0"]
     with ThreadPoolExecutor(2) as pool:
         profiles = list(pool.map(lambda r: profile(DECOYS / "casp12" / (r["model"] + ".gz")), models))
-    figures = {c: {"rho": [], "rho_good": [], "scores": [], "bad": [], "top": [], "ends": []} for c in ("local_z", "raw")}
+    columns = ("local_z", "raw") + (("local_z by burial",) if norms else ())
+    figures = {c: {"rho": [], "rho_good": [], "scores": [], "bad": [], "top": [], "ends": []} for c in columns}
     for r, p in zip(models, profiles):
+        if norms:
+            path = DECOYS / "casp12" / (r["model"] + ".gz")
+            bins = np.digitize(burial(path, p["residue"]), BURIAL_EDGES)
+            zb = np.array([(z - norms[(str(n), int(b))][0]) / norms[(str(n), int(b))][1] if (str(n), int(b)) in norms
+                           else np.nan for n, b, z in zip(p["name"], bins, p["z"])])
+            zb = np.where(np.isnan(zb), 0.0, zb)
+            half = WINDOW // 2
+            ch = p["chain"]
+            p["local_z by burial"] = np.array([zb[[k for k in range(max(0, i - half), min(len(zb), i + half + 1))
+                                                   if ch[k] == ch[i]]].mean() for i in range(len(zb))])
         truth = ca_lddt(ca_atoms(DECOYS / "casp12" / (r["model"] + ".gz")), natives[r["target"]])
         keep = [i for i, n in enumerate(p["residue"]) if int(n) in truth]
         if len(keep) < 20 or np.isnan(p["local_z"]).any():
@@ -188,7 +235,9 @@ def whole_model_figures(threshold):
 
 
 if __name__ == "__main__":
-    per_residue_figures()
+    norms, natives = burial_norms(DECOYS.parent / "train")
+    print("(burial norms from %d training natives, in sample)" % natives)
+    per_residue_figures(norms)
     whole_model_figures(threshold=1.0)
     PROGRAM = "calQV"
     print()
