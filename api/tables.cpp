@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "api/residue_z.hpp"
 #include "api/tables_state.hpp"
 #include "reference/native_reference.hpp"
 #include "reference/table_search.hpp"
@@ -90,7 +91,8 @@ const std::optional<Natives>& nativesFor(const Tables::State& state, Program pro
   return program == Program::calQVSCB4 ? state.calQVSCB4Natives : state.calQVNatives;
 }
 
-Profile profileOf(const Tables::State& state, const StructureFile& file, Program program, int model) {
+Profile profileOf(const Tables::State& state, const StructureFile& file, Program program, int model,
+                  std::size_t window) {
   const bool calQVSCB4 = program == Program::calQVSCB4;
   if (static_cast<std::size_t>(model) > file.modelCount())
     throw Error("the structure has " + std::to_string(file.modelCount()) + " model(s), not " +
@@ -103,7 +105,10 @@ Profile profileOf(const Tables::State& state, const StructureFile& file, Program
   Profile profile;
   profile.program = publicScore(internal.program, nativesFor(state, program));
   for (const ResidueEnergy& r : internal.residues)
-    profile.residues.push_back({r.chain, r.icode, r.name, r.number, r.distance, r.orientation, r.total});
+    profile.residues.push_back(
+        {r.chain, r.icode, r.name, r.number, r.distance, r.orientation, r.total, {}, {}});
+  addResidueZ(profile, nativesFor(state, program),
+              program == Program::calQVSCB4 ? state.calQVSCB4Residues : state.calQVResidues, window);
   return profile;
 }
 
@@ -117,7 +122,8 @@ LoadOptions profileLoad(int model, std::uint64_t maxBytes) {
 // A structure that cannot be read is a failed profile, as it is a failed
 // score: the request was sound, the structure is what failed.
 template <class Load>
-Profile profileOfLoaded(const Tables::State& state, Program program, int model, const Load& load) {
+Profile profileOfLoaded(const Tables::State& state, Program program, int model, std::size_t window,
+                        const Load& load) {
   checkProfileRequest(state, program, model);
   std::optional<StructureFile> file;
   try {
@@ -129,7 +135,7 @@ Profile profileOfLoaded(const Tables::State& state, Program program, int model, 
     failed.program.error = error.what();
     return failed;
   }
-  return profileOf(state, *file, program, model);
+  return profileOf(state, *file, program, model, window);
 }
 
 }  // namespace
@@ -186,6 +192,9 @@ std::shared_ptr<const Tables::State> load(const std::vector<SearchPlace>& places
       usableSizeModels(reference, found.folder, state->tables, program, state->nativesNote);
   state->calQVNatives = nativesOf(reference, models.calQV, false);
   state->calQVSCB4Natives = nativesOf(reference, models.calQVSCB4, true);
+  const std::optional<ResidueNormsFile> residues = loadResidueNorms(found.folder);
+  if (state->calQVNatives) state->calQVResidues = usableResidueNorms(residues, state->tables, false);
+  if (state->calQVSCB4Natives) state->calQVSCB4Residues = usableResidueNorms(residues, state->tables, true);
   state->fingerprint = tableSetFingerprint(state->tables.digests);
   return state;
 }
@@ -257,16 +266,18 @@ std::vector<Score> Tables::scoreMany(const std::vector<std::string>& paths, std:
   return all;
 }
 
-Profile Tables::profile(const std::string& path, Program program, int model, std::uint64_t maxBytes) const {
+Profile Tables::profile(const std::string& path, Program program, int model, std::uint64_t maxBytes,
+                        std::size_t window) const {
   return asError([&] {
-    return profileOfLoaded(*state_, program, model,
+    return profileOfLoaded(*state_, program, model, window,
                            [&] { return loadStructureFile(path, profileLoad(model, maxBytes)); });
   });
 }
 
-Profile Tables::profileText(std::string_view text, Program program, int model, std::uint64_t maxBytes) const {
+Profile Tables::profileText(std::string_view text, Program program, int model, std::uint64_t maxBytes,
+                            std::size_t window) const {
   return asError([&] {
-    return profileOfLoaded(*state_, program, model, [&] {
+    return profileOfLoaded(*state_, program, model, window, [&] {
       return loadStructureFromMemory(text, "structure text", profileLoad(model, maxBytes));
     });
   });

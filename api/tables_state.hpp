@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "qv/qv.hpp"
+#include "reference/residue_norms.hpp"
 #include "reference/size_model.hpp"
 #include "scoring/file_scores.hpp"
 #include "scoring/table_set.hpp"
@@ -25,6 +26,8 @@ struct Tables::State {
   TableSet tables;
   // Only those of natives scored with these very tables.
   std::optional<Natives> calQVNatives, calQVSCB4Natives;
+  // Residue norms of these very tables, for a program that also has natives.
+  std::optional<ResidueNorms> calQVResidues, calQVSCB4Residues;
   std::string nativesNote;  // why a program has no z; empty when every one has
   std::string fingerprint;
 };

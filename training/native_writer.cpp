@@ -6,6 +6,7 @@
 
 #include "base/number_text.hpp"
 #include "base/text_escapes.hpp"
+#include "training/native_residues.hpp"
 
 namespace qv {
 
@@ -67,6 +68,7 @@ std::vector<NativeEntry> scoreNatives(const TableSet& written, const std::vector
     if (scoring.folds != 0) foldTables = scoring.foldTables(fold);
     std::vector<std::vector<NativeRow>> scored = scoreNativeFiles(
         foldTables ? *foldTables : written, paths, chosen, scoring.units, threads, maxBytes, onFile);
+    if (scoring.alsoScore) scoring.alsoScore(foldTables ? *foldTables : written, chosen);
     for (std::size_t k = 0; k < chosen.size(); ++k) rows[chosen[k]] = std::move(scored[k]);
   }
   std::vector<NativeEntry> natives;
@@ -107,11 +109,13 @@ std::string sizeModelsTsv(const NativeSizeModels& models, const std::vector<Tabl
   return text;
 }
 
-std::vector<std::pair<std::string, std::string>> nativeReferenceFiles(const std::vector<NativeEntry>& natives,
-                                                                      const std::vector<TableDigest>& digests,
-                                                                      const NativeScoring& scoring) {
+std::vector<std::pair<std::string, std::string>> nativeReferenceFiles(
+    const std::vector<NativeEntry>& natives, const std::vector<NativeResidueScores>& residues,
+    const std::vector<TableDigest>& digests, const NativeScoring& scoring) {
+  const NativeSizeModels models = fitNativeSizeModels(natives);
   return {{kNativesFile, nativesTsv(natives, digests, nativeScoringLine(scoring))},
-          {kNativesFitFile, sizeModelsTsv(fitNativeSizeModels(natives), digests)}};
+          {kNativesFitFile, sizeModelsTsv(models, digests)},
+          {kResiduesFile, residueNormsTsv(fitNativeResidueNorms(residues, models, digests))}};
 }
 
 std::size_t smallestComplement(const NativeScoring& scoring) {

@@ -1,6 +1,7 @@
 // Writing the natives of a table set: scoring the structures the tables were
 // counted from, in sample or out of sample, and natives.tsv and
-// natives_fit.tsv as one set beside the tables.
+// natives_fit.tsv as one set beside the tables, with residues.tsv (the natives' residues scored
+// alike, whole entries).
 #pragma once
 
 #include <cstddef>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "reference/native_reference.hpp"
+#include "training/native_residues.hpp"
 #include "training/native_scoring.hpp"
 
 namespace qv {
@@ -26,6 +28,9 @@ struct NativeScoring {
   std::size_t folds = 0;  // 0: in sample
   std::vector<std::size_t> foldOf;
   std::function<TableSet(std::size_t fold)> foldTables;
+  // Called with the tables each group of natives (`chosen`, indices into
+  // the paths) is scored with, to score them in other ways too.
+  std::function<void(const TableSet& tables, const std::vector<std::size_t>& chosen)> alsoScore;
 };
 
 // The comment line of natives.tsv that says how its energies were made,
@@ -56,12 +61,13 @@ std::vector<NativeEntry> scoreNatives(const TableSet& written, const std::vector
 // digits, so that z can be worked out again from it.
 std::string sizeModelsTsv(const NativeSizeModels& models, const std::vector<TableDigest>& tables);
 
-// natives.tsv and natives_fit.tsv of `natives`, scored as `scoring` says,
-// naming the tables of `digests`: each file's name and text, to be written
-// beside those tables as one set (see writeTableSet).
-std::vector<std::pair<std::string, std::string>> nativeReferenceFiles(const std::vector<NativeEntry>& natives,
-                                                                      const std::vector<TableDigest>& digests,
-                                                                      const NativeScoring& scoring);
+// natives.tsv, natives_fit.tsv and residues.tsv of `natives` and their
+// `residues` (scored alongside them through NativeScoring::alsoScore),
+// scored as `scoring` says, naming the tables of `digests`: each file's name
+// and text, to be written beside those tables as one set (see writeTableSet).
+std::vector<std::pair<std::string, std::string>> nativeReferenceFiles(
+    const std::vector<NativeEntry>& natives, const std::vector<NativeResidueScores>& residues,
+    const std::vector<TableDigest>& digests, const NativeScoring& scoring);
 
 // The fewest counted structures a fold's complement may hold for the natives
 // to be scored out of sample. Tables of one or two structures have never seen

@@ -53,6 +53,12 @@ struct ResidueScore {
   double distance = 0;             // half of each atom pair's energy, for each of its two residues
   double orientation = 0;          // each block pair's energy, for the residue of its first block
   double total = 0;                // distance + 0.1 x orientation (calQVSCB4), distance (calQV)
+  // (total - e(N) - mean) / spread: e(N) the natives' energy per residue at
+  // the structure's size, mean and spread those of natives' residues of this
+  // name about it (residues.tsv beside the tables); 0 is a native's typical
+  // residue, positive is worse. None without residues.tsv of these tables.
+  std::optional<double> z;
+  std::optional<double> localZ;  // the mean z over the profile's window of residues, within the chain
 };
 
 // A structure's energy shared out over its residues; they add up to
@@ -164,10 +170,11 @@ class QV_API Tables {
   // structure that cannot be read or scored is a profile whose program has
   // ok false and says why; a request the tables cannot answer (both
   // programs, a program not loaded, a model that is not there) throws Error.
+  // localZ is over `window` residues (made odd) centred on each.
   Profile profile(const std::string& path, Program program = Program::calQVSCB4, int model = 1,
-                  std::uint64_t maxBytes = std::uint64_t{1} << 30) const;
+                  std::uint64_t maxBytes = std::uint64_t{1} << 30, std::size_t window = 9) const;
   Profile profileText(std::string_view text, Program program = Program::calQVSCB4, int model = 1,
-                      std::uint64_t maxBytes = std::uint64_t{1} << 30) const;
+                      std::uint64_t maxBytes = std::uint64_t{1} << 30, std::size_t window = 9) const;
 
   struct State;
 

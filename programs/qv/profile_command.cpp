@@ -36,12 +36,15 @@ struct ProfileArguments {
   std::uint64_t maxBytes = Options{}.maxBytes;
 };
 
+// Empty without residue norms, as qv score leaves z.
+std::string optionalZ(const std::optional<double>& z) { return z ? zText(*z) : std::string(); }
+
 std::string profileTsv(const Profile& profile) {
-  std::string text = "chain\tresidue\ticode\tname\tdistance\torientation\ttotal\n";
+  std::string text = "chain\tresidue\ticode\tname\tdistance\torientation\ttotal\tz\tlocal_z\n";
   for (const ResidueScore& r : profile.residues)
     text += tsvField(r.chain) + '\t' + std::to_string(r.residue) + '\t' + tsvField(r.icode) + '\t' +
             tsvField(r.name) + '\t' + energyText(r.distance) + '\t' + energyText(r.orientation) + '\t' +
-            energyText(r.total) + '\n';
+            energyText(r.total) + '\t' + optionalZ(r.z) + '\t' + optionalZ(r.localZ) + '\n';
   return text;
 }
 
@@ -59,7 +62,8 @@ void writeOutput(const std::string& path, const std::string& text) {
 int runProfile(const ProfileArguments& arguments) {
   const Program program = *programNamed(arguments.program);
   const Tables tables = Tables::search(program, arguments.data);
-  const Profile profile = tables.profile(arguments.structure, program, arguments.model, arguments.maxBytes);
+  const Profile profile =
+      tables.profile(arguments.structure, program, arguments.model, arguments.maxBytes, arguments.window);
   const ProgramScore& p = profile.program;
   if (!p.ok) {
     std::fprintf(stderr, "qv: %s: %s\n", arguments.structure.c_str(), p.error.c_str());
@@ -134,7 +138,9 @@ Action addProfileCommand(CLI::App& app) {
                    {Program::calQV, Program::calQVSCB4});
   command->add_option("--model", arguments->model, "Model to profile, 1 for the first (default)")
       ->check(wholeNumber<std::int32_t>(1));
-  command->add_option("--window", arguments->window, "Residues in the running mean of the plot (default: 9)")
+  command
+      ->add_option("--window", arguments->window,
+                   "Residues in the running mean of the plot and of local_z (default: 9)")
       ->check(wholeNumber<std::size_t>(1));
   addDataOption(*command, arguments->data);
   addMaxSizeOption(*command, arguments->maxBytes);

@@ -57,7 +57,7 @@ int train(TrainArguments& arguments) {
   else
     // Holding the lock, no run that could still be writing them is in progress.
     removeStaleTemporaries(arguments.output,
-                           {"qv.dat", "data.dat", "scb.dat", kNativesFile, kNativesFitFile});
+                           {"qv.dat", "data.dat", "scb.dat", kNativesFile, kNativesFitFile, kResiduesFile});
   TrainingSummary summary;
   NativeScoring scoring;
   scoring.units = arguments.nativeUnits;
@@ -111,10 +111,14 @@ int train(TrainArguments& arguments) {
   {
     const TableSet written = tableSetInMemory(fitted);
     ProgressBar progress(summary.counted.size(), ProgressBar::wanted(arguments.quiet));
+    std::vector<NativeResidueScores> residues(summary.counted.size());
+    scoring.alsoScore = [&](const TableSet& used, const std::vector<std::size_t>& chosen) {
+      scoreNativeResidues(used, summary.counted, chosen, options.threads, options.maxBytes, residues);
+    };
     const std::vector<NativeEntry> natives =
         scoreNatives(written, summary.counted, scoring, options.threads, options.maxBytes, unscored,
                      [&](std::size_t done) { progress.update(done); });
-    reference = nativeReferenceFiles(natives, written.digests, scoring);
+    reference = nativeReferenceFiles(natives, residues, written.digests, scoring);
   }
   writeTableSet(arguments.output, {fitted.extended.cells, fitted.basic.cells, fitted.orientation.cells},
                 reference);

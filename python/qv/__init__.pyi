@@ -122,10 +122,15 @@ class Tables:
         max_size: int = ...,
     ) -> ScoreIterator: ...
     def profile(
-        self, structure: _Path | _GemmiStructure, program: Literal["calQV", "calQVSCB4"] | None = None, model: int = 1
+        self,
+        structure: _Path | _GemmiStructure,
+        program: Literal["calQV", "calQVSCB4"] | None = None,
+        model: int = 1,
+        window: int = 9,
     ) -> dict[str, Any]:
-        """Energy per residue: numpy arrays (chain, residue, icode, name, distance, orientation, total)
-        and the program's ProgramScore under 'program'."""
+        """Energy per residue: numpy arrays (chain, residue, icode, name, distance, orientation, total,
+        z, local_z; z and local_z NaN without residues.tsv of the tables) and the program's
+        ProgramScore under 'program'."""
 
 class ScoreIterator(Iterator[Score]):
     """Scores of Tables.iter_scores, in input order."""

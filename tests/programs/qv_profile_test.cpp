@@ -78,7 +78,7 @@ TEST_F(QvProfile, ResidueTotalsAddUpToWhatTheProgramsPrint) {
     std::string header;
     const std::string tsv = readFile(dir_.path() / "profile.tsv");
     const std::vector<double> totals = column(tsv, 6, &header);
-    EXPECT_EQ(header, "chain\tresidue\ticode\tname\tdistance\torientation\ttotal");
+    EXPECT_EQ(header, "chain\tresidue\ticode\tname\tdistance\torientation\ttotal\tz\tlocal_z");
     EXPECT_GT(totals.size(), 5u);
     // Each residue rounded to six decimals: the sum may be off by half a
     // millionth per residue.

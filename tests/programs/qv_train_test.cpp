@@ -163,7 +163,7 @@ TEST(QvTrain, FailedWriteLeavesTheOldTablesUntouched) {
   writeFile(dir.path() / "b.pdb", chain(0.5, 18));
   ASSERT_EQ(qv::testing::runProgram(QV_TOOL_PATH, {"train", "a.pdb", "-o", "tables"}, dir.path()).status, 0);
   std::map<std::string, std::string> old;
-  for (const char* name : {"qv.dat", "data.dat", "scb.dat", "natives.tsv", "natives_fit.tsv"})
+  for (const char* name : {"qv.dat", "data.dat", "scb.dat", "natives.tsv", "natives_fit.tsv", "residues.tsv"})
     old[name] = readFile(dir.path() / "tables" / name);
   // qv.dat and data.dat are about 8 MB each, scb.dat about 12 MB. The shell
   // leaves SIGXFSZ as it is: qv itself must ignore it to see EFBIG.
@@ -177,8 +177,8 @@ TEST(QvTrain, FailedWriteLeavesTheOldTablesUntouched) {
   for (const auto& entry : fs::directory_iterator(dir.path() / "tables"))
     left.push_back(entry.path().filename());
   std::sort(left.begin(), left.end());
-  EXPECT_EQ(left,
-            (std::vector<std::string>{"data.dat", "natives.tsv", "natives_fit.tsv", "qv.dat", "scb.dat"}));
+  EXPECT_EQ(left, (std::vector<std::string>{"data.dat", "natives.tsv", "natives_fit.tsv", "qv.dat",
+                                            "residues.tsv", "scb.dat"}));
 
   // A folder that cannot be made is an error too.
   writeFile(dir.path() / "plain", "");

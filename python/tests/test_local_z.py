@@ -1,0 +1,46 @@
+"""Per-residue z and local_z of Tables.profile: the window mean of z within
+a chain, the same from any thread, NaN without residue norms of the tables."""
+import shutil
+from concurrent.futures import ThreadPoolExecutor
+
+import numpy as np
+
+import qv
+from places import DATA, UBIQUITIN
+
+
+def window_means(chains, values, window):
+    half = window // 2
+    means = []
+    for i in range(len(values)):
+        near = [k for k in range(max(0, i - half), min(len(values), i + half + 1)) if chains[k] == chains[i]]
+        means.append(sum(values[k] for k in near) / len(near))
+    return np.array(means)
+
+
+def test_local_z_is_the_window_mean_of_z_for_any_window():
+    tables = qv.Tables(DATA)
+    for program in ("calQV", "calQVSCB4"):
+        for window in (1, 4, 9):
+            profile = tables.profile(UBIQUITIN, program=program, window=window)
+            assert not np.isnan(profile["z"]).any()
+            expected = window_means(list(profile["chain"]), list(profile["z"]), window | 1)
+            assert np.allclose(profile["local_z"], expected, rtol=0, atol=1e-12)
+
+
+def test_profiles_from_several_threads_are_those_of_one():
+    tables = qv.Tables(DATA)
+    one = tables.profile(UBIQUITIN)
+    with ThreadPoolExecutor(4) as pool:
+        many = list(pool.map(lambda _: tables.profile(UBIQUITIN), range(16)))
+    for profile in many:
+        for column in ("total", "z", "local_z"):
+            assert np.array_equal(profile[column], one[column])
+
+
+def test_no_z_without_residue_norms(tmp_path):
+    for name in ("data.dat", "qv.dat", "scb.dat", "natives.tsv"):
+        shutil.copy(DATA / name, tmp_path / name)
+    profile = qv.Tables(str(tmp_path)).profile(UBIQUITIN)
+    assert len(profile["total"]) > 0
+    assert np.isnan(profile["z"]).all() and np.isnan(profile["local_z"]).all()

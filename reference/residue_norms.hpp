@@ -1,0 +1,89 @@
+// What a native's residue of each type scores, kept as residues.tsv beside
+// natives.tsv: the reference that turns a residue's energy into a z that
+// means the same for every residue type and every size of structure.
+//
+// A residue's excess is its energy less what natives of the structure's size
+// score per residue (the size model); its z is
+//   z = (excess - mean[type]) / spread[type]
+// with the robust centre and scale of the natives' residues of that type
+// (out of sample, as natives.tsv). local_z is the mean z over a running
+// window of residues within a chain.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <istream>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "reference/size_model.hpp"
+#include "scoring/table_set.hpp"
+
+namespace qv {
+
+inline constexpr const char* kResiduesFile = "residues.tsv";
+inline constexpr const char* kResiduesHeader = "program\tresidue\tcount\tmean\tspread";
+// The row of the residues of every type together, for a type without its own.
+inline constexpr const char* kAnyResidue = "*";
+// Fewer natives' residues than this give a type no row of its own.
+inline constexpr std::size_t kMinResiduesPerType = 50;
+// The smallest spread a type may have, kcal/mol.
+inline constexpr double kMinResidueSpread = 0.01;
+
+struct ResidueNorm {
+  std::string name;  // residue name as read ("ALA"), or kAnyResidue
+  std::size_t count = 0;
+  double mean = 0, spread = 1;
+};
+
+// One program's norms; the row of kAnyResidue is always there.
+struct ResidueNorms {
+  std::vector<ResidueNorm> types;
+
+  const ResidueNorm& of(const std::string& name) const;
+  // z of a residue of `name` with energy `energy` in a structure whose size
+  // model expects `expectedPerResidue`.
+  double z(const std::string& name, double energy, double expectedPerResidue) const;
+};
+
+struct ResidueNormsFile {
+  std::vector<TableDigest> tables;  // the count tables its natives were scored with
+  std::optional<ResidueNorms> calQV, calQVSCB4;
+};
+
+// A native's residues as one program scored them.
+struct NativeResidues {
+  std::int32_t Nres = 0;
+  std::vector<std::string> names;
+  std::vector<double> energies;
+};
+
+// Fits the norms to natives' residues, each native's excess taken against
+// `model`; nullopt without residues.
+std::optional<ResidueNorms> fitResidueNorms(const std::vector<NativeResidues>& natives,
+                                            const SizeModel& model);
+
+// residues.tsv: "# <sha256>  <name>" per table, then the header and one row
+// per program and type, numbers with 17 significant digits.
+std::string residueNormsTsv(const ResidueNormsFile& file);
+
+// Throws TableError naming `shownAs` and the line of anything malformed.
+ResidueNormsFile readResidueNorms(std::istream& in, const std::string& shownAs);
+
+// `folder`/residues.tsv; nullopt when there is none. Throws TableError when
+// it cannot be read.
+std::optional<ResidueNormsFile> loadResidueNorms(const std::filesystem::path& folder);
+
+// The norms of `program` (calQV or calQVSCB4) when they were made with the
+// very tables of `tables` that program uses; nullopt otherwise.
+std::optional<ResidueNorms> usableResidueNorms(const std::optional<ResidueNormsFile>& file,
+                                               const TableSet& tables, bool calQVSCB4);
+
+// Means of `values` over `window` residues (made odd) centred on each,
+// cut short at chain ends; residues of different chains are never mixed.
+std::vector<double> chainWindowMeans(const std::vector<std::string>& chains,
+                                     const std::vector<double>& values, std::size_t window);
+
+}  // namespace qv

@@ -1,0 +1,169 @@
+// local_z of qv profile, run as a process: each residue's z against the
+// natives' residues of its name, averaged over the window within its chain,
+// and none with residue norms of other tables.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <sstream>
+
+#include "reference/residue_norms.hpp"
+#include "reference/size_model.hpp"
+#include "scoring/table_set.hpp"
+#include "support/count_files.hpp"
+#include "support/pdb_records.hpp"
+#include "support/run_program.hpp"
+#include "support/table_folder.hpp"
+#include "support/tsv_rows.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using qv::testing::ProgramRun;
+using qv::testing::writeFile;
+
+ProgramRun qv(const std::vector<std::string>& args, const fs::path& cwd) {
+  return qv::testing::runProgram(QV_TOOL_PATH, args, cwd);
+}
+
+struct Norm {
+  double mean, spread;
+};
+
+class QvLocalZ : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    writeFile(dir_.path() / "pro.pdb", qv::testing::awkwardPdbText(false));
+    fs::create_directory(tables_);
+    for (const char* name : {"qv.dat", "data.dat", "scb.dat"})
+      fs::create_symlink(qv::testing::tableFolder() / name, tables_ / name);
+    for (const qv::TableDigest& table : qv::loadTableSet(tables_, qv::Program::both).digests)
+      tableLines_ += "# " + table.sha256 + "  " + table.name + '\n';
+    std::string natives = tableLines_ + "name\tcalQV_Nres\tcalQV_total\tcalQVSCB4_Nres\tcalQVSCB4_total\n";
+    for (int k = 0; k < 25; ++k) {
+      const int N = 20 + 9 * k;
+      const double e = -40 - 10 * std::log(N) + (k % 5 - 2) * 3;
+      Ns_.push_back(N), totals_.push_back(std::stod(std::to_string(e * N)));
+      natives += std::string("n").append(std::to_string(k)) + '\t' + std::to_string(N) + '\t' +
+                 std::to_string(e * N) + '\t' + std::to_string(N) + '\t' + std::to_string(e * N) + '\n';
+    }
+    writeFile(tables_ / "natives.tsv", natives);
+  }
+
+  // residues.tsv of `tableLines`, both programs with the norms of `norms`.
+  void writeNorms(const std::string& tableLines) {
+    std::string text = tableLines + "program\tresidue\tcount\tmean\tspread\n";
+    for (const char* program : {"calQV", "calQVSCB4"})
+      for (const auto& [name, norm] : norms_)
+        text += std::string(program) + '\t' + name + "\t100\t" + std::to_string(norm.mean) + '\t' +
+                std::to_string(norm.spread) + '\n';
+    writeFile(tables_ / "residues.tsv", text);
+  }
+
+  qv::testing::TsvRows profile(const std::string& program, const std::string& window) {
+    const ProgramRun run =
+        qv({"profile", "--data", tables_.string(), "pro.pdb", "--program", program, "--window", window},
+           dir_.path());
+    EXPECT_EQ(run.status, 0) << run.err;
+    return qv::testing::parseTsv(run.out);
+  }
+
+  int residueCount(const std::string& program) {
+    const ProgramRun run = qv({"score", "--data", tables_.string(), "pro.pdb"}, dir_.path());
+    EXPECT_EQ(run.status, 0) << run.err;
+    return std::stoi(qv::testing::parseTsv(run.out).at(0).at(program + "_Nres"));
+  }
+
+  qv::testing::TempDir dir_;
+  fs::path tables_ = dir_.path() / "tables";
+  std::string tableLines_;
+  std::vector<std::int32_t> Ns_;
+  std::vector<double> totals_;
+  std::map<std::string, Norm> norms_ = {
+      {"*", {3, 2}}, {"ALA", {-1, 0.5}}, {"GLY", {4, 8}}, {"LYS", {0.5, 3}}};
+};
+
+TEST_F(QvLocalZ, IsTheWindowMeanOfEachResiduesZWithinItsChain) {
+  writeNorms(tableLines_);
+  for (const std::string program : {"calQV", "calQVSCB4"}) {
+    const double expected = qv::fitSizeModel(Ns_, totals_)->expectedPerResidue(residueCount(program));
+    for (const std::size_t window : {1, 3, 5}) {
+      const qv::testing::TsvRows rows = profile(program, std::to_string(window));
+      ASSERT_GT(rows.size(), 5u);
+      std::vector<double> z;
+      for (const auto& row : rows) {
+        const auto found = norms_.find(row.at("name"));
+        const Norm norm = found != norms_.end() ? found->second : norms_.at("*");
+        z.push_back((std::stod(row.at("total")) - expected - norm.mean) / norm.spread);
+        EXPECT_NEAR(std::stod(row.at("z")), z.back(), 6e-4) << program << ' ' << row.at("name");
+      }
+      const std::ptrdiff_t half = static_cast<std::ptrdiff_t>(window / 2);
+      for (std::ptrdiff_t i = 0; i < static_cast<std::ptrdiff_t>(rows.size()); ++i) {
+        double sum = 0;
+        int count = 0;
+        for (std::ptrdiff_t k = std::max<std::ptrdiff_t>(0, i - half);
+             k <= std::min<std::ptrdiff_t>(static_cast<std::ptrdiff_t>(rows.size()) - 1, i + half); ++k)
+          if (rows[static_cast<std::size_t>(k)].at("chain") == rows[static_cast<std::size_t>(i)].at("chain"))
+            sum += z[static_cast<std::size_t>(k)], ++count;
+        EXPECT_NEAR(std::stod(rows[static_cast<std::size_t>(i)].at("local_z")), sum / count, 6e-4)
+            << program << " window " << window << " row " << i;
+      }
+    }
+  }
+}
+
+TEST_F(QvLocalZ, NoneWithoutNormsOfTheseTables) {
+  std::string other = tableLines_;
+  char& digit = other[other.find("  qv.dat") - 1];  // the last hex digit of qv.dat's hash
+  digit = digit == '0' ? '1' : '0';
+  const struct {
+    std::string norms;  // empty: no residues.tsv
+    bool calQV, calQVSCB4;
+  } cases[] = {{"", false, false}, {other, true, false}, {tableLines_, true, true}};
+  for (const auto& c : cases) {
+    fs::remove(tables_ / "residues.tsv");
+    if (!c.norms.empty()) writeNorms(c.norms);
+    for (const auto& [program, given] : {std::pair{"calQV", c.calQV}, {"calQVSCB4", c.calQVSCB4}})
+      for (const auto& row : profile(program, "9")) {
+        EXPECT_EQ(row.at("z").empty(), !given) << program;
+        EXPECT_EQ(row.at("local_z").empty(), !given) << program;
+      }
+  }
+}
+
+// qv train writes residue norms of the tables it writes, which qv profile
+// then takes: the natives' own residues are centred on them.
+TEST_F(QvLocalZ, TrainWritesNormsOfItsTables) {
+  const ProgramRun train = qv({"train", "pro.pdb", "--in-sample-natives", "-o", "trained"}, dir_.path());
+  ASSERT_EQ(train.status, 0) << train.err;
+  // The lines naming the tables ("# <sha256>  qv.dat").
+  const auto tableLines = [](const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+      if (line.rfind("# ", 0) == 0 && line.size() > 4 && line.compare(line.size() - 4, 4, ".dat") == 0)
+        lines.push_back(line);
+    return lines;
+  };
+  const std::string norms = qv::testing::readFile(dir_.path() / "trained" / "residues.tsv");
+  EXPECT_EQ(tableLines(norms), tableLines(qv::testing::readFile(dir_.path() / "trained" / "natives.tsv")));
+  EXPECT_EQ(tableLines(norms).size(), 3u);
+  std::istringstream in(norms);
+  const qv::ResidueNormsFile read = qv::readResidueNorms(in, "residues.tsv");
+  EXPECT_EQ(read.tables.size(), 3u);
+  ASSERT_TRUE(read.calQV && read.calQVSCB4);
+  for (const char* program : {"calQV", "calQVSCB4"}) {
+    const ProgramRun run = qv({"profile", "--data", "trained", "pro.pdb", "--program", program}, dir_.path());
+    ASSERT_EQ(run.status, 0) << run.err;
+    // The one native's residues all share the row of every residue (each
+    // name has fewer than 50), so their z has median 0.
+    std::vector<double> z;
+    for (const auto& row : qv::testing::parseTsv(run.out)) z.push_back(std::stod(row.at("z")));
+    std::sort(z.begin(), z.end());
+    EXPECT_NEAR(z.size() % 2 ? z[z.size() / 2] : (z[z.size() / 2 - 1] + z[z.size() / 2]) / 2, 0, 2e-3)
+        << program;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,74 @@
+#include "training/native_residues.hpp"
+
+#include <atomic>
+#include <exception>
+#include <new>
+
+#include "scoring/residue_profile.hpp"
+#include "scoring/structure_scorer.hpp"
+#include "structure/structure_file.hpp"
+#include "threads/worker_pool.hpp"
+
+namespace qv {
+
+namespace {
+
+std::optional<NativeResidues> residuesOf(const TableSet& tables, StructureScorer& scorer,
+                                         const StructureFile& file, Program program) {
+  std::int32_t Nres = 0;
+  const AtomList atoms = file.readModel(
+      1, program == Program::calQVSCB4 ? RecordFilter::AtomOnly : RecordFilter::AtomOrHetatm, Nres);
+  const ResidueProfile profile = profileResidues(tables, scorer, atoms, Nres, program);
+  if (!profile.program.scored) return std::nullopt;
+  NativeResidues residues;
+  residues.Nres = profile.program.Nres;
+  for (const ResidueEnergy& r : profile.residues) {
+    residues.names.push_back(r.name);
+    residues.energies.push_back(r.total);
+  }
+  return residues;
+}
+
+}  // namespace
+
+void scoreNativeResidues(const TableSet& tables, const std::vector<std::string>& paths,
+                         const std::vector<std::size_t>& chosen, std::size_t threads, std::uint64_t maxBytes,
+                         std::vector<NativeResidueScores>& into) {
+  std::atomic<std::size_t> next{0};
+  const auto work = [&](std::size_t) {
+    StructureScorer scorer(tables, 8);
+    for (std::size_t i = next++; i < chosen.size(); i = next++) {
+      NativeResidueScores& scores = into.at(chosen[i]);
+      try {
+        LoadOptions load;
+        load.maxBytes = maxBytes;
+        const StructureFile file = loadStructureFile(paths.at(chosen[i]), load);
+        if (file.modelCount() == 0) continue;
+        scores.calQV = residuesOf(tables, scorer, file, Program::calQV);
+        scores.calQVSCB4 = residuesOf(tables, scorer, file, Program::calQVSCB4);
+      } catch (const std::bad_alloc&) {
+        throw;
+      } catch (const std::exception&) {
+        scores = {};  // as natives.tsv leaves a file out that fails
+      }
+    }
+  };
+  runWorkers(std::max<std::size_t>(1, std::min(threads, chosen.size())), work);
+}
+
+ResidueNormsFile fitNativeResidueNorms(const std::vector<NativeResidueScores>& scores,
+                                       const NativeSizeModels& models,
+                                       const std::vector<TableDigest>& tables) {
+  ResidueNormsFile file;
+  file.tables = tables;
+  std::vector<NativeResidues> calQV, calQVSCB4;
+  for (const NativeResidueScores& s : scores) {
+    if (s.calQV) calQV.push_back(*s.calQV);
+    if (s.calQVSCB4) calQVSCB4.push_back(*s.calQVSCB4);
+  }
+  if (models.calQV) file.calQV = fitResidueNorms(calQV, *models.calQV);
+  if (models.calQVSCB4) file.calQVSCB4 = fitResidueNorms(calQVSCB4, *models.calQVSCB4);
+  return file;
+}
+
+}  // namespace qv
