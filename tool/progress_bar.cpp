@@ -83,9 +83,9 @@ std::string progressLine(std::size_t done, std::size_t total, double seconds, st
   return counts.substr(0, room);
 }
 
-bool ProgressBar::wanted(bool quiet) {
+bool ProgressBar::wanted(bool quiet, bool writesStdout) {
   if (quiet || ::isatty(STDERR_FILENO) != 1) return false;
-  if (::isatty(STDOUT_FILENO) != 1) return true;
+  if (!writesStdout || ::isatty(STDOUT_FILENO) != 1) return true;
   struct stat out {
   }, err{};
   if (::fstat(STDOUT_FILENO, &out) != 0 || ::fstat(STDERR_FILENO, &err) != 0) return false;

@@ -34,8 +34,9 @@ class ProgressBar {
   ~ProgressBar();
 
   // Whether to draw: standard error is a terminal on which the rows on
-  // standard output are not written too, and no one asked for quiet.
-  static bool wanted(bool quiet);
+  // standard output (when `writesStdout`) are not written too, and no one
+  // asked for quiet.
+  static bool wanted(bool quiet, bool writesStdout = true);
   ProgressBar(const ProgressBar&) = delete;
   ProgressBar& operator=(const ProgressBar&) = delete;
 

@@ -104,15 +104,15 @@ int runReport(const ReportArguments& arguments) {
   const std::size_t threads = arguments.threads != 0 ? arguments.threads : defaultThreadCount();
   Options options;
   options.maxBytes = arguments.maxBytes;
-  // Scores, then profiles and structures: a step each per model.
-  ProgressBar progress(2 * paths.size(), ProgressBar::wanted(arguments.quiet));
+  // Scores, then profiles and structures: a model is half done when scored.
+  ProgressBar progress(paths.size(), ProgressBar::wanted(arguments.quiet, arguments.output == "/dev/stdout"));
   std::vector<ReportModel> models(paths.size());
   std::size_t scored = 0;
   tables.scoreEach(
       paths,
       [&](std::size_t index, std::vector<Score>& scores) {
         models[index].score = std::move(scores.at(0));
-        progress.update(++scored);
+        progress.update(++scored / 2);
         return true;
       },
       threads, options);
@@ -126,8 +126,9 @@ int runReport(const ReportArguments& arguments) {
     try {
       for (std::size_t i = next++; i < models.size() && !failed; i = next++) {
         addDetails(tables, models[i], arguments.maxBytes);
+        // One thread draws: the bar is not for many at once.
         if (worker == 0)
-          progress.update(scored + ++detailed);
+          progress.update((scored + ++detailed) / 2);
         else
           ++detailed;
       }
@@ -137,6 +138,7 @@ int runReport(const ReportArguments& arguments) {
   };
   runWorkers(std::max<std::size_t>(1, std::min(threads, models.size())), work);
   if (failure) std::rethrow_exception(failure);
+  progress.update(models.size());
   progress.finish();
 
   ReportSource source;
