@@ -37,6 +37,25 @@ awk '/^ATOM/ {
 } END { printf "%sTER\n%sEND\n", first, second }' "$source/data/examples/1ubq.pdb" > "$work/copies.pdb"
 "$qv" report --data "$source/data" "$work/copies.pdb" -o "$work/copies.html"
 pages+=("$work/copies.html:rows")
+# Models of two targets by three predictors, each named after its target
+# (P1/t1.pdb, P2/t1.pdb, ...), one with its first N record after the next
+# residue's C, amid its records; and, when ../shared holds them, CASP15 models of two
+# targets by four predictors.
+shake='/^ATOM/ { printf "%s%8.3f%s\n", substr($0, 1, 30), substr($0, 31, 8) + s * sin(NR), substr($0, 39); next } { print }'
+for p in 1 2 3; do
+  mkdir -p "$work/models/P$p"
+  awk -v s="0.$p" "$shake" "$source/data/examples/1ubq.pdb" > "$work/models/P$p/t1.pdb"
+  awk -v s="0.$((p + 3))" "$shake" "$source/data/examples/1ubq.pdb" | grep -v '^HETATM' | sed -n '1,400p' > "$work/models/P$p/t2.pdb"
+done
+awk '/^ATOM/ && !moved && / N  /{ held = $0; moved = 1; next } { print } /^ATOM/ && held && substr($0, 23, 4) + 0 == 2 && / C  / { print held; held = "" }' \
+  "$work/models/P3/t2.pdb" > "$work/split.pdb" && mv "$work/split.pdb" "$work/models/P3/t2.pdb"
+"$qv" report -q --data "$source/data" "$work/models" -o "$work/targets.html"
+pages+=("$work/targets.html:targets")
+casp15=$shared/data/decoys/casp15
+if [ -d "$casp15" ]; then
+  (cd "$casp15" && "$qv" report -q --data "$source/data" ./*/T1104.pdb.gz ./*/T1106s2.pdb.gz -o "$work/casp15.html")
+  pages+=("$work/casp15.html:targets")
+fi
 QV_REPORT_VIEWER=/nonexistent "$qv" report --data "$source/data" "$source/data/examples/1ubq.pdb" \
   -o "$work/no-3d.html" 2>"$work/no-3d.err"
 grep -q "without 3D" "$work/no-3d.err" || { echo "no word on standard error of the missing 3D view" >&2; exit 1; }

@@ -12,6 +12,7 @@
 #include <gemmi/to_pdb.hpp>
 #include <map>
 #include <optional>
+#include <set>
 #include <sstream>
 #include <tuple>
 
@@ -291,6 +292,60 @@ std::string energyStructureText(std::string_view records, const std::vector<Resi
   std::vector<Piece> pieces = residuePieces(kept, chainNames);
   assignValues(pieces, values);
   return format == StructureFormat::pdb ? pdbText(kept, pieces) : mmcifText(kept, pieces, name);
+}
+
+std::vector<SplitResidue> splitResidues(std::string_view records) {
+  struct Residue {
+    std::string name;
+    std::set<std::string> atoms;
+    std::size_t pieces = 1;
+  };
+  std::vector<Residue> residues;
+  std::map<std::string, std::size_t> latest;  // each key's last residue
+  std::string key, name;
+  std::set<std::string> atoms;
+  const auto endRun = [&] {
+    if (key.empty()) return;
+    const auto found = latest.find(key);
+    if (found != latest.end() && std::none_of(atoms.begin(), atoms.end(), [&](const std::string& atom) {
+          return residues[found->second].atoms.count(atom) != 0;
+        })) {
+      Residue& residue = residues[found->second];
+      residue.atoms.merge(atoms);
+      ++residue.pieces;
+    } else {
+      latest[key] = residues.size();
+      residues.push_back({name, std::move(atoms), 1});
+    }
+    atoms.clear();
+  };
+  const auto field = [](std::string_view line, std::size_t at, std::size_t length) {
+    std::string_view text = at < line.size() ? line.substr(at, length) : std::string_view();
+    while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+    while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+    return std::string(text);
+  };
+  for (std::size_t at = 0; at < records.size();) {
+    const std::size_t end = std::min(records.find('\n', at), records.size());
+    const std::string_view line = records.substr(at, end - at);
+    at = end + 1;
+    if (line.substr(0, 6) != "ATOM  " && line.substr(0, 6) != "HETATM") continue;
+    // Name, chain, number and insertion code, columns 18 to 27.
+    const std::string lineKey(line.size() > 17 ? line.substr(17, 10) : std::string_view());
+    if (lineKey != key) {
+      endRun();
+      key = lineKey;
+      const std::string chain = field(line, 20, 2);
+      name = field(line, 17, 3) + " " + (chain.empty() ? "" : chain + ":") + field(line, 22, 4) +
+             field(line, 26, 1);
+    }
+    atoms.insert(field(line, 12, 4));
+  }
+  endRun();
+  std::vector<SplitResidue> split;
+  for (Residue& residue : residues)
+    if (residue.pieces > 1) split.push_back({std::move(residue.name), residue.pieces});
+  return split;
 }
 
 }  // namespace qv::tool

@@ -57,6 +57,21 @@ std::vector<ResidueValue> residueValues(const std::vector<Residue>& residues, st
   return values;
 }
 
+// A residue whose atoms come in several pieces in the file, other
+// residues' records between them (a record out of order, such as its N
+// after the next residue's): the scorers take each piece as a residue.
+struct SplitResidue {
+  std::string name;  // "GLN A:1", "GLU 52A"
+  std::size_t pieces = 0;
+};
+
+// The residues of one model's PDB records (as StructureFile::model gives
+// them) that come in several pieces, in the order they start. Runs of records
+// of one chain, number, insertion code and name are pieces of one residue
+// when no atom name repeats among them; a run that repeats one is another
+// copy of the residue (two copies of a chain), not a piece.
+std::vector<SplitResidue> splitResidues(std::string_view records);
+
 // One model of the PDB records `records` (as StructureFile::model gives it),
 // every atom in its order and place, each atom's B-factor set to the value of
 // the row of `values` the scorer made of its residue, kNoEnergyValue for a

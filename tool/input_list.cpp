@@ -5,6 +5,7 @@
 #include <charconv>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <set>
 #include <sstream>
 
@@ -71,6 +72,47 @@ std::pair<std::size_t, std::size_t> shardRange(std::size_t items, Shard shard) {
     return static_cast<std::size_t>(static_cast<unsigned __int128>(k) * items / shard.count);
   };
   return {start(shard.index - 1), start(shard.index)};
+}
+
+std::vector<std::string> distinctLabels(const std::vector<std::string>& paths, std::size_t least) {
+  // Components from the last, "a/b//c.pdb" as {c.pdb, b, a}; a leading "/"
+  // is a component of its own so that the longest suffix is the whole path.
+  std::vector<std::vector<std::string>> parts(paths.size());
+  for (std::size_t i = 0; i < paths.size(); ++i) {
+    const std::string& path = paths[i];
+    std::size_t end = path.size();
+    while (end > 1 && path[end - 1] == '/') --end;
+    while (end > 0) {
+      const std::size_t slash = path.rfind('/', end - 1);
+      const std::size_t begin = slash == std::string::npos ? 0 : slash + 1;
+      if (begin < end) parts[i].push_back(path.substr(begin, end - begin));
+      if (slash == std::string::npos) break;
+      if (slash == 0) parts[i].push_back("");
+      end = slash;
+      while (end > 0 && path[end - 1] == '/') --end;
+    }
+  }
+  const auto suffix = [&](std::size_t i, std::size_t k) {
+    const std::vector<std::string>& p = parts[i];
+    if (k >= p.size()) return paths[i];
+    std::string label = p[0];
+    for (std::size_t c = 1; c < k; ++c) label = p[c] + "/" + label;
+    return label;
+  };
+  std::vector<std::size_t> length(paths.size(), std::max<std::size_t>(least, 1));
+  std::vector<std::string> labels(paths.size());
+  // Lengthen every label shared with another until none is, or it is whole.
+  for (bool lengthened = true; lengthened;) {
+    lengthened = false;
+    std::map<std::string, std::vector<std::size_t>> owners;
+    for (std::size_t i = 0; i < paths.size(); ++i) owners[labels[i] = suffix(i, length[i])].push_back(i);
+    for (const auto& [label, shared] : owners) {
+      if (shared.size() < 2) continue;
+      for (const std::size_t i : shared)
+        if (length[i] < parts[i].size()) ++length[i], lengthened = true;
+    }
+  }
+  return labels;
 }
 
 }  // namespace qv

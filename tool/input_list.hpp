@@ -37,4 +37,11 @@ Shard parseShard(std::string_view text);
 // whose sizes differ by at most one, together covering the list once.
 std::pair<std::size_t, std::size_t> shardRange(std::size_t items, Shard shard);
 
+// A label for each path that tells it apart from the others: its shortest
+// suffix of at least `least` path components (fewer when the path has
+// fewer) that no other path shares, the whole path when none is unique
+// (the same file named twice). For models of many predictors each named
+// after the target, AlphaFold2/T1104.pdb rather than T1104.pdb.
+std::vector<std::string> distinctLabels(const std::vector<std::string>& paths, std::size_t least = 1);
+
 }  // namespace qv

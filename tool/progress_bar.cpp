@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 #include <string>
 
 namespace qv::tool {
@@ -25,6 +26,24 @@ std::string clock(double seconds) {
 }
 
 }  // namespace
+
+std::string sizeText(std::uintmax_t bytes) {
+  if (bytes < 1000) return std::to_string(bytes) + (bytes == 1 ? " byte" : " bytes");
+  static const char* const units[] = {"kB", "MB", "GB", "TB"};
+  double value = static_cast<double>(bytes) / 1000;
+  std::size_t unit = 0;
+  while (value >= 999.5 && unit + 1 < std::size(units)) value /= 1000, ++unit;
+  char text[32];
+  std::snprintf(text, sizeof text, value < 9.95 ? "%.1f %s" : "%.0f %s", value, units[unit]);
+  return text;
+}
+
+std::string wroteLine(const std::string& what, const std::vector<std::string>& details,
+                      std::uintmax_t bytes) {
+  std::string line = "qv: wrote " + what + ":";
+  for (const std::string& detail : details) line += " " + detail + ",";
+  return line + " " + sizeText(bytes) + "\n";
+}
 
 std::size_t terminalColumns(int fd) {
   winsize size{};
@@ -64,9 +83,9 @@ std::string progressLine(std::size_t done, std::size_t total, double seconds, st
   return counts.substr(0, room);
 }
 
-bool ProgressBar::wanted(bool quiet) {
+bool ProgressBar::wanted(bool quiet, bool writesStdout) {
   if (quiet || ::isatty(STDERR_FILENO) != 1) return false;
-  if (::isatty(STDOUT_FILENO) != 1) return true;
+  if (!writesStdout || ::isatty(STDOUT_FILENO) != 1) return true;
   struct stat out {
   }, err{};
   if (::fstat(STDOUT_FILENO, &out) != 0 || ::fstat(STDERR_FILENO, &err) != 0) return false;

@@ -4,7 +4,9 @@
 
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <string>
+#include <vector>
 
 namespace qv::tool {
 
@@ -16,6 +18,15 @@ std::size_t terminalColumns(int fd);
 // elapsed time, the rate and the time left go, the count of done last.
 std::string progressLine(std::size_t done, std::size_t total, double seconds, std::size_t columns);
 
+// "13 MB", "245 kB", "812 bytes": a file's size as the end of a run says it.
+std::string sizeText(std::uintmax_t bytes);
+
+// The line a subcommand that writes files ends with on standard error,
+// unless asked for quiet: "qv: wrote report.html: 245 models, 2 without a
+// score, 13 MB". `what` names what was written, `details` say what it
+// holds; `bytes` is how much was written.
+std::string wroteLine(const std::string& what, const std::vector<std::string>& details, std::uintmax_t bytes);
+
 class ProgressBar {
  public:
   // Draws nothing unless `enabled` (a terminal that no one asked to keep quiet).
@@ -23,8 +34,9 @@ class ProgressBar {
   ~ProgressBar();
 
   // Whether to draw: standard error is a terminal on which the rows on
-  // standard output are not written too, and no one asked for quiet.
-  static bool wanted(bool quiet);
+  // standard output (when `writesStdout`) are not written too, and no one
+  // asked for quiet.
+  static bool wanted(bool quiet, bool writesStdout = true);
   ProgressBar(const ProgressBar&) = delete;
   ProgressBar& operator=(const ProgressBar&) = delete;
 

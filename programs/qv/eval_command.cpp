@@ -14,6 +14,7 @@
 #include "structure/regular_file.hpp"
 #include "tool/decoy_evaluation.hpp"
 #include "tool/decoy_plots.hpp"
+#include "tool/progress_bar.hpp"
 
 namespace qv::tool {
 
@@ -28,6 +29,7 @@ struct EvalArguments {
   std::uint64_t maxBytes = Options{}.maxBytes;
   std::string svgFolder;
   bool nativesFromLabels = false;
+  bool quiet = false;
 };
 
 std::string modelPath(const std::string& folder, const std::string& model) {
@@ -63,9 +65,11 @@ std::string figureLines(const std::string& program, const Evaluation& evaluation
 
 // Each picture is replaced on its own, so that one that cannot be written (a
 // name the file system refuses, a full disk) costs only itself; each failure
-// is named. Returns whether every picture was written.
+// is named. Returns whether every picture was written; counts those written
+// and their bytes.
 bool drawPictures(const std::filesystem::path& folder, const std::vector<LabelledModel>& models,
-                  const std::vector<ProgramEvaluation>& programs, const std::string& column) {
+                  const std::vector<ProgramEvaluation>& programs, const std::string& column,
+                  std::size_t& pictures, std::uintmax_t& bytes) {
   std::error_code error;
   std::filesystem::create_directories(folder, error);
   if (error) {
@@ -76,6 +80,8 @@ bool drawPictures(const std::filesystem::path& folder, const std::vector<Labelle
   const auto write = [&](const std::string& name, const std::string& text, const std::string& what) {
     try {
       replaceTextFiles(folder, {{name, text}});
+      ++pictures;
+      bytes += text.size();
       return true;
     } catch (const std::runtime_error& failure) {
       std::fprintf(stderr, "qv eval: picture of %s not written: %s\n", what.c_str(), failure.what());
@@ -150,8 +156,18 @@ int eval(const EvalArguments& arguments) {
   if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() || std::fflush(stdout) != 0)
     throw OutputError("unable to write the figures to standard output (" + std::string(std::strerror(errno)) +
                       ")");
-  const bool drawn =
-      arguments.svgFolder.empty() || drawPictures(arguments.svgFolder, models, programs, column);
+  std::size_t pictures = 0;
+  std::uintmax_t bytes = 0;
+  const bool drawn = arguments.svgFolder.empty() ||
+                     drawPictures(arguments.svgFolder, models, programs, column, pictures, bytes);
+  if (pictures != 0 && !arguments.quiet) {
+    const std::size_t targets = programs[0].evaluation.targets.size();
+    std::fputs(wroteLine(std::to_string(pictures) + (pictures == 1 ? " figure" : " figures") + " into " +
+                             arguments.svgFolder,
+                         {std::to_string(targets) + (targets == 1 ? " target" : " targets")}, bytes)
+                   .c_str(),
+               stderr);
+  }
   if (failed > 0)
     std::fprintf(stderr, "qv eval: %zu of %zu models could not be scored; the figures leave them out\n",
                  failed, models.size());
@@ -179,6 +195,7 @@ Action addEvalCommand(CLI::App& app) {
                     "Without a native column, take the model whose label is perfect (tm_score 1, rmsd 0) as "
                     "its target's native; each one taken is named on standard error");
   addMaxSizeOption(*command, arguments->maxBytes);
+  command->add_flag("-q,--quiet", arguments->quiet, "No line at the end on the figures written");
   return [arguments] { return eval(*arguments); };
 }
 

@@ -8,6 +8,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "base/number_text.hpp"
 #include "base/replaced_file.hpp"
@@ -15,9 +16,11 @@
 #include "programs/qv/commands.hpp"
 #include "structure/structure_file.hpp"
 #include "tool/energy_structure.hpp"
+#include "tool/input_list.hpp"
 #include "tool/natives_panel.hpp"
 #include "tool/packed_text.hpp"
 #include "tool/profile_plot.hpp"
+#include "tool/progress_bar.hpp"
 
 namespace qv::tool {
 
@@ -34,6 +37,7 @@ struct ProfileArguments {
   std::int32_t model = 1;
   std::size_t window = 9;
   std::uint64_t maxBytes = Options{}.maxBytes;
+  bool quiet = false;
 };
 
 // Empty without residue norms, as qv score leaves z.
@@ -45,6 +49,14 @@ std::string profileTsv(const Profile& profile) {
     text += tsvField(r.chain) + '\t' + std::to_string(r.residue) + '\t' + tsvField(r.icode) + '\t' +
             tsvField(r.name) + '\t' + energyText(r.distance) + '\t' + energyText(r.orientation) + '\t' +
             energyText(r.total) + '\t' + optionalZ(r.z) + '\t' + optionalZ(r.localZ) + '\n';
+  return text;
+}
+
+// "a.svg", "a.svg and b.pdb", "a.tsv, a.svg and b.pdb".
+std::string listed(const std::vector<std::string>& names) {
+  std::string text;
+  for (std::size_t i = 0; i < names.size(); ++i)
+    text += (i == 0 ? "" : i + 1 == names.size() ? " and " : ", ") + names[i];
   return text;
 }
 
@@ -71,29 +83,47 @@ int runProfile(const ProfileArguments& arguments) {
   }
   // The structure is read again before any output is written: an output
   // may be the structure's own file.
+  LoadOptions load;
+  load.allModels = arguments.model > 1;
+  load.maxBytes = arguments.maxBytes;
+  load.chainNames = true;
+  const StructureFile file = loadStructureFile(arguments.structure, load);
+  const auto k = static_cast<std::size_t>(arguments.model);
+  if (const std::vector<SplitResidue> split = splitResidues(file.model(k)); !split.empty()) {
+    std::string names;
+    for (const SplitResidue& r : split)
+      names += (names.empty() ? "" : ", ") + r.name + " (" + std::to_string(r.pieces) + " pieces)";
+    std::fprintf(stderr,
+                 "qv profile: %s: residues whose atoms come in several pieces, each piece scored and listed "
+                 "as a residue of its own: %s\n",
+                 arguments.structure.c_str(), names.c_str());
+  }
   std::string structureText;
   if (!arguments.structureOut.empty()) {
     const std::size_t window = arguments.bFactor == "mean" ? arguments.window : 0;
     const auto values =
         residueValues(profile.residues, window, [](const ResidueScore& r) { return r.residue; });
     // The model's records as the profile read them, written back.
-    LoadOptions load;
-    load.allModels = arguments.model > 1;
-    load.maxBytes = arguments.maxBytes;
-    load.chainNames = true;
-    const StructureFile file = loadStructureFile(arguments.structure, load);
-    const auto k = static_cast<std::size_t>(arguments.model);
     structureText = energyStructureText(file.model(k), values, structureFormatFor(arguments.structureOut),
                                         arguments.structure,
                                         file.chainNames.empty() ? nullptr : &file.chainNames.at(k - 1));
     if (gzipNamed(arguments.structureOut)) structureText = gzipText(structureText);
   }
-  writeOutput(arguments.output, profileTsv(profile));
-  if (!arguments.structureOut.empty()) writeOutput(arguments.structureOut, structureText);
+  std::vector<std::string> written;
+  std::uintmax_t bytes = 0;
+  const auto write = [&](const std::string& path, const std::string& text) {
+    writeOutput(path, text);
+    if (path == "-") return;
+    written.push_back(path);
+    bytes += text.size();
+  };
+  write(arguments.output, profileTsv(profile));
+  if (!arguments.structureOut.empty()) write(arguments.structureOut, structureText);
   if (!arguments.svg.empty()) {
     PlotOptions plot;
-    plot.title = std::filesystem::path(arguments.structure).filename().string() + " (model " +
-                 std::to_string(arguments.model) + ")";
+    // Named as qv report labels it among models of other predictors.
+    plot.title =
+        distinctLabels({arguments.structure}, 2).front() + " (model " + std::to_string(arguments.model) + ")";
     plot.subtitle = arguments.program + " " + energyText(p.total) + " kcal/mol: distance " +
                     energyText(p.distance) +
                     (program == Program::calQVSCB4 ? ", orientation " + energyText(p.orientation) + " (x 0.1)"
@@ -106,8 +136,12 @@ int runProfile(const ProfileArguments& arguments) {
     else
       std::fprintf(stderr, "qv profile: the plot shows the profile alone: %s\n",
                    tables.nativesNote().c_str());
-    writeOutput(arguments.svg, profileSvg(profile.residues, plot));
+    write(arguments.svg, profileSvg(profile.residues, plot));
   }
+  if (!written.empty() && !arguments.quiet)
+    std::fputs(
+        wroteLine(listed(written), {std::to_string(profile.residues.size()) + " residues"}, bytes).c_str(),
+        stderr);
   return 0;
 }
 
@@ -144,6 +178,7 @@ Action addProfileCommand(CLI::App& app) {
       ->check(wholeNumber<std::size_t>(1));
   addDataOption(*command, arguments->data);
   addMaxSizeOption(*command, arguments->maxBytes);
+  command->add_flag("-q,--quiet", arguments->quiet, "No line at the end on the files written");
   arguments->output = "-";
   return [arguments] { return runProfile(*arguments); };
 }

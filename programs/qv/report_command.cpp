@@ -25,6 +25,7 @@
 #include "tool/energy_structure.hpp"
 #include "tool/input_list.hpp"
 #include "tool/packed_text.hpp"
+#include "tool/progress_bar.hpp"
 
 namespace qv::tool {
 
@@ -37,6 +38,7 @@ struct ReportArguments {
   std::size_t threads = 0;
   std::size_t window = 9;
   std::uint64_t maxBytes = Options{}.maxBytes;
+  bool quiet = false;
 };
 
 // The profile and the packed structure of one scored model. The file is read
@@ -65,6 +67,7 @@ void addDetails(const Tables& tables, ReportModel& model, std::uint64_t maxBytes
     LoadOptions load;
     load.maxBytes = maxBytes;
     const StructureFile file = loadStructureFile(score.path, load);
+    model.split = splitResidues(file.model(1));
     // Each atom's B-factor is the number of its profile row (1 for the
     // first, 0 for none), by which the page colours and finds it: keys of
     // chain and number repeat (copies of a chain, a residue split by
@@ -101,24 +104,42 @@ int runReport(const ReportArguments& arguments) {
   const std::size_t threads = arguments.threads != 0 ? arguments.threads : defaultThreadCount();
   Options options;
   options.maxBytes = arguments.maxBytes;
-  std::vector<ReportModel> models;
-  for (Score& score : tables.scoreMany(paths, threads, options))
-    models.push_back({std::move(score), {}, {}, {}});
+  // Scores, then profiles and structures: a model is half done when scored.
+  ProgressBar progress(paths.size(), ProgressBar::wanted(arguments.quiet, arguments.output == "/dev/stdout"));
+  std::vector<ReportModel> models(paths.size());
+  std::size_t scored = 0;
+  tables.scoreEach(
+      paths,
+      [&](std::size_t index, std::vector<Score>& scores) {
+        models[index].score = std::move(scores.at(0));
+        progress.update(++scored / 2);
+        return true;
+      },
+      threads, options);
+  std::atomic<std::size_t> detailed{0};
 
   // Profiles and structures on the same threads, each taking the next model.
   std::atomic<std::size_t> next{0};
   std::exception_ptr failure;
   std::atomic<bool> failed{false};
-  const auto work = [&](std::size_t) {
+  const auto work = [&](std::size_t worker) {
     try {
-      for (std::size_t i = next++; i < models.size() && !failed; i = next++)
+      for (std::size_t i = next++; i < models.size() && !failed; i = next++) {
         addDetails(tables, models[i], arguments.maxBytes);
+        // One thread draws: the bar is not for many at once.
+        if (worker == 0)
+          progress.update((scored + ++detailed) / 2);
+        else
+          ++detailed;
+      }
     } catch (...) {
       if (!failed.exchange(true)) failure = std::current_exception();
     }
   };
   runWorkers(std::max<std::size_t>(1, std::min(threads, models.size())), work);
   if (failure) std::rethrow_exception(failure);
+  progress.update(models.size());
+  progress.finish();
 
   ReportSource source;
   source.tables = &tables;
@@ -133,10 +154,17 @@ int runReport(const ReportArguments& arguments) {
         "has no 3D view; the ranking, the natives panels and the profiles are all here.";
     std::fputs("qv report: no 3D viewer found (3Dmol-min.js); the page is written without 3D\n", stderr);
   }
-  writeOutputFile(arguments.output, reportPage(reportJson(models, source), viewer));
+  const std::string page = reportPage(reportJson(models, source), viewer);
+  writeOutputFile(arguments.output, page);
 
   std::size_t failedModels = 0;
   for (const ReportModel& m : models) failedModels += !m.score.ok;
+  if (!arguments.quiet) {
+    std::vector<std::string> details = {std::to_string(models.size()) +
+                                        (models.size() == 1 ? " model" : " models")};
+    if (failedModels != 0) details.push_back(std::to_string(failedModels) + " without a score");
+    std::fputs(wroteLine(arguments.output, details, page.size()).c_str(), stderr);
+  }
   if (failedModels != 0)
     std::fprintf(stderr, "qv report: %zu of %zu models could not be scored; the page lists them\n",
                  failedModels, models.size());
@@ -158,6 +186,8 @@ Action addReportCommand(CLI::App& app) {
                    "Residues in the running mean that colours the 3D view (default: 9)")
       ->check(wholeNumber<std::size_t>(1));
   addMaxSizeOption(*command, arguments->maxBytes);
+  command->add_flag("-q,--quiet", arguments->quiet,
+                    "No progress bar on a terminal, no line at the end on the page written");
   command->footer(
       "Example: qv report models/ -o report.html\n"
       "The page opens offline in any browser. The exit status is 1 when any model could not be scored\n"

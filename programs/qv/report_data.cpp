@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "tool/energy_structure.hpp"
+#include "tool/input_list.hpp"
 
 namespace qv::tool {
 
@@ -100,10 +101,14 @@ std::string reportJson(const std::vector<ReportModel>& models, const ReportSourc
   }
   page["natives"] = std::move(natives);
 
+  std::vector<std::string> paths;
+  for (const ReportModel& m : models) paths.push_back(m.score.path);
+  const std::vector<std::string> labels = distinctLabels(paths);
   json rows = json::array();
-  for (const ReportModel& m : models) {
+  for (std::size_t i = 0; i < models.size(); ++i) {
+    const ReportModel& m = models[i];
     json row = {{"path", m.score.path},
-                {"name", std::filesystem::path(m.score.path).filename().string()},
+                {"label", labels[i]},
                 {"target", targetOf(m.score.path)},
                 {"ok", m.score.ok},
                 {"error", m.score.error},
@@ -111,6 +116,10 @@ std::string reportJson(const std::vector<ReportModel>& models, const ReportSourc
                 {"calQVSCB4", programJson(m.score.calQVSCB4)}};
     row["profile"] = m.profile ? profileJson(*m.profile, m.profileProgram, source.window) : json(nullptr);
     row["structure"] = m.structure.empty() ? json(nullptr) : json(m.structure);
+    // Residues whose atoms come in several pieces, as [name, pieces].
+    json split = json::array();
+    for (const SplitResidue& r : m.split) split.push_back({r.name, r.pieces});
+    row["split"] = std::move(split);
     rows.push_back(std::move(row));
   }
   page["models"] = std::move(rows);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "qv/qv.hpp"
+#include "tool/energy_structure.hpp"
 
 namespace qv::tool {
 
@@ -16,7 +17,8 @@ struct ReportModel {
   Score score;
   std::optional<Profile> profile;  // of calQVSCB4, or calQV when only it scored the model
   Program profileProgram = Program::calQVSCB4;
-  std::string structure;  // the model with its energies as B-factors, gzip and base64; empty: none
+  std::string structure;            // the model with its energies as B-factors, gzip and base64; empty: none
+  std::vector<SplitResidue> split;  // residues whose atoms come in several pieces
 };
 
 struct ReportSource {

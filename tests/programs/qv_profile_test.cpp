@@ -115,8 +115,14 @@ TEST_F(QvProfile, PlotIsWellFormedSvgWithBothLinesForAnyName) {
   // Names that must be escaped, that are not UTF-8, or hold control characters.
   const struct {
     std::string name, shown;
-  } cases[] = {{"a&b<1>.pdb", "a&b<1>.pdb"}, {"raw\xFF\x01\x1B.pdb", "-"}, {"tab\there\n.pdb", "-"}};
+  } cases[] = {{"a&b<1>.pdb", "a&b<1>.pdb (model 1)"},
+               {"raw\xFF\x01\x1B.pdb", "-"},
+               {"tab\there\n.pdb", "-"},
+               // Named by its folder too, as the report labels a model of
+               // one of many predictors.
+               {"models/AlphaFold2/T1104.pdb", "AlphaFold2/T1104.pdb (model 1)"}};
   for (const auto& c : cases) {
+    fs::create_directories((dir_.path() / c.name).parent_path());
     fs::copy_file(dir_.path() / "pro.pdb", dir_.path() / c.name);
     const ProgramRun run = qv({"profile", "--data", data_, c.name, "--svg", "plot.svg"}, dir_.path());
     ASSERT_EQ(run.status, 0) << run.err;
@@ -254,7 +260,7 @@ TEST_F(QvProfile, PlotShowsTheStructureAmongTheNatives) {
   writeFile(dir_.path() / "natives.py", check);
   for (const char* program : {"calQVSCB4", "calQV"}) {
     const ProgramRun run = qv({"profile", "--data", tables.string(), "pro.pdb", "--program", program, "--svg",
-                               "plot.svg", "-o", "profile.tsv"},
+                               "plot.svg", "-o", "profile.tsv", "-q"},
                               dir_.path());
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.err, "");
@@ -263,7 +269,7 @@ TEST_F(QvProfile, PlotShowsTheStructureAmongTheNatives) {
     EXPECT_EQ(parsed.out, "ok\n") << program << ": " << parsed.err;
   }
   // Without natives the plot is the profile alone, and says so once.
-  const ProgramRun bare = qv({"profile", "--data", data_, "pro.pdb", "--svg", "bare.svg"}, dir_.path());
+  const ProgramRun bare = qv({"profile", "--data", data_, "pro.pdb", "--svg", "bare.svg", "-q"}, dir_.path());
   ASSERT_EQ(bare.status, 0) << bare.err;
   EXPECT_EQ(std::count(bare.err.begin(), bare.err.end(), '\n'), 1) << bare.err;
   EXPECT_NE(bare.err.find("natives.tsv"), std::string::npos) << bare.err;

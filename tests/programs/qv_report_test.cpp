@@ -12,7 +12,9 @@
 #include <atomic>
 #include <fstream>
 #include <gemmi/pdb.hpp>
+#include <map>
 #include <nlohmann/json.hpp>
+#include <sstream>
 #include <thread>
 
 #include "support/count_files.hpp"
@@ -228,6 +230,127 @@ TEST_F(QvReport, AModelGoneBeforeItsProfileIsListedWithoutOne) {
   EXPECT_EQ(gone.at("path"), "b_2.pdb");
   EXPECT_TRUE(gone.at("ok").get<bool>());
   EXPECT_TRUE(gone.at("profile").is_null());
+}
+
+// Models of many predictors, each named after its target: each labelled by
+// the shortest end of its path that no other model shares, grouped by the
+// target its file name gives.
+TEST_F(QvReport, ModelsAreLabelledApartAndKnowTheirTarget) {
+  const struct {
+    std::string path, label, target;
+  } cases[] = {{"P1/t1.pdb", "P1/t1.pdb", "t1"},
+               {"P2/t1.pdb", "P2/t1.pdb", "t1"},
+               {"P2/t2.pdb", "t2.pdb", "t2"},
+               {"deep/P1/t1.pdb", "deep/P1/t1.pdb", "t1"},
+               {"x/T0860D1_s026m1.pdb", "T0860D1_s026m1.pdb", "T0860D1"},
+               {"./twice.pdb", "./twice.pdb", "twice"},
+               {"./twice.pdb", "./twice.pdb", "twice"}};
+  std::vector<std::string> args = {"report", "--data", data_, "-o", "page.html"};
+  for (const auto& c : cases) {
+    fs::create_directories((dir_.path() / c.path).parent_path());
+    writeFile(dir_.path() / c.path, qv::testing::leucineHelix(0.1 * static_cast<double>(args.size()), 9));
+    args.push_back(c.path);
+  }
+  const ProgramRun run = qv(args, dir_.path());
+  ASSERT_EQ(run.status, 0) << run.err;
+  const json models = json::parse(elementText(readFile(dir_.path() / "page.html"), "qv-data")).at("models");
+  ASSERT_EQ(models.size(), std::size(cases));
+  for (std::size_t i = 0; i < models.size(); ++i) {
+    SCOPED_TRACE(cases[i].path);
+    EXPECT_EQ(models[i].at("path"), cases[i].path);
+    EXPECT_EQ(models[i].at("label"), cases[i].label);
+    EXPECT_EQ(models[i].at("target"), cases[i].target);
+  }
+}
+
+// The first N of a residue after the next residue's records: the scores
+// keep the file's order and the page names the residue; two copies of a
+// chain are no pieces.
+TEST_F(QvReport, ResiduesInSeveralPiecesAreNamed) {
+  const std::string helix = qv::testing::leucineHelix(0, 9);
+  // Eight records a residue: the first, residue 1's N, after residue 2.
+  std::vector<std::size_t> starts = {0};
+  for (std::size_t at = helix.find('\n'); at != std::string::npos; at = helix.find('\n', at + 1))
+    starts.push_back(at + 1);
+  const std::string scrambled =
+      helix.substr(starts[1], starts[16] - starts[1]) + helix.substr(0, starts[1]) + helix.substr(starts[16]);
+  writeFile(dir_.path() / "scrambled.pdb", scrambled);
+  writeFile(dir_.path() / "copies.pdb",
+            helix.substr(0, helix.size() - 4) + "TER\n" + qv::testing::leucineHelix(8, 9));
+  const struct {
+    std::string file;
+    json split;
+  } cases[] = {{"scrambled.pdb", json::array({json::array({"LEU A:1", 2})})},
+               {"copies.pdb", json::array()},
+               {"b_2.pdb", json::array()}};
+  std::vector<std::string> args = {"report", "--data", data_, "-o", "page.html"};
+  for (const auto& c : cases) args.push_back(c.file);
+  const ProgramRun run = qv(args, dir_.path());
+  ASSERT_EQ(run.status, 0) << run.err;
+  const json models = json::parse(elementText(readFile(dir_.path() / "page.html"), "qv-data")).at("models");
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(cases[i].file);
+    EXPECT_EQ(models.at(i).at("split"), cases[i].split);
+    const ProgramRun profile = qv({"profile", "--data", data_, cases[i].file}, dir_.path());
+    ASSERT_EQ(profile.status, 0) << profile.err;
+    EXPECT_EQ(profile.err.find("several pieces") != std::string::npos, !cases[i].split.empty())
+        << profile.err;
+    EXPECT_EQ(profile.err.find("LEU A:1 (2 pieces)") != std::string::npos, !cases[i].split.empty())
+        << profile.err;
+  }
+  // The scores follow the records' order: the piece is a residue of its own.
+  const ProgramRun profile = qv({"profile", "--data", data_, "scrambled.pdb"}, dir_.path());
+  EXPECT_EQ(qv::testing::parseTsv(profile.out).size(), 10u);
+}
+
+// Every subcommand that writes files ends with one line saying what it
+// wrote and how large, but with -q.
+TEST_F(QvReport, EachWriterSaysWhatItWroteUnlessQuiet) {
+  writeFile(dir_.path() / "labels.tsv", "model\ttarget\ttm_score\nb_2.pdb\tT\t0.9\nc_3.pdb\tT\t0.5\n");
+  const struct {
+    std::vector<std::string> args;
+    std::string what;
+    std::vector<std::string> files;
+  } cases[] = {
+      {{"report", "a_1.pdb", "water.pdb", "-o", "page.html"},
+       "qv: wrote page.html: 2 models, 1 without a score, ",
+       {"page.html"}},
+      {{"profile", "b_2.pdb", "--svg", "b.svg"}, "qv: wrote b.svg: 14 residues, ", {"b.svg"}},
+      {{"profile", "b_2.pdb", "-o", "b.tsv", "--svg", "b.svg", "--write-structure", "b.pdb.gz"},
+       "qv: wrote b.tsv, b.pdb.gz and b.svg: 14 residues, ",
+       {"b.tsv", "b.pdb.gz", "b.svg"}},
+      {{"eval", "--labels", "labels.tsv", "--models", ".", "--svg", "plots"},
+       "qv: wrote 2 figures into plots: 1 target, ",
+       {"plots/overview.svg", "plots/T.svg"}},
+  };
+  for (const auto& c : cases) {
+    for (const bool quiet : {false, true}) {
+      SCOPED_TRACE(c.what + (quiet ? " -q" : ""));
+      std::vector<std::string> args = c.args;
+      args.insert(args.begin() + 1, {"--data", data_});
+      if (quiet) args.push_back("-q");
+      const ProgramRun run = qv(args, dir_.path());
+      std::uintmax_t bytes = 0;
+      for (const std::string& file : c.files) bytes += fs::file_size(dir_.path() / file);
+      const std::size_t at = run.err.find("qv: wrote");
+      if (quiet) {
+        EXPECT_EQ(at, std::string::npos) << run.err;
+        continue;
+      }
+      ASSERT_NE(at, std::string::npos) << run.err;
+      const std::string said = run.err.substr(at, run.err.find('\n', at) - at);
+      EXPECT_EQ(said.rfind(c.what, 0), 0u) << said;
+      // The size as a reader takes it: "812 bytes", "4.1 kB", "13 MB".
+      std::istringstream size(said.substr(c.what.size()));
+      double value = 0;
+      std::string unit;
+      size >> value >> unit;
+      const std::map<std::string, double> units = {{"bytes", 1}, {"kB", 1e3}, {"MB", 1e6}};
+      ASSERT_TRUE(units.count(unit)) << said;
+      EXPECT_NEAR(value * units.at(unit), static_cast<double>(bytes), 0.051 * static_cast<double>(bytes))
+          << said;
+    }
+  }
 }
 
 }  // namespace

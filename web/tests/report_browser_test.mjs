@@ -1,8 +1,9 @@
 // Opens pages of qv report in headless Chromium with the network off and
-// checks them as a reader meets them: no console error, the ranking in the
-// order of the energies, a 3D view that is drawn in the colours of the
-// energies and that moves to a strained residue clicked.
-// Usage: node report_browser_test.mjs SCREENSHOT_DIR PAGE.html[:no-3d] ...
+// checks them as a reader meets them: no console error, the ranking grouped
+// by target and ranked within each, models told apart by their labels, a 3D
+// view that fills its panel, is drawn in the colours of the energies and
+// moves to a strained residue clicked.
+// Usage: node report_browser_test.mjs SCREENSHOT_DIR PAGE.html[:no-3d|:rows|:targets] ...
 import { chromium } from "playwright-core";
 import path from "node:path";
 import { pathToFileURL } from "node:url";
@@ -35,6 +36,95 @@ async function pixels(page, png) {
 function hexColour(css) {
   const m = css.match(/rgb\((\d+), (\d+), (\d+)\)/);
   return m ? [+m[1], +m[2], +m[3]] : null;
+}
+
+// The models' indices in the table's order, and the # of each.
+async function tableRows(page) {
+  return page.$$eval("#ranking-table tbody tr", (rows) => rows.map((r) => [+r.dataset.index, +r.cells[0].textContent]));
+}
+
+// The order the page should show: by target, then by `key` lowest first,
+// models without a value last; and each # the rank within its target.
+function expectedRows(data, key, grouped = true) {
+  const ms = data.models;
+  const byZ = !!(data.natives && data.natives.calQVSCB4);
+  const get = (m) => {
+    if (key === "rank") return m.calQVSCB4 && m.calQVSCB4.ok ? (byZ ? m.calQVSCB4.z : m.calQVSCB4.total / m.calQVSCB4.Nres) : null;
+    const [a, b] = key.split(".");
+    return m[a] && m[a].ok ? m[a][b] : null;
+  };
+  const bad = (v) => v === null || v === undefined || !Number.isFinite(v);
+  const order = ms.map((m, i) => i).sort((a, b) => {
+    if (grouped && ms[a].target !== ms[b].target) return ms[a].target.localeCompare(ms[b].target);
+    const x = get(ms[a]), y = get(ms[b]);
+    if (bad(x) || bad(y)) return bad(x) - bad(y) || a - b;
+    return x - y || a - b;
+  });
+  const seen = new Map();
+  return order.map((i) => {
+    const n = (seen.get(ms[i].target) || 0) + 1;
+    seen.set(ms[i].target, n);
+    return [i, n];
+  });
+}
+
+// Where the picture is drawn (not white): the box around it, as fractions
+// of the view's width and height.
+function drawnBox(rgba, width) {
+  let left = Infinity, right = -1, top = Infinity, bottom = -1;
+  const height = rgba.length / 4 / width, edge = 3;  // the panel's border left out
+  for (let i = 0; i < rgba.length; i += 4) {
+    if (rgba[i] >= 235 && rgba[i + 1] >= 235 && rgba[i + 2] >= 235) continue;
+    const x = (i / 4) % width, y = Math.floor(i / 4 / width);
+    if (x < edge || y < edge || x >= width - edge || y >= height - edge) continue;
+    left = Math.min(left, x), right = Math.max(right, x), top = Math.min(top, y), bottom = Math.max(bottom, y);
+  }
+  return { width: (right - left + 1) / width, height: (bottom - top + 1) / height };
+}
+
+// Labels, the target filter, # within a target when not grouped, and the
+// note of residues in several pieces.
+async function checkTargets(page, name, data) {
+  const cells = await page.$$eval("#ranking-table tbody tr", (rows) =>
+    rows.map((r) => ({ index: +r.dataset.index, label: r.cells[1].textContent, title: r.cells[1].title })));
+  const labels = new Set(cells.map((c) => c.label));
+  if (labels.size !== cells.length) fail(name, `labels repeat: ${cells.map((c) => c.label)}`);
+  for (const c of cells) {
+    const path = data.models[c.index].path;
+    if (c.title !== path || !path.endsWith(c.label) || !c.label.includes("/")) fail(name, `label ${c.label} (title ${c.title}) of ${path}`);
+  }
+  const heading = await page.evaluate(() => [document.getElementById("model-title").textContent, window.qvReport.open.label]);
+  if (heading[0] !== heading[1]) fail(name, `heading ${heading[0]}, label ${heading[1]}`);
+
+  const targets = [...new Set(data.models.map((m) => m.target))];
+  if (targets.length < 2) fail(name, `one target only: ${targets}`);
+  const target = targets[targets.length - 1];
+  await page.selectOption("#target-filter", target);
+  const one = await tableRows(page);
+  const want = data.models.filter((m) => m.target === target).length;
+  if (one.length !== want || one.some(([i, n], k) => data.models[i].target !== target || n !== k + 1))
+    fail(name, `filtered to ${target}: ${JSON.stringify(one)}`);
+  await page.selectOption("#target-filter", "");
+
+  // Not grouped, sorted by energy: targets mix, # stays the rank within each.
+  await page.uncheck("#group");
+  await page.click('th[data-key="calQVSCB4.total"]');
+  const mixed = await tableRows(page);
+  const wantMixed = expectedRows(data, "calQVSCB4.total", false);
+  if (JSON.stringify(mixed) !== JSON.stringify(wantMixed)) fail(name, `ungrouped ${JSON.stringify(mixed)} is not ${JSON.stringify(wantMixed)}`);
+  await page.check("#group");
+  await page.click('th[data-key="rank"]');
+
+  const split = data.models.findIndex((m) => m.split.length > 0);
+  if (split < 0) fail(name, "no model with residues in several pieces");
+  else {
+    await page.click(`#ranking-table tbody tr[data-index="${split}"]`);
+    await page.waitForFunction((i) => window.qvReport.ready && window.qvReport.open === window.qvReport.data.models[i], split, { timeout: 30000 });
+    const note = page.locator("#model-split");
+    const text = await note.textContent();
+    if (!(await note.isVisible()) || !data.models[split].split.every(([n]) => text.includes(n))) fail(name, `note of pieces: ${text}`);
+    console.log(`${name}: ${cells.length} labels, ${targets.length} targets; ${text}`);
+  }
 }
 
 async function viewShot(page) {
@@ -117,20 +207,18 @@ for (const pageArgument of pages) {
   await page.waitForFunction(() => window.qvReport && window.qvReport.ready, null, { timeout: 60000 });
   console.log(`${name}: open and first model shown in ${Date.now() - started} ms`);
 
-  // The ranking: rows in the order of the calQVSCB4 energies, lowest first.
+  // The ranking: grouped by target, each ranked by the ranking score, #
+  // counting within the target; sorted by another column, # follows it.
   const data = await page.evaluate(() => window.qvReport.data);
-  const order = await page.$$eval("#ranking-table tbody tr", (rows) => rows.map((r) => +r.dataset.index));
-  const energy = (m) => (m.calQVSCB4 && m.calQVSCB4.ok ? m.calQVSCB4.total : Infinity);
-  const expected = data.models.map((m, i) => i).sort((a, b) => energy(data.models[a]) - energy(data.models[b]));
-  if (JSON.stringify(order) !== JSON.stringify(expected)) fail(name, `ranking ${order} is not ${expected}`);
-  const shown = await page.$$eval("#ranking-table tbody tr td:nth-child(5)", (cells) => cells.map((c) => c.textContent));
-  const values = shown.map(Number).filter((v) => Number.isFinite(v));
-  if (values.some((v, i) => i > 0 && v < values[i - 1])) fail(name, `energies shown out of order: ${shown}`);
-  // Sorting by another column and back keeps the table whole.
+  const expectedPairs = expectedRows(data, "rank");
+  const expected = expectedPairs.map(([i]) => i);
+  const shownRows = await tableRows(page);
+  if (JSON.stringify(shownRows) !== JSON.stringify(expectedPairs)) fail(name, `ranking ${JSON.stringify(shownRows)} is not ${JSON.stringify(expectedPairs)}`);
   await page.click('th[data-key="calQV.total"]');
+  const byCalQV = await tableRows(page);
+  if (JSON.stringify(byCalQV) !== JSON.stringify(expectedRows(data, "calQV.total"))) fail(name, `sorted by calQV: ${JSON.stringify(byCalQV)}`);
   await page.click('th[data-key="rank"]');
-  const again = await page.$$eval("#ranking-table tbody tr", (rows) => rows.map((r) => +r.dataset.index));
-  if (JSON.stringify(again) !== JSON.stringify(expected)) fail(name, "the ranking changed after sorting back");
+  if (JSON.stringify(await tableRows(page)) !== JSON.stringify(expectedPairs)) fail(name, "the ranking changed after sorting back");
 
   // The panels of the model opened.
   const panels = await page.evaluate(() => ({
@@ -147,9 +235,18 @@ for (const pageArgument of pages) {
     if (!(await page.locator("#viewer-note").isVisible()) || !/3D/.test(note)) fail(name, "no note of the missing 3D view");
     if ((await page.locator("#viewer canvas").count()) !== 0) fail(name, "a 3D canvas without a viewer");
   } else {
-    // A strained residue clicked moves the view to it.
+    // The model fills the view, whose canvas fills its panel.
     await page.waitForTimeout(200);
     const before = await viewShot(page);
+    const sizes = await page.evaluate(() => {
+      const box = document.getElementById("viewer"), canvas = box.querySelector("canvas").getBoundingClientRect();
+      return { box: [box.clientWidth, box.clientHeight], canvas: [Math.round(canvas.width), Math.round(canvas.height)] };
+    });
+    if (Math.abs(sizes.box[0] - sizes.canvas[0]) > 2 || Math.abs(sizes.box[1] - sizes.canvas[1]) > 2) fail(name, `canvas ${sizes.canvas} in a panel ${sizes.box}`);
+    const fitted = drawnBox(await pixels(page, before), before.readUInt32BE(16));  // the PNG's width
+    if (Math.max(fitted.width, fitted.height) < 0.7) fail(name, `the model spans ${fitted.width.toFixed(2)} x ${fitted.height.toFixed(2)} of the view`);
+    console.log(`${name}: the model spans ${fitted.width.toFixed(2)} x ${fitted.height.toFixed(2)} of the view`);
+    // A strained residue clicked moves the view to it.
     const view = await page.evaluate(() => window.qvReport.viewer.getView());
     await page.locator("#strained-list button").first().click();
     await page.waitForTimeout(200);
@@ -176,12 +273,13 @@ for (const pageArgument of pages) {
     console.log(`${name}: ${drawn} of ${total} view pixels drawn, ${strained} in the most strained colour`);
   }
   if (mode === "rows") await checkRows(page, name);
+  if (mode === "targets") await checkTargets(page, name, data);
   // Another model opened from the table shows its own panels.
   if (data.models.length > 1) {
     const last = expected[expected.length - 1];
     await page.click(`#ranking-table tbody tr[data-index="${last}"]`);
     await page.waitForFunction((i) => window.qvReport.ready && window.qvReport.open === window.qvReport.data.models[i], last, { timeout: 30000 }).catch(() => {});
-    const title = await page.locator("#model-title").textContent();
+    const title = await page.locator("#model-title").getAttribute("title");
     if (title !== data.models[last].path) fail(name, `opened ${title}, not ${data.models[last].path}`);
   }
   await page.screenshot({ path: path.join(screenshots, name.replace(/\.html$/, ".png")), fullPage: true });
