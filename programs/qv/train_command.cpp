@@ -1,6 +1,7 @@
 // qv train: count tables from training structures.
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <iostream>
 #include <map>
 
@@ -108,6 +109,7 @@ int train(TrainArguments& arguments) {
   // folder as it was, never new tables without their natives.
   std::vector<std::string> unscored;
   std::vector<std::pair<std::string, std::string>> reference;
+  std::size_t nativeCount = 0;
   {
     const TableSet written = tableSetInMemory(fitted);
     ProgressBar progress(summary.counted.size(), ProgressBar::wanted(arguments.quiet));
@@ -119,11 +121,28 @@ int train(TrainArguments& arguments) {
         scoreNatives(written, summary.counted, scoring, options.threads, options.maxBytes, unscored,
                      [&](std::size_t done) { progress.update(done); });
     reference = nativeReferenceFiles(natives, residues, written.digests, scoring);
+    nativeCount = natives.size();
   }
   writeTableSet(arguments.output, {fitted.extended.cells, fitted.basic.cells, fitted.orientation.cells},
                 reference);
   for (const std::string& failure : unscored)
     std::fprintf(stderr, "qv train: not in %s: %s\n", kNativesFile, failure.c_str());
+  if (!arguments.quiet) {
+    std::uintmax_t bytes = 0;
+    std::error_code ignored;
+    for (const char* table : {"qv.dat", "data.dat", "scb.dat"}) {
+      const std::uintmax_t size =
+          std::filesystem::file_size(std::filesystem::path(arguments.output) / table, ignored);
+      if (!ignored) bytes += size;
+    }
+    for (const auto& [name, text] : reference) bytes += text.size();
+    std::fputs(wroteLine(std::to_string(3 + reference.size()) + " files into " + arguments.output,
+                         {std::to_string(summary.structures) + " structures counted",
+                          std::to_string(nativeCount) + " natives"},
+                         bytes)
+                   .c_str(),
+               stderr);
+  }
   return 0;
 }
 
@@ -175,7 +194,8 @@ Action addTrainCommand(CLI::App& app) {
                     "Plain count: every pair of every whole structure once (overrides the other choices)");
   addThreadsOption(*command, arguments->options.threads);
   addMaxSizeOption(*command, arguments->options.maxBytes);
-  command->add_flag("-q,--quiet", arguments->quiet, "No progress bar on a terminal");
+  command->add_flag("-q,--quiet", arguments->quiet,
+                    "No progress bar on a terminal, no line on what was written");
   arguments->options.threads = 0;
   return [arguments] { return train(*arguments); };
 }

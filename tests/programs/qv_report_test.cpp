@@ -322,12 +322,16 @@ TEST_F(QvReport, EachWriterSaysWhatItWroteUnlessQuiet) {
       {{"eval", "--labels", "labels.tsv", "--models", ".", "--svg", "plots"},
        "qv: wrote 2 figures into plots: 1 target, ",
        {"plots/overview.svg", "plots/T.svg"}},
+      {{"train", "a_1.pdb", "b_2.pdb", "-o", "trained"},
+       "qv: wrote 6 files into trained: 2 structures counted, 2 natives, ",
+       {"trained/qv.dat", "trained/data.dat", "trained/scb.dat", "trained/natives.tsv",
+        "trained/natives_fit.tsv", "trained/residues.tsv"}},
   };
   for (const auto& c : cases) {
     for (const bool quiet : {false, true}) {
       SCOPED_TRACE(c.what + (quiet ? " -q" : ""));
       std::vector<std::string> args = c.args;
-      args.insert(args.begin() + 1, {"--data", data_});
+      if (args[0] != "train") args.insert(args.begin() + 1, {"--data", data_});
       if (quiet) args.push_back("-q");
       const ProgramRun run = qv(args, dir_.path());
       std::uintmax_t bytes = 0;
