@@ -537,12 +537,12 @@ TEST(QvTrain, NativesWithoutMemfdOrNothingWritten) {
   const auto without = qv::testing::runProgram(QV_WITHOUT_MEMFD_PATH, train("without", 4), dir.path());
   if (without.status == 77) GTEST_SKIP() << without.err;
   ASSERT_EQ(without.status, 0) << without.err;
-  for (const char* name : {"qv.dat", "data.dat", "scb.dat", "natives.tsv", "natives_fit.tsv"})
+  for (const char* name : {"qv.dat", "data.dat", "scb.dat", "natives.tsv", "natives_fit.tsv", "residues.tsv"})
     EXPECT_EQ(readFile(dir.path() / "without" / name), readFile(dir.path() / "usual" / name)) << name;
 
   // Retrained from one file less, with nowhere to put the tables.
   std::map<std::string, std::string> old;
-  for (const char* name : {"qv.dat", "data.dat", "scb.dat", "natives.tsv", "natives_fit.tsv"})
+  for (const char* name : {"qv.dat", "data.dat", "scb.dat", "natives.tsv", "natives_fit.tsv", "residues.tsv"})
     old[name] = readFile(dir.path() / "usual" / name);
   const auto nowhere =
       qv::testing::runProgram(QV_WITHOUT_MEMFD_PATH, train("usual", 3), dir.path(), "",
@@ -605,8 +605,8 @@ TEST(QvTrain, NextRunRemovesTheTemporariesOfAKilledOne) {
 
   const auto run = qv::testing::runProgram(QV_TOOL_PATH, {"train", "-q", "-o", "t", "s.pdb"}, dir.path());
   ASSERT_EQ(run.status, 0) << run.err;
-  std::vector<std::string> expected = {"data.dat", "natives.tsv", "natives_fit.tsv",
-                                       "qv.dat",   "scb.dat",     ".qv-train.scb.dat.a1B2c3"};
+  std::vector<std::string> expected = {"data.dat", "natives.tsv",  "natives_fit.tsv",         "qv.dat",
+                                       "scb.dat",  "residues.tsv", ".qv-train.scb.dat.a1B2c3"};
   expected.insert(expected.end(), alike.begin(), alike.end());
   std::sort(expected.begin(), expected.end());
   EXPECT_EQ(folderList(folder), expected);
