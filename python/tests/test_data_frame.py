@@ -55,7 +55,8 @@ def test_the_frame_is_what_pandas_reads_from_qv_score_with_the_readme_dtypes(tmp
     structures = varied_structures(tmp_path, 2)
     paths = [structures[k] for k in ROW_MIXES[mix]]
     # From a stream of Scores; the columns are those of the programs that gave a result.
-    frame = qv.to_dataframe(qv.Tables(DATA).iter_scores(paths, threads=1, program=program))
+    scores = list(qv.Tables(DATA).iter_scores(paths, threads=1, program=program))
+    frame = qv.to_dataframe(iter(scores))
     # qv score wants an input: the rows of no paths are its header alone.
     text = qv_score_output(paths, program) if paths else qv_score_output(structures, program).split("\n")[0] + "\n"
     expected = read_scores(io.StringIO(text))
@@ -67,6 +68,20 @@ def test_the_frame_is_what_pandas_reads_from_qv_score_with_the_readme_dtypes(tmp
         else:  # to the digits qv score prints; NaN and <NA> where it left the field empty
             numpy.testing.assert_allclose(frame[column].astype("float64"), expected[column].astype("float64"),
                                           rtol=0, atol=1e-3 if column.endswith("_z") else 1e-6, err_msg=column)
+    # One rule for a field the tool leaves empty (an ok row's error, a failed row's numbers): None in
+    # to_dict, <NA> or NaN in the frame and in what pandas reads.
+    for k, score in enumerate(scores):
+        as_dict = score.to_dict(program=columns_of_frame(frame))
+        assert list(as_dict) == list(frame.columns)
+        for column, value in as_dict.items():
+            assert (value is None) == frame[column].isna().iloc[k] == expected[column].isna().iloc[k], (k, column)
+            if column == "error":
+                assert (value is None) == score.ok, (k, column)
+
+
+def columns_of_frame(frame):
+    programs = [p for p in ("calQV", "calQVSCB4") if f"{p}_total" in frame.columns]
+    return programs[0] if len(programs) == 1 else "both"
 
 
 def test_frames_of_shards_concatenate_to_the_frame_of_all_their_scores(tmp_path):
