@@ -400,6 +400,11 @@ PYBIND11_MODULE(qv, m) {
   m.def(
       "to_dataframe",
       [](const py::iterable& scores, const py::object& program) {
+        if (py::isinstance<py::dict>(scores)) {
+          if (!program.is_none())
+            throw py::value_error("a profile is of one program already: give no program");
+          return qvpy::profileFrame(scores.cast<py::dict>());
+        }
         return qvpy::scoreFrame(scores, program.is_none()
                                             ? std::nullopt
                                             : std::optional(programNamed(program.cast<std::string>())));
@@ -410,7 +415,9 @@ PYBIND11_MODULE(qv, m) {
       "for text (<NA> for an ok row's empty error), Int64 for model and counts (<NA> when empty), float64 "
       "for energies and z (NaN when "
       "empty). With program None, the columns of every program that gave a result to any of them (both "
-      "when none did). Needs pandas (Debian's python3-pandas), which importing qv does not import.");
+      "when none did). A profile (the dict of Tables.profile) gives a row per residue, the columns of "
+      "`qv profile`'s TSV (string, int64 for residue, float64). Needs pandas (Debian's python3-pandas), "
+      "which importing qv does not import.");
 
   py::class_<ScoreIterator>(m, "ScoreIterator", "Scores of Tables.iter_scores, in input order.")
       .def("__iter__", [](py::object self) { return self; })

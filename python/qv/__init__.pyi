@@ -146,10 +146,11 @@ class ScoreIterator(Iterator[Score]):
     def __repr__(self) -> str: ...
 
 # pandas ships no type information: the frame is Any to a type checker.
-def to_dataframe(scores: Iterable[Score], program: _Program | None = None) -> Any:
+def to_dataframe(scores: Iterable[Score] | dict[str, Any], program: _Program | None = None) -> Any:
     """A pandas.DataFrame of the scores, a row each as Score.to_dict(program) gives it, each column of
-    one dtype whatever the rows (string, Int64, float64); needs pandas (python3-pandas), imported only by
-    this call."""
+    one dtype whatever the rows (string, Int64, float64); of a profile (Tables.profile's dict, no
+    program), a row per residue with the columns of `qv profile`. Needs pandas (python3-pandas),
+    imported only by this call."""
 
 def _tables_loads() -> int: ...
 
