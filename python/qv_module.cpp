@@ -146,10 +146,25 @@ void warnOfNatives(const qv::Tables& tables, const py::handle& nativesWarning) {
     throw py::error_already_set();
 }
 
-// One path is no iterable of paths, though a str is iterable.
-py::iterator iterOfPaths(const py::iterable& paths) {
-  if (py::isinstance<py::str>(paths) || py::isinstance<py::bytes>(paths))
-    throw py::type_error("paths must be an iterable of paths, not one path");
+// Results compare and hash by value, every field as pickled: they cannot be
+// changed, so equal ones may serve as one key (the same file scored twice).
+// Their numbers hold no NaN (an absent z is None), so equality is reflexive.
+template <class Result, py::tuple (*state)(const Result&)>
+py::object valueEquals(const Result& self, const py::object& other) {
+  if (!py::isinstance<Result>(other)) return py::reinterpret_borrow<py::object>(Py_NotImplemented);
+  return py::bool_(state(self).equal(state(other.cast<const Result&>())));
+}
+
+template <class Result, py::tuple (*state)(const Result&)>
+py::ssize_t valueHash(const Result& self) {
+  return py::hash(state(self));
+}
+
+// One path (str, bytes or os.PathLike) is one input, a folder expanded as
+// any other; a str is iterable, but not as characters.
+py::iterator iterOfPaths(const py::object& paths) {
+  if (py::isinstance<py::str>(paths) || py::isinstance<py::bytes>(paths) || py::hasattr(paths, "__fspath__"))
+    return py::iter(py::make_tuple(paths));
   return py::iter(paths);
 }
 
@@ -158,7 +173,7 @@ py::iterator iterOfPaths(const py::iterable& paths) {
 // length, and waited for in short steps so that an interrupt is seen.
 class ScoreIterator {
  public:
-  ScoreIterator(const qv::Tables& tables, const py::iterable& paths, std::size_t threads,
+  ScoreIterator(const qv::Tables& tables, const py::object& paths, std::size_t threads,
                 const qv::Options& options)
       : source_(iterOfPaths(paths)) {
     stream_ = withoutLock([&] { return std::make_unique<qv::ScoreStream>(tables, threads, options); });
@@ -203,6 +218,18 @@ class ScoreIterator {
 
   // Paths pulled from the iterable and not yet given back as scores.
   std::size_t inFlight() const { return (stream_ ? stream_->pending() : 0) + expanded_.size(); }
+
+  // "<ScoreIterator in_flight=3 workers=2>", or finished once nothing is left to give.
+  std::string repr() const {
+    try {
+      if (!stream_ || (exhausted_ && !inputError_ && ready_.empty() && inFlight() == 0))
+        return "<ScoreIterator finished>";
+      return "<ScoreIterator in_flight=" + std::to_string(inFlight()) +
+             " workers=" + std::to_string(stream_->workers()) + ">";
+    } catch (const qv::Error&) {
+      return "<ScoreIterator unusable: made before this process forked>";
+    }
+  }
 
  private:
   // A few paths per worker ahead; the stream starts a worker for each path
@@ -324,6 +351,8 @@ PYBIND11_MODULE(qv, m) {
                             " z=" + (s.z ? shortNumber(*s.z, 3) : std::string("None")) + ">"
                       : "<ProgramScore failed: " + s.error + ">");
            })
+      .def("__eq__", valueEquals<qv::ProgramScore, qvpy::programScoreState>, "other"_a)
+      .def("__hash__", valueHash<qv::ProgramScore, qvpy::programScoreState>)
       .def(py::pickle([](const qv::ProgramScore& s) { return qvpy::programScoreState(s); },
                       [](const py::tuple& state) { return qvpy::programScoreFromState(state); }));
 
@@ -363,12 +392,19 @@ PYBIND11_MODULE(qv, m) {
           "The row `qv score --program PROGRAM` writes for this score, as a dict of its columns in order, "
           "None for a field it leaves empty, numbers unrounded. PROGRAM: the programs that gave a result "
           "when None.")
+      .def("__eq__", valueEquals<qv::Score, qvpy::scoreState>, "other"_a)
+      .def("__hash__", valueHash<qv::Score, qvpy::scoreState>)
       .def(py::pickle([](const qv::Score& s) { return qvpy::scoreState(s); },
                       [](const py::tuple& state) { return qvpy::scoreFromState(state); }));
 
   m.def(
       "to_dataframe",
       [](const py::iterable& scores, const py::object& program) {
+        if (py::isinstance<py::dict>(scores)) {
+          if (!program.is_none())
+            throw py::value_error("a profile is of one program already: give no program");
+          return qvpy::profileFrame(scores.cast<py::dict>());
+        }
         return qvpy::scoreFrame(scores, program.is_none()
                                             ? std::nullopt
                                             : std::optional(programNamed(program.cast<std::string>())));
@@ -376,15 +412,19 @@ PYBIND11_MODULE(qv, m) {
       "scores"_a, "program"_a = py::none(),
       "A pandas DataFrame of `scores` (any iterable of Score), a row each as Score.to_dict(program) "
       "gives it: the columns of `qv score`'s header in order, each of one dtype whatever the rows: string "
-      "for text, Int64 for model and counts (<NA> when empty), float64 for energies and z (NaN when "
+      "for text (<NA> for an ok row's empty error), Int64 for model and counts (<NA> when empty), float64 "
+      "for energies and z (NaN when "
       "empty). With program None, the columns of every program that gave a result to any of them (both "
-      "when none did). Needs pandas (Debian's python3-pandas), which importing qv does not import.");
+      "when none did). A profile (the dict of Tables.profile) gives a row per residue, the columns of "
+      "`qv profile`'s TSV (string, int64 for residue, float64). Needs pandas (Debian's python3-pandas), "
+      "which importing qv does not import.");
 
   py::class_<ScoreIterator>(m, "ScoreIterator", "Scores of Tables.iter_scores, in input order.")
       .def("__iter__", [](py::object self) { return self; })
       .def("__next__", &ScoreIterator::next)
       .def_property_readonly("in_flight", &ScoreIterator::inFlight,
-                             "Paths taken from the input and not yet given back as scores");
+                             "Paths taken from the input and not yet given back as scores")
+      .def("__repr__", [](const ScoreIterator& scores) { return scores.repr(); });
 
   static const py::handle tablesCache = py::dict().release();
   m.attr("_tables_cache") = tablesCache;
@@ -487,7 +527,7 @@ PYBIND11_MODULE(qv, m) {
           "bytearray, memoryview or any other C-contiguous buffer of bytes.")
       .def(
           "score_many",
-          [](const qv::Tables& tables, const py::iterable& paths, std::size_t threads,
+          [](const qv::Tables& tables, const py::object& paths, std::size_t threads,
              const py::object& program, bool allModels, std::uint64_t maxBytes) {
             ScoreIterator scores(tables, paths, threads,
                                  options(programOf(tables, program), allModels, maxBytes));
@@ -500,13 +540,14 @@ PYBIND11_MODULE(qv, m) {
           },
           "paths"_a, "threads"_a = 0, "program"_a = py::none(), "all_models"_a = false,
           "max_size"_a = std::uint64_t{1} << 30,
-          "Scores every file of `paths` (any iterable of paths; a folder gives its structure files, as qv "
-          "score finds them) on `threads` threads (0: every CPU this process may use): a list of Score in "
+          "Scores every file of `paths` (one path, or any iterable of paths; a folder gives its structure "
+          "files, as qv score finds them) on `threads` threads (0: every CPU this process may use): a list "
+          "of Score in "
           "input order, a failed file as a Score with ok False. Ctrl-C (KeyboardInterrupt) stops it and its "
           "workers within about the time of one structure.")
       .def(
           "iter_scores",
-          [](const qv::Tables& tables, const py::iterable& paths, std::size_t threads,
+          [](const qv::Tables& tables, const py::object& paths, std::size_t threads,
              const py::object& program, bool allModels, std::uint64_t maxBytes) {
             return std::make_unique<ScoreIterator>(tables, paths, threads,
                                                    options(programOf(tables, program), allModels, maxBytes));

@@ -31,7 +31,32 @@ const char* columnDtype(qv::ScoreField::Kind kind) {
   return kind == qv::ScoreField::Kind::count ? "Int64" : "float64";
 }
 
+// The columns of `qv profile`'s TSV in order, as Tables.profile names its
+// arrays, with their dtypes: no field of a residue is missing but its z.
+struct ProfileColumn {
+  const char* name;
+  const char* dtype;
+};
+constexpr ProfileColumn profileColumns[] = {
+    {"chain", "string"},  {"residue", "int64"},    {"icode", "string"},
+    {"name", "string"},   {"distance", "float64"}, {"orientation", "float64"},
+    {"total", "float64"}, {"z", "float64"},        {"local_z", "float64"},
+};
+
 }  // namespace
+
+py::object profileFrame(const py::dict& profile) {
+  const py::module_ module = pandas();
+  const py::object series = module.attr("Series");
+  py::dict columns;
+  for (const ProfileColumn& column : profileColumns) {
+    if (!profile.contains(column.name))
+      throw py::value_error(std::string("a profile as Tables.profile gives it has '") + column.name +
+                            "'; this dict has none");
+    columns[column.name] = series(profile[column.name], py::arg("dtype") = column.dtype);
+  }
+  return module.attr("DataFrame")(columns);
+}
 
 py::object scoreFrame(const py::iterable& scores, std::optional<qv::Program> program) {
   const py::module_ module = pandas();

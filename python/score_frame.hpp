@@ -17,4 +17,9 @@ namespace qvpy {
 // Call with the interpreter lock held.
 pybind11::object scoreFrame(const pybind11::iterable& scores, std::optional<qv::Program> program);
 
+// A DataFrame of a profile (the dict Tables.profile gives), a row per residue, the columns of
+// `qv profile`'s TSV in order: string for chain, icode and name, int64 for residue, float64 for
+// the energies, z and local_z (NaN without residues.tsv). Call with the interpreter lock held.
+pybind11::object profileFrame(const pybind11::dict& profile);
+
 }  // namespace qvpy

@@ -10,8 +10,12 @@ py::dict scoreRow(const qv::Score& score, qv::Program programs) {
   py::dict row;
   for (const qv::ScoreField& field : qv::scoreFields(score, programs)) {
     py::object value = py::none();
+    // The path is what Score.path gives ('' for a structure from memory);
+    // any other field the tool leaves empty (the error of an ok row) is None.
     if (field.column == "path")
       value = pathObject(field.text);
+    else if (field.text.empty() && field.kind == qv::ScoreField::Kind::text)
+      value = py::none();
     else if (field.column == "error")
       value = messageObject(field.text);
     else if (field.kind == qv::ScoreField::Kind::text)

@@ -36,6 +36,8 @@ class ProgramScore:
     def total(self) -> float: ...
     @property
     def z(self) -> float | None: ...
+    def __eq__(self, other: object) -> bool: ...
+    def __hash__(self) -> int: ...
 
 class Score:
     """One model of one structure: a row of `qv score`."""
@@ -53,6 +55,8 @@ class Score:
     @property
     def error(self) -> str: ...
     def to_dict(self, program: _Program | None = None) -> dict[str, str | int | float | None]: ...
+    def __eq__(self, other: object) -> bool: ...
+    def __hash__(self) -> int: ...
 
 class Tables:
     """A count-table set, loaded once; safe to share between threads."""
@@ -107,7 +111,7 @@ class Tables:
     ) -> Score | list[Score]: ...
     def score_many(
         self,
-        paths: Iterable[_Path],
+        paths: _Path | Iterable[_Path],
         threads: int = 0,
         program: _Program | None = None,
         all_models: bool = False,
@@ -115,7 +119,7 @@ class Tables:
     ) -> list[Score]: ...
     def iter_scores(
         self,
-        paths: Iterable[_Path],
+        paths: _Path | Iterable[_Path],
         threads: int = 0,
         program: _Program | None = None,
         all_models: bool = False,
@@ -139,12 +143,14 @@ class ScoreIterator(Iterator[Score]):
     def __next__(self) -> Score: ...
     @property
     def in_flight(self) -> int: ...
+    def __repr__(self) -> str: ...
 
 # pandas ships no type information: the frame is Any to a type checker.
-def to_dataframe(scores: Iterable[Score], program: _Program | None = None) -> Any:
+def to_dataframe(scores: Iterable[Score] | dict[str, Any], program: _Program | None = None) -> Any:
     """A pandas.DataFrame of the scores, a row each as Score.to_dict(program) gives it, each column of
-    one dtype whatever the rows (string, Int64, float64); needs pandas (python3-pandas), imported only by
-    this call."""
+    one dtype whatever the rows (string, Int64, float64); of a profile (Tables.profile's dict, no
+    program), a row per residue with the columns of `qv profile`. Needs pandas (python3-pandas),
+    imported only by this call."""
 
 def _tables_loads() -> int: ...
 

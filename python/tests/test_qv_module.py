@@ -4,6 +4,7 @@ scored as their files."""
 import gzip
 import json
 import os
+import pickle
 import shutil
 import subprocess
 import sys
@@ -194,3 +195,39 @@ def test_tables_name_their_set_and_give_no_z_from_other_tables_natives(tmp_path)
     assert "data.dat differs" in changed.natives_note
     score = changed.score(UBIQUITIN)
     assert score.calQV.z is None and score.calQVSCB4.z is not None
+
+
+def test_results_compare_and_hash_by_value(tmp_path):
+    tables = qv.Tables(DATA)
+    copy = tmp_path / "1ubq.pdb"
+    shutil.copy(UBIQUITIN, copy)
+    score = tables.score(UBIQUITIN)
+    cases = [  # (another result, equal to `score` or its calQVSCB4)
+        (tables.score(UBIQUITIN), True),
+        (tables.score(str(UBIQUITIN).encode()), True),
+        (tables.score_many([UBIQUITIN], threads=1)[0], True),
+        (pickle.loads(pickle.dumps(score)), True),
+        (tables.score(copy), False),  # the same numbers from another path
+        (tables.score(UBIQUITIN, program="calQV"), False),
+        (tables.score("missing.pdb"), False),
+        (tables.score(UBIQUITIN).calQVSCB4, True),
+        (tables.score(copy).calQVSCB4, True),  # a program's result holds no path
+        (tables.score(UBIQUITIN).calQV, False),
+        (score.to_dict(), False),
+    ]
+    for other, equal in cases:
+        mine = score.calQVSCB4 if isinstance(other, qv.ProgramScore) else score
+        assert (mine == other, mine != other, other == mine) == (equal, not equal, equal), other
+        if equal:
+            assert hash(mine) == hash(other)
+    assert len({tables.score(UBIQUITIN), tables.score(UBIQUITIN), tables.score(copy)}) == 2
+    assert tables.score("missing.pdb") == tables.score("missing.pdb")
+
+
+def test_a_score_iterator_says_how_far_it_has_come():
+    scores = qv.Tables(DATA).iter_scores([UBIQUITIN] * 3, threads=1)
+    assert repr(scores) == "<ScoreIterator in_flight=0 workers=0>"
+    next(scores)
+    assert repr(scores) == f"<ScoreIterator in_flight={scores.in_flight} workers=1>" and scores.in_flight == 2
+    assert len(list(scores)) == 2
+    assert repr(scores) == "<ScoreIterator finished>"

@@ -31,5 +31,5 @@ def test_a_score_as_a_dict_is_the_row_qv_score_writes(tmp_path, program):
 
 def test_a_structure_from_memory_is_a_row_with_an_empty_path():
     row = qv.Tables(DATA).score_text(UBIQUITIN.read_text()).to_dict()
-    assert row["path"] == "" and row["model"] == 1 and row["status"] == "ok" and row["error"] == ""
+    assert row["path"] == "" and row["model"] == 1 and row["status"] == "ok" and row["error"] is None
     assert row["calQVSCB4_total"] == qv.Tables(DATA).score(UBIQUITIN).calQVSCB4.total

@@ -6,6 +6,7 @@ import os
 import signal
 import subprocess
 import sys
+from concurrent.futures import ThreadPoolExecutor
 from pathlib import Path
 
 import pytest
@@ -39,8 +40,26 @@ def test_any_iterable_of_paths_scores_in_input_order(tables, tmp_path):
     globbed = sorted(str(p) for p in tmp_path.glob("*.pdb*"))
     assert len(globbed) == 2
     assert sorted(s.path for s in tables.iter_scores(tmp_path.glob("*.pdb*"))) == globbed
-    with pytest.raises(TypeError):
-        tables.score_many(str(UBIQUITIN))
+
+
+def test_one_path_is_one_input_a_folder_searched_as_qv_score_searches_it(tables, tmp_path):
+    (tmp_path / "deep" / "er").mkdir(parents=True)
+    for name in ("b.pdb", "deep/er/a.cif", "deep/c.pdb.gz", "notes.txt"):
+        (tmp_path / name).write_bytes(UBIQUITIN.read_bytes())
+    found = [str(tmp_path / name) for name in ("b.pdb", "deep/c.pdb.gz", "deep/er/a.cif")]
+    cases = {  # one input: what it stands for
+        str(tmp_path): found, tmp_path: found, os.fsencode(tmp_path): found,
+        str(UBIQUITIN): [str(UBIQUITIN)], UBIQUITIN: [str(UBIQUITIN)],
+        "/nonexistent/x.pdb": ["/nonexistent/x.pdb"],
+    }
+
+    def run(path):
+        return ([s.path for s in tables.iter_scores(path, threads=2)], [s.path for s in tables.score_many(path)])
+
+    with ThreadPoolExecutor(4) as pool:  # from several threads at once, twice over
+        done = list(pool.map(run, list(cases) * 2))
+    assert done == [(paths, paths) for paths in list(cases.values()) * 2]
+    assert tables.score_many(tmp_path) == tables.score_many([tmp_path]) == tables.score_many(found)
 
 
 @pytest.mark.parametrize("threads", [1, 2, 8])

@@ -24,6 +24,8 @@ def main(structure: Path) -> int:
     text: qv.Score = tables.score_text(structure.read_bytes(), "calQVSCB4")
     many = tables.score_many([structure, str(structure)], threads=2)
     streamed: list[qv.Score] = [score for score in tables.iter_scores(iter([structure]), program="calQV")]
+    assert list(tables.iter_scores(structure)) == [first]
+    assert len({first, tables.score(structure)}) == 1
     loaded: str = tables.programs
     row = first.to_dict("both")
     profile = tables.profile(structure, program="calQV")
