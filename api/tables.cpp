@@ -230,6 +230,13 @@ std::optional<Natives> Tables::natives(Program program) const {
   return nativesFor(*state_, program);
 }
 
+std::optional<double> Tables::strainedLocalZ(Program program, std::size_t window) const {
+  if (program == Program::both) throw Error("a strain threshold is of one program: calQV or calQVSCB4");
+  const std::optional<ResidueNorms>& norms =
+      program == Program::calQVSCB4 ? state_->calQVSCB4Residues : state_->calQVResidues;
+  return norms ? norms->strainedAbove(window) : std::nullopt;
+}
+
 std::vector<Score> Tables::scoreFile(const std::string& path, const Options& options) const {
   Scorer scorer(*this);
   return scorer.scoreFile(path, options);

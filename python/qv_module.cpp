@@ -494,6 +494,16 @@ PYBIND11_MODULE(qv, m) {
           "natives_note", [](const qv::Tables& tables) { return messageObject(tables.nativesNote()); },
           "Why a program gives no z (no natives.tsv, or natives of other tables); empty when every one does")
       .def(
+          "strained_local_z",
+          [](const qv::Tables& tables, const py::object& program, std::size_t window) {
+            if (window == 0) throw py::value_error("window must be at least one residue");
+            return tables.strainedLocalZ(profiledProgram(tables, program), window);
+          },
+          "program"_a = py::none(), "window"_a = 9,
+          "The natives' 95th percentile of local_z over `window` residues for one program (None: "
+          "calQVSCB4 when its tables were loaded, else calQV): a residue above it is strained. None "
+          "without residues.tsv of the tables, or for a window of more than 21 residues.")
+      .def(
           "score",
           [](const qv::Tables& tables, const py::object& structure, const py::object& program, bool allModels,
              std::uint64_t maxBytes) {

@@ -56,7 +56,32 @@ bool parse(const std::string& text, Number& value) {
   return error == std::errc() && end == text.data() + text.size() && !text.empty();
 }
 
+// The value below which `share` of `values` lie (nearest rank).
+double percentile(std::vector<double> values, double share) {
+  const auto rank = static_cast<std::size_t>(std::ceil(share * static_cast<double>(values.size())));
+  const std::size_t k = std::clamp<std::size_t>(rank, 1, values.size()) - 1;
+  std::nth_element(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(k), values.end());
+  return values[k];
+}
+
+// "# strained <program> window <w> local_z <value>"; false for another comment.
+bool strainLine(const std::string& line, std::string& program, std::string& window, std::string& value) {
+  std::istringstream in(line);
+  std::string hash, strained, windowWord, localZ, rest;
+  if (!(in >> hash >> strained) || hash != "#" || strained != "strained") return false;
+  in >> program >> windowWord >> window >> localZ >> value;
+  if (windowWord != "window" || localZ != "local_z" || value.empty() || (in >> rest)) program.clear();
+  return true;
+}
+
 }  // namespace
+
+std::optional<double> ResidueNorms::strainedAbove(std::size_t window) const {
+  const std::size_t odd = std::max<std::size_t>(1, window | 1);
+  for (const StrainThreshold& t : strained)
+    if (t.window == odd) return t.localZ;
+  return std::nullopt;
+}
 
 const ResidueNorm& ResidueNorms::of(const std::string& name) const {
   const ResidueNorm* any = nullptr;
@@ -91,12 +116,39 @@ std::optional<ResidueNorms> fitResidueNorms(const std::vector<NativeResidues>& n
     if (values.size() >= kMinResiduesPerType && name != kAnyResidue)
       norms.types.push_back(robustNorm(name, values));
   norms.types.push_back(robustNorm(kAnyResidue, all));
+  // Each native's z under these norms, then local_z over each window.
+  std::vector<std::vector<double>> zs;
+  for (const NativeResidues& native : natives) {
+    const double expected = model.expectedPerResidue(native.Nres);
+    std::vector<double>& z = zs.emplace_back();
+    for (std::size_t i = 0; i < native.names.size(); ++i)
+      z.push_back(norms.z(native.names[i], native.energies[i], expected));
+  }
+  for (std::size_t window = 1; window <= kLargestStrainWindow; window += 2) {
+    std::vector<double> local;
+    local.reserve(all.size());
+    for (std::size_t n = 0; n < natives.size(); ++n) {
+      // A native without chain IDs is one chain.
+      const std::vector<double> means =
+          natives[n].chains.size() == zs[n].size()
+              ? chainWindowMeans(natives[n].chains, zs[n], window)
+              : chainWindowMeans(std::vector<std::string>(zs[n].size()), zs[n], window);
+      local.insert(local.end(), means.begin(), means.end());
+    }
+    norms.strained.push_back({window, percentile(std::move(local), 0.95)});
+  }
   return norms;
 }
 
 std::string residueNormsTsv(const ResidueNormsFile& file) {
   std::string text;
   for (const TableDigest& table : file.tables) text += "# " + table.sha256 + "  " + table.name + '\n';
+  for (const auto& [program, norms] : {std::pair{"calQV", &file.calQV}, {"calQVSCB4", &file.calQVSCB4}}) {
+    if (!*norms) continue;
+    for (const StrainThreshold& t : (*norms)->strained)
+      text += std::string("# strained ") + program + " window " + std::to_string(t.window) + " local_z " +
+              number(t.localZ) + '\n';
+  }
   text += std::string(kResiduesHeader) + '\n';
   for (const auto& [program, norms] : {std::pair{"calQV", &file.calQV}, {"calQVSCB4", &file.calQVSCB4}}) {
     if (!*norms) continue;
@@ -112,6 +164,7 @@ ResidueNormsFile readResidueNorms(std::istream& in, const std::string& shownAs) 
   std::string line;
   std::size_t lineNumber = 0;
   bool header = false;
+  std::vector<std::pair<std::string, StrainThreshold>> strained;
   while (std::getline(in, line)) {
     ++lineNumber;
     if (!line.empty() && line.back() == '\r') line.pop_back();
@@ -127,6 +180,17 @@ ResidueNormsFile readResidueNorms(std::istream& in, const std::string& shownAs) 
             line.compare(2 + kHex, 2, "  ") == 0 &&
             line.substr(2, kHex).find_first_not_of("0123456789abcdef") == std::string::npos)
           file.tables.push_back({line.substr(2 + kHex + 2), line.substr(2, kHex)});
+        std::string program, window, value;
+        if (strainLine(line, program, window, value)) {
+          StrainThreshold t;
+          if (program != "calQV" && program != "calQVSCB4")
+            throw fail("not '# strained <program> window <odd number> local_z <number>'");
+          if (!parse(window, t.window) || t.window % 2 == 0)
+            throw fail("not an odd window: '" + window + "'");
+          if (!parse(value, t.localZ) || !std::isfinite(t.localZ))
+            throw fail("not a local_z: '" + value + "'");
+          strained.emplace_back(program, t);
+        }
         continue;
       }
       if (line != kResiduesHeader) throw fail(std::string("not the header '") + kResiduesHeader + "'");
@@ -150,6 +214,11 @@ ResidueNormsFile readResidueNorms(std::istream& in, const std::string& shownAs) 
     (*norms)->types.push_back(std::move(norm));
   }
   if (!header) throw TableError(shownAs + ": no header line '" + kResiduesHeader + "'");
+  for (const auto& [program, t] : strained) {
+    std::optional<ResidueNorms>& norms = program == "calQV" ? file.calQV : file.calQVSCB4;
+    if (!norms) throw TableError(shownAs + ": a strain threshold of " + program + ", which has no rows");
+    norms->strained.push_back(t);
+  }
   for (const std::optional<ResidueNorms>* norms : {&file.calQV, &file.calQVSCB4})
     if (*norms && std::none_of((*norms)->types.begin(), (*norms)->types.end(),
                                [](const ResidueNorm& n) { return n.name == kAnyResidue; }))

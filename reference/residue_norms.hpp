@@ -7,7 +7,8 @@
 //   z = (excess - mean[type]) / spread[type]
 // with the robust centre and scale of the natives' residues of that type
 // (out of sample, as natives.tsv). local_z is the mean z over a running
-// window of residues within a chain.
+// window of residues within a chain; a residue is strained when its local_z
+// is above the natives' 95th percentile of local_z over the same window.
 #pragma once
 
 #include <cstddef>
@@ -31,6 +32,9 @@ inline constexpr const char* kAnyResidue = "*";
 inline constexpr std::size_t kMinResiduesPerType = 50;
 // The smallest spread a type may have, kcal/mol.
 inline constexpr double kMinResidueSpread = 0.01;
+// The windows (made odd, as local_z makes them) whose natives' 95th
+// percentile of local_z is kept: 1, 3, ..., 21.
+inline constexpr std::size_t kLargestStrainWindow = 21;
 
 struct ResidueNorm {
   std::string name;  // residue name as read ("ALA"), or kAnyResidue
@@ -38,9 +42,19 @@ struct ResidueNorm {
   double mean = 0, spread = 1;
 };
 
+// The natives' 95th percentile of local_z over `window` residues.
+struct StrainThreshold {
+  std::size_t window = 0;
+  double localZ = 0;
+};
+
 // One program's norms; the row of kAnyResidue is always there.
 struct ResidueNorms {
   std::vector<ResidueNorm> types;
+  std::vector<StrainThreshold> strained;  // by window; none in files of older versions
+
+  // The threshold of `window` residues (made odd); nullopt when not kept.
+  std::optional<double> strainedAbove(std::size_t window) const;
 
   const ResidueNorm& of(const std::string& name) const;
   // z of a residue of `name` with energy `energy` in a structure whose size
@@ -56,17 +70,20 @@ struct ResidueNormsFile {
 // A native's residues as one program scored them.
 struct NativeResidues {
   std::int32_t Nres = 0;
+  std::vector<std::string> chains;
   std::vector<std::string> names;
   std::vector<double> energies;
 };
 
 // Fits the norms to natives' residues, each native's excess taken against
-// `model`; nullopt without residues.
+// `model`, and the strain thresholds of every kept window to their local_z
+// under those norms; nullopt without residues.
 std::optional<ResidueNorms> fitResidueNorms(const std::vector<NativeResidues>& natives,
                                             const SizeModel& model);
 
-// residues.tsv: "# <sha256>  <name>" per table, then the header and one row
-// per program and type, numbers with 17 significant digits.
+// residues.tsv: "# <sha256>  <name>" per table, then per program and window
+// "# strained <program> window <w> local_z <threshold>", then the header and
+// one row per program and type, numbers with 17 significant digits.
 std::string residueNormsTsv(const ResidueNormsFile& file);
 
 // Throws TableError naming `shownAs` and the line of anything malformed.

@@ -23,6 +23,7 @@ std::optional<NativeResidues> residuesOf(const TableSet& tables, StructureScorer
   NativeResidues residues;
   residues.Nres = profile.program.Nres;
   for (const ResidueEnergy& r : profile.residues) {
+    residues.chains.push_back(r.chain);
     residues.names.push_back(r.name);
     residues.energies.push_back(r.total);
   }

@@ -166,6 +166,12 @@ class QV_API Tables {
   // when it gives none (see nativesNote).
   std::optional<Natives> natives(Program program) const;
 
+  // The natives' 95th percentile of localZ over `window` residues (made
+  // odd) for `program` (calQV or calQVSCB4): a residue above it is strained.
+  // None without residues.tsv of these tables, or for a window of more than
+  // 21 residues (or an older residues.tsv).
+  std::optional<double> strainedLocalZ(Program program, std::size_t window = 9) const;
+
   // One program's energy per residue for model `model` (1 the first). A
   // structure that cannot be read or scored is a profile whose program has
   // ok false and says why; a request the tables cannot answer (both

@@ -70,6 +70,10 @@ class Tables:
     def natives_note(self) -> str: ...
     @property
     def programs(self) -> _Program: ...
+    def strained_local_z(
+        self, program: Literal["calQV", "calQVSCB4"] | None = None, window: int = 9
+    ) -> float | None:
+        """The natives' 95th percentile of local_z over `window` residues: above it, a residue is strained."""
     @overload
     def score(
         self,

@@ -44,3 +44,28 @@ def test_no_z_without_residue_norms(tmp_path):
     profile = qv.Tables(str(tmp_path)).profile(UBIQUITIN)
     assert len(profile["total"]) > 0
     assert np.isnan(profile["z"]).all() and np.isnan(profile["local_z"]).all()
+
+
+def shipped_thresholds():
+    """(program, window) -> threshold, as residues.tsv's comment lines give them."""
+    found = {}
+    for line in (DATA / "residues.tsv").read_text().splitlines():
+        words = line.split()
+        if words[:2] == ["#", "strained"]:
+            found[(words[2], int(words[4]))] = float(words[6])
+    return found
+
+
+def test_strain_thresholds_are_those_of_the_tables_from_any_thread(tmp_path):
+    shipped = shipped_thresholds()
+    assert {window for _, window in shipped} == set(range(1, 22, 2))
+    tables = qv.Tables(DATA)
+    cases = [(program, window) for program in ("calQV", "calQVSCB4") for window in (1, 8, 9, 21, 23)]
+    with ThreadPoolExecutor(4) as pool:
+        got = list(pool.map(lambda c: tables.strained_local_z(*c), cases))
+    for (program, window), threshold in zip(cases, got):
+        assert threshold == shipped.get((program, window | 1)), (program, window)
+    assert tables.strained_local_z() == shipped[("calQVSCB4", 9)]
+    for name in ("data.dat", "qv.dat", "scb.dat", "natives.tsv"):
+        shutil.copy(DATA / name, tmp_path / name)
+    assert qv.Tables(str(tmp_path)).strained_local_z("calQV") is None

@@ -1,6 +1,6 @@
 // residues.tsv as its reader takes it: the fit is the robust centre and
 // scale of each type's excess over the size model, it reads back to the last
-// bit, a malformed line is named, and a program's norms are given only with
+// bit with its strain thresholds, a malformed line is named, and a program's norms are given only with
 // the very tables they were made with.
 #include "reference/residue_norms.hpp"
 
@@ -43,10 +43,29 @@ TEST(ResidueNorms, FitIsTheMedianAndScaledMadOfEachTypesExcess) {
   EXPECT_FALSE(qv::fitResidueNorms({}, flatModel(0)));
 }
 
+TEST(ResidueNorms, StrainThresholdsAreTheNatives95thPercentileOfLocalZ) {
+  // One native, chains A (energies 1..10) and B (11..20): median 10.5, MAD 5.
+  qv::NativeResidues native;
+  native.Nres = 20;
+  for (int i = 1; i <= 20; ++i)
+    native.chains.push_back(i <= 10 ? "A" : "B"), native.names.push_back("ALA"), native.energies.push_back(i);
+  const auto norms = qv::fitResidueNorms({native}, flatModel(0));
+  ASSERT_TRUE(norms);
+  const double spread = 1.4826 * 5;
+  ASSERT_EQ(norms->strained.size(), (qv::kLargestStrainWindow + 1) / 2);
+  // Window 1: the 19th of 20 z (nearest rank); 21: every residue its
+  // chain's mean, B's (15.5) the larger; chains mixed would give less.
+  EXPECT_DOUBLE_EQ(*norms->strainedAbove(1), (19 - 10.5) / spread);
+  EXPECT_NEAR(*norms->strainedAbove(21), 5 / spread, 1e-12);
+  EXPECT_EQ(norms->strainedAbove(20), norms->strainedAbove(21));  // made odd
+  EXPECT_FALSE(norms->strainedAbove(23));
+}
+
 TEST(ResidueNorms, TsvReadsBackToTheLastBit) {
   qv::ResidueNormsFile file;
   file.tables = {{"data.dat", std::string(64, 'a')}, {"qv.dat", std::string(64, 'b')}};
-  file.calQVSCB4 = qv::ResidueNorms{{{"ALA", 7, -0.1 / 3, std::sqrt(2.0)}, {"*", 9, 1e-17, 0.25}}};
+  file.calQVSCB4 = qv::ResidueNorms{{{"ALA", 7, -0.1 / 3, std::sqrt(2.0)}, {"*", 9, 1e-17, 0.25}},
+                                    {{1, 1.0 / 3}, {9, -std::sqrt(0.5)}}};
   std::istringstream in(qv::residueNormsTsv(file));
   const qv::ResidueNormsFile read = qv::readResidueNorms(in, "residues.tsv");
   ASSERT_EQ(read.tables.size(), 2u);
@@ -61,6 +80,9 @@ TEST(ResidueNorms, TsvReadsBackToTheLastBit) {
     EXPECT_EQ(read.calQVSCB4->types[i].mean, file.calQVSCB4->types[i].mean);
     EXPECT_EQ(read.calQVSCB4->types[i].spread, file.calQVSCB4->types[i].spread);
   }
+  EXPECT_EQ(read.calQVSCB4->strainedAbove(1), 1.0 / 3);
+  EXPECT_EQ(read.calQVSCB4->strainedAbove(9), -std::sqrt(0.5));
+  EXPECT_FALSE(read.calQVSCB4->strainedAbove(3));
 }
 
 TEST(ResidueNorms, MalformedFilesAreNamedWithTheirLine) {
@@ -76,6 +98,12 @@ TEST(ResidueNorms, MalformedFilesAreNamedWithTheirLine) {
       {header + "calQV\t*\t1\tnan\t1\n", "line 2: not a mean: 'nan'"},
       {header + "calQV\t*\t1\t0\t0\n", "line 2: not a spread: '0'"},
       {header + "calQV\tALA\t1\t0\t1\n", "a program without the row of residue '*'"},
+      {"# strained calQV window 4 local_z 1\n" + header, "line 1: not an odd window: '4'"},
+      {"# strained calQV window 9 local_z x\n" + header, "line 1: not a local_z: 'x'"},
+      {"# strained calQV3 window 9 local_z 1\n" + header, "line 1: not '# strained <program>"},
+      {"# strained calQV window 9\n" + header, "line 1: not '# strained <program>"},
+      {"# strained calQVSCB4 window 9 local_z 1\n" + header + "calQV\t*\t1\t0\t1\n",
+       "a strain threshold of calQVSCB4, which has no rows"},
   };
   for (const auto& c : cases) {
     std::istringstream in(c.text);
@@ -93,7 +121,7 @@ TEST(ResidueNorms, GivenOnlyWithTheVeryTablesTheyWereMadeWith) {
   file.tables = {{"data.dat", std::string(64, '1')},
                  {"qv.dat", std::string(64, '2')},
                  {"scb.dat", std::string(64, '3')}};
-  file.calQV = file.calQVSCB4 = qv::ResidueNorms{{{"*", 1, 0, 1}}};
+  file.calQV = file.calQVSCB4 = qv::ResidueNorms{{{"*", 1, 0, 1}}, {}};
   const auto tables = [](char data, char extended, char orientation) {
     qv::TableSet set;
     set.digests = {{"data.dat", std::string(64, data)},
