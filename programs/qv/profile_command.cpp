@@ -98,11 +98,21 @@ int runProfile(const ProfileArguments& arguments) {
                  "as a residue of its own: %s\n",
                  arguments.structure.c_str(), names.c_str());
   }
+  const bool localZ = arguments.bFactor == "local-z";
+  if (!arguments.structureOut.empty() && localZ &&
+      (profile.residues.empty() || !profile.residues.front().localZ)) {
+    std::fprintf(stderr,
+                 "qv: --b-factor local-z needs the residue norms of these tables (residues.tsv beside them, "
+                 "made with them by qv train): %s has none for %s\n",
+                 tables.folder().c_str(), arguments.program.c_str());
+    return 1;
+  }
   std::string structureText;
   if (!arguments.structureOut.empty()) {
     const std::size_t window = arguments.bFactor == "mean" ? arguments.window : 0;
-    const auto values =
-        residueValues(profile.residues, window, [](const ResidueScore& r) { return r.residue; });
+    auto values = residueValues(profile.residues, window, [](const ResidueScore& r) { return r.residue; });
+    if (localZ)
+      for (std::size_t i = 0; i < values.size(); ++i) values[i].value = *profile.residues[i].localZ;
     // The model's records as the profile read them, written back.
     structureText = energyStructureText(file.model(k), values, structureFormatFor(arguments.structureOut),
                                         arguments.structure,
@@ -164,9 +174,9 @@ Action addProfileCommand(CLI::App& app) {
                       "residues with none)");
   command
       ->add_option("--b-factor", arguments->bFactor,
-                   "What --write-structure puts in the B-factors: the running mean over --window residues, "
-                   "or each residue's own total")
-      ->check(CLI::IsMember({"mean", "total"}))
+                   "What --write-structure puts in the B-factors: the running mean of the energy over "
+                   "--window residues, each residue's own total, or its local_z (needs residues.tsv)")
+      ->check(CLI::IsMember({"mean", "total", "local-z"}))
       ->capture_default_str();
   addProgramOption(*command, arguments->program, "Whose energy to share out",
                    {Program::calQV, Program::calQVSCB4});

@@ -164,6 +164,61 @@ TEST_F(QvLocalZ, TrainWritesNormsOfItsTables) {
     EXPECT_NEAR(z.size() % 2 ? z[z.size() / 2] : (z[z.size() / 2 - 1] + z[z.size() / 2]) / 2, 0, 2e-3)
         << program;
   }
+  // Its strain thresholds are the 95th percentile of the one native's own
+  // local_z (nearest rank), for every odd window to 21.
+  for (const auto* norms : {&*read.calQV, &*read.calQVSCB4}) {
+    const std::string program = norms == &*read.calQV ? "calQV" : "calQVSCB4";
+    ASSERT_EQ(norms->strained.size(), 11u) << program;
+    for (const std::size_t window : {1, 9, 21}) {
+      const ProgramRun run = qv({"profile", "--data", "trained", "pro.pdb", "--program", program, "--window",
+                                 std::to_string(window)},
+                                dir_.path());
+      ASSERT_EQ(run.status, 0) << run.err;
+      std::vector<double> local;
+      for (const auto& row : qv::testing::parseTsv(run.out)) local.push_back(std::stod(row.at("local_z")));
+      std::sort(local.begin(), local.end());
+      const auto rank = static_cast<std::size_t>(std::ceil(0.95 * static_cast<double>(local.size())));
+      EXPECT_NEAR(*norms->strainedAbove(window), local.at(rank - 1), 6e-4) << program << " window " << window;
+    }
+  }
+}
+
+// --b-factor local-z puts each residue's local_z into its atoms' B-factors,
+// and is refused, writing nothing, without norms of the tables.
+TEST_F(QvLocalZ, WrittenIntoBFactorsOnlyWithNorms) {
+  const std::vector<std::string> args = {
+      "profile",    "--data",  tables_.string(),    "pro.pdb", "-o",       "p.tsv",
+      "--b-factor", "local-z", "--write-structure", "out.pdb", "--window", "3"};
+  const ProgramRun refused = qv(args, dir_.path());
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_NE(refused.err.find("--b-factor local-z needs the residue norms"), std::string::npos) << refused.err;
+  EXPECT_FALSE(fs::exists(dir_.path() / "out.pdb"));
+  writeNorms(tableLines_);
+  const ProgramRun run = qv(args, dir_.path());
+  ASSERT_EQ(run.status, 0) << run.err;
+  // The first atom of each residue of the profile, in order: the records
+  // give residues in the profile's order, one run of atoms each.
+  const qv::testing::TsvRows rows = qv::testing::parseTsv(qv::testing::readFile(dir_.path() / "p.tsv"));
+  std::vector<double> firstOfEach;
+  std::string previous;
+  std::istringstream in(qv::testing::readFile(dir_.path() / "out.pdb"));
+  for (std::string line; std::getline(in, line);) {
+    if (line.rfind("ATOM", 0) != 0 && line.rfind("HETATM", 0) != 0) continue;
+    const std::string key = line.substr(17, 10);  // name, chain, number, insertion code
+    if (key != previous) firstOfEach.push_back(std::stod(line.substr(60, 6)));
+    previous = key;
+  }
+  ASSERT_GE(firstOfEach.size(), rows.size());
+  std::size_t matched = 0;
+  std::string shown;
+  for (std::size_t i = 0, k = 0; i < rows.size() && k < firstOfEach.size(); ++k) {
+    const double want = std::stod(rows[i].at("local_z"));
+    // Two decimals where six columns hold them, else one.
+    if (std::fabs(firstOfEach[k] - want) <= (want <= -99.995 || want >= 999.995 ? 0.051 : 0.0051))
+      ++matched, ++i;
+    shown += std::to_string(firstOfEach[k]) + "/" + rows[i < rows.size() ? i : 0].at("local_z") + " ";
+  }
+  EXPECT_EQ(matched, rows.size()) << shown;
 }
 
 }  // namespace
