@@ -2,7 +2,8 @@
 # qv report's pages in a real browser: headless Chromium, driven by
 # playwright-core from web/node_modules, with the network off. Pages of the
 # shipped example, of three CASP12 models (when ../shared holds them), of a
-# model whose chain and residue names repeat and of a qv with no 3D viewer.
+# model whose chain and residue names repeat, of two models on one colour
+# scale, of tables without residue norms and of a qv with no 3D viewer.
 # Skipped (77) without Chromium, node or npm ci.
 # Usage: tests/report_browser_check.sh BUILD_DIR SOURCE_DIR SHARED_DIR
 set -euo pipefail
@@ -56,6 +57,18 @@ if [ -d "$casp15" ]; then
   (cd "$casp15" && "$qv" report -q --data "$source/data" ./*/T1104.pdb.gz ./*/T1106s2.pdb.gz -o "$work/casp15.html")
   pages+=("$work/casp15.html:targets")
 fi
+# The two copies, and the same with the second copy's last residues moved
+# 12 A away from the first: the first copy's far residues keep their local_z,
+# the moved ones make a new highest. One colour scale for both.
+awk '/^TER/ { second = 1 } /^ATOM/ && second && substr($0, 23, 4) + 0 >= 70 { printf "%s%8.3f%s\n", substr($0, 1, 30), substr($0, 31, 8) + 12, substr($0, 39); next } { print }' \
+  "$work/copies.pdb" > "$work/moved.pdb"
+"$qv" report -q --data "$source/data" "$work/copies.pdb" "$work/moved.pdb" -o "$work/scale.html"
+pages+=("$work/scale.html:scale")
+# Tables without residue norms: colours on each model's own range.
+mkdir "$work/plain"
+cp "$source"/data/*.dat "$source/data/natives.tsv" "$source/data/natives_fit.tsv" "$work/plain/"
+"$qv" report -q --data "$work/plain" "$source/data/examples/1ubq.pdb" -o "$work/plain.html"
+pages+=("$work/plain.html:plain")
 QV_REPORT_VIEWER=/nonexistent "$qv" report --data "$source/data" "$source/data/examples/1ubq.pdb" \
   -o "$work/no-3d.html" 2>"$work/no-3d.err"
 grep -q "without 3D" "$work/no-3d.err" || { echo "no word on standard error of the missing 3D view" >&2; exit 1; }

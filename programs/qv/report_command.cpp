@@ -183,7 +183,8 @@ Action addReportCommand(CLI::App& app) {
   addThreadsOption(*command, arguments->threads);
   command
       ->add_option("--window", arguments->window,
-                   "Residues in the running mean that colours the 3D view (default: 9)")
+                   "Residues in the running mean of local_z that colours the 3D view and ranks the strained "
+                   "residues (default: 9)")
       ->check(wholeNumber<std::size_t>(1));
   addMaxSizeOption(*command, arguments->maxBytes);
   command->add_flag("-q,--quiet", arguments->quiet,

@@ -31,16 +31,33 @@ json programJson(const std::optional<ProgramScore>& score) {
   return p;
 }
 
+json optionalZ(const std::optional<double>& z) { return z ? json(rounded(*z, 1e-3)) : json(nullptr); }
+
+// Whether each residue is among the first or last kChainEndReach of its
+// chain's run in the profile: such residues have few neighbours, and the
+// page says so beside them.
+std::vector<bool> nearChainEnds(const std::vector<ResidueScore>& residues) {
+  std::vector<bool> near(residues.size());
+  for (std::size_t begin = 0, end = 0; begin < residues.size(); begin = end) {
+    end = begin + 1;
+    while (end < residues.size() && residues[end].chain == residues[begin].chain) ++end;
+    for (std::size_t i = begin; i < end; ++i)
+      near[i] = i - begin < kChainEndReach || end - 1 - i < kChainEndReach;
+  }
+  return near;
+}
+
 json profileJson(const Profile& profile, Program program, std::size_t window) {
   const std::vector<ResidueValue> means =
       residueValues(profile.residues, window, [](const ResidueScore& r) { return r.residue; });
+  const std::vector<bool> ends = nearChainEnds(profile.residues);
   json residues = json::array();
   for (std::size_t i = 0; i < profile.residues.size(); ++i) {
     const ResidueScore& r = profile.residues[i];
-    residues.push_back(
-        {r.chain, r.residue, r.icode, r.name, rounded(r.total, 1e-3), rounded(means[i].value, 1e-3)});
+    residues.push_back({r.chain, r.residue, r.icode, r.name, rounded(r.total, 1e-3),
+                        rounded(means[i].value, 1e-3), optionalZ(r.z), optionalZ(r.localZ), ends[i] ? 1 : 0});
   }
-  return {{"program", program == Program::calQV ? "calQV" : "calQVSCB4"}, {"residues", std::move(residues)}};
+  return {{"program", programName(program)}, {"residues", std::move(residues)}};
 }
 
 // A program's natives: their energy per residue against size, and the
@@ -80,6 +97,15 @@ std::string reportJson(const std::vector<ReportModel>& models, const ReportSourc
                     {"fingerprint", source.tables->fingerprint()},
                     {"nativesNote", source.tables->nativesNote()}};
   page["window"] = source.window;
+  // Each program's strain threshold of local_z over this window: the
+  // natives' 95th percentile, or null without residue norms of the tables.
+  json strained = json::object();
+  for (const Program program : {Program::calQV, Program::calQVSCB4}) {
+    const std::optional<double> threshold = source.tables->strainedLocalZ(program, source.window);
+    strained[programName(program)] = threshold ? json(rounded(*threshold, 1e-4)) : json(nullptr);
+  }
+  page["strained"] = std::move(strained);
+  page["chainEndReach"] = kChainEndReach;
   if (source.viewerVersion)
     page["viewer"] = {{"name", "3Dmol.js"}, {"version", *source.viewerVersion}, {"licence", "BSD-3-Clause"}};
   else

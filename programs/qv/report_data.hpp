@@ -29,6 +29,9 @@ struct ReportSource {
   std::string viewerNote;                    // why not, for the page
 };
 
+// Residues this near either end of a chain are marked as chain ends.
+inline constexpr std::size_t kChainEndReach = 5;
+
 // The model's name up to its first '_' or '.', as CASP names models of a
 // target (T0860D1_s026m1.pdb: T0860D1).
 std::string targetOf(const std::string& path);

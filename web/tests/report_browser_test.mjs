@@ -2,8 +2,11 @@
 // checks them as a reader meets them: no console error, the ranking grouped
 // by target and ranked within each, models told apart by their labels, a 3D
 // view that fills its panel, is drawn in the colours of the energies and
-// moves to a strained residue clicked.
-// Usage: node report_browser_test.mjs SCREENSHOT_DIR PAGE.html[:no-3d|:rows|:targets] ...
+// moves to a strained residue clicked; colours on one scale of local_z for
+// every model, the strained list its highest with the threshold and chain
+// ends marked.
+// Usage: node report_browser_test.mjs SCREENSHOT_DIR PAGE.html[:no-3d|:rows|:targets|:scale|:plain] ...
+// (:plain: tables without residue norms, colours on the model's own range)
 import { chromium } from "playwright-core";
 import path from "node:path";
 import { pathToFileURL } from "node:url";
@@ -125,6 +128,52 @@ async function checkTargets(page, name, data) {
     if (!(await note.isVisible()) || !data.models[split].split.every(([n]) => text.includes(n))) fail(name, `note of pieces: ${text}`);
     console.log(`${name}: ${cells.length} labels, ${targets.length} targets; ${text}`);
   }
+}
+
+// The strained list of the open model: its ten highest local_z, highest
+// first, each tagged strained exactly when above the natives' threshold and
+// chain end exactly when near one.
+async function checkStrainedList(page, name, data) {
+  const shown = await page.evaluate(() =>
+    [...document.querySelectorAll("#strained-list button")].map((b) => ({
+      row: +b.dataset.residue,
+      strained: !!b.querySelector(".tag.strained"),
+      end: !!b.querySelector(".tag.chain-end"),
+    })));
+  const m = await page.evaluate(() => window.qvReport.data.models.indexOf(window.qvReport.open));
+  const res = data.models[m].profile.residues;
+  const threshold = data.strained[data.models[m].profile.program];
+  if (res.some((r) => r[7] === null) || threshold === null) return fail(name, "no local_z or no strain threshold");
+  const top = res.map((r, k) => k).sort((a, b) => res[b][7] - res[a][7] || a - b).slice(0, 10);
+  if (JSON.stringify(shown.map((e) => e.row)) !== JSON.stringify(top)) fail(name, `strained list ${shown.map((e) => e.row)}, highest local_z ${top}`);
+  for (const e of shown) {
+    if (e.strained !== res[e.row][7] > threshold) fail(name, `row ${e.row} (local_z ${res[e.row][7]}) tagged strained: ${e.strained}`);
+    if (e.end !== !!res[e.row][8]) fail(name, `row ${e.row} tagged chain end: ${e.end}`);
+  }
+  const key = await page.locator("#colour-note").textContent();
+  if (!key.includes(threshold.toFixed(2))) fail(name, `the colour key does not give the threshold ${threshold}: ${key}`);
+}
+
+// Two models of which one has a part moved away: residues far from it keep
+// their local_z, and with it their colour, though the models' ranges differ.
+async function checkScale(page, name, data) {
+  const colours = [];
+  for (const i of [0, 1]) {
+    await page.evaluate((i) => window.qvReport.openModel(i), i);
+    await page.waitForFunction((i) => window.qvReport.ready && window.qvReport.open === window.qvReport.data.models[i], i, { timeout: 30000 });
+    colours.push(await page.evaluate(() => window.qvReport.open.profile.residues.map((r, k) => window.qvReport.colour({ b: k + 1 }))));
+  }
+  const [a, b] = data.models.map((m) => m.profile.residues);
+  const highest = (res) => Math.max(...res.map((r) => r[7]));
+  if (highest(a) === highest(b)) fail(name, "the two models' highest local_z are equal: the fixture shows nothing");
+  let same = 0;
+  for (let k = 0; k < Math.min(a.length, b.length); ++k) {
+    if (a[k][7] !== b[k][7]) continue;
+    ++same;
+    if (colours[0][k] !== colours[1][k]) fail(name, `row ${k}: local_z ${a[k][7]} coloured ${colours[0][k]} and ${colours[1][k]}`);
+  }
+  if (same < 20) fail(name, `only ${same} residues with equal local_z in both models`);
+  console.log(`${name}: ${same} residues of equal local_z in two models, coloured alike`);
 }
 
 async function viewShot(page) {
@@ -264,15 +313,20 @@ for (const pageArgument of pages) {
       const [r, g, b] = [rgba[i], rgba[i + 1], rgba[i + 2]];
       if (r < 235 || g < 235 || b < 235) ++drawn;
       // Shading darkens a colour but keeps its proportions.
+      // The white background is not the residue, whatever its colour.
       const sum = r + g + b;
-      if (sum > 60 && [r, g, b].every((c, k) => Math.abs(c / sum - swatch[k] / want) < 0.05)) ++strained;
+      if (sum > 60 && sum < 3 * 235 && [r, g, b].every((c, k) => Math.abs(c / sum - swatch[k] / want) < 0.05)) ++strained;
     }
     const total = rgba.length / 4;
     if (drawn < total * 0.02) fail(name, `3D view blank: ${drawn} of ${total} pixels drawn`);
-    if (strained < 50) fail(name, `few pixels in the colour of the most strained residue ${swatch} (${strained})`);
+    // A residue near a native's typical one is near white: its colour cannot be told from the background.
+    const pale = swatch.every((c) => c >= 225);
+    if (!pale && strained < 50) fail(name, `few pixels in the colour of the most strained residue ${swatch} (${strained})`);
     console.log(`${name}: ${drawn} of ${total} view pixels drawn, ${strained} in the most strained colour`);
   }
+  if (mode !== "plain") await checkStrainedList(page, name, data);
   if (mode === "rows") await checkRows(page, name);
+  if (mode === "scale") await checkScale(page, name, data);
   if (mode === "targets") await checkTargets(page, name, data);
   // Another model opened from the table shows its own panels.
   if (data.models.length > 1) {
