@@ -20,7 +20,10 @@ step() {
 step "release build" eval 'cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DQV_BUILD_TESTS=ON >/dev/null &&
   cmake --build build -j"$jobs"'
 step "release tests" ctest --test-dir build --output-on-failure -j"$jobs"
-step "sanitizer build" eval 'cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQV_SANITIZE=ON -DQV_BUILD_TESTS=ON >/dev/null &&
+# -O1 and line tables only: the sanitizers need no more to catch and place a
+# fault, and the build takes less than half the time of -O2 -g.
+step "sanitizer build" eval 'cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" -DQV_SANITIZE=ON -DQV_BUILD_TESTS=ON >/dev/null &&
   cmake --build build-sanitize -j"$jobs"'
 step "sanitizer tests" ctest --test-dir build-sanitize --output-on-failure -j"$jobs" \
   -E '^(slurm_recipe|report_in_browser|man_pages)$'
