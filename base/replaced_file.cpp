@@ -8,8 +8,9 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
-#include <stdexcept>
 #include <system_error>
+
+#include "qv/error.hpp"
 
 namespace qv {
 
@@ -21,16 +22,14 @@ TemporaryFile::TemporaryFile(const fs::path& target, const std::string& prefix) 
   file.append(target.filename().string()).append(".XXXXXX");
   std::string name = (target.parent_path() / file).string();
   const int fd = ::mkstemp(name.data());
-  if (fd < 0)
-    throw std::runtime_error("Unable to create a file in " + folder + " (" + std::strerror(errno) + ")");
+  if (fd < 0) throw OutputError("Unable to create a file in " + folder + " (" + std::strerror(errno) + ")");
   // mkstemp makes the file private; give it the mode of an ordinary new file.
   const mode_t mask = ::umask(0);
   ::umask(mask);
   const bool shared = ::fchmod(fd, 0666 & ~mask) == 0;
   ::close(fd);
   path_ = name;
-  if (!shared)
-    throw std::runtime_error("Unable to create a file in " + folder + " (" + std::strerror(errno) + ")");
+  if (!shared) throw OutputError("Unable to create a file in " + folder + " (" + std::strerror(errno) + ")");
 }
 
 TemporaryFile::~TemporaryFile() {
@@ -42,7 +41,7 @@ void flushToDisk(const fs::path& path, const std::string& shownAs) {
   const bool synced = fd >= 0 && ::fsync(fd) == 0;
   const int error = errno;
   if (fd >= 0) ::close(fd);
-  if (!synced) throw std::runtime_error("Unable to write " + shownAs + " (" + std::strerror(error) + ")");
+  if (!synced) throw OutputError("Unable to write " + shownAs + " (" + std::strerror(error) + ")");
 }
 
 void flushFolder(const fs::path& folder) {
@@ -66,8 +65,8 @@ void writeText(const fs::path& path, const std::string& text, const std::string&
     }
   }
   if (!ok)
-    throw std::runtime_error("Unable to write " + shownAs +
-                             (why != 0 ? std::string(" (") + std::strerror(why) + ")" : std::string()));
+    throw OutputError("Unable to write " + shownAs +
+                      (why != 0 ? std::string(" (") + std::strerror(why) + ")" : std::string()));
 }
 
 namespace {
@@ -82,7 +81,7 @@ std::unique_ptr<TemporaryFile> writtenBeside(const fs::path& target, const std::
 
 void renameOver(TemporaryFile& written, const fs::path& target) {
   if (std::rename(written.path().c_str(), target.c_str()) != 0)
-    throw std::runtime_error("Unable to replace " + target.string() + " (" + std::strerror(errno) + ")");
+    throw OutputError("Unable to replace " + target.string() + " (" + std::strerror(errno) + ")");
   written.release();
 }
 
@@ -91,8 +90,7 @@ void renameOver(TemporaryFile& written, const fs::path& target) {
 void replaceTextFiles(const fs::path& folder, const std::vector<std::pair<std::string, std::string>>& files) {
   std::error_code error;
   fs::create_directories(folder, error);
-  if (error)
-    throw std::runtime_error("Unable to create folder " + folder.string() + " (" + error.message() + ")");
+  if (error) throw OutputError("Unable to create folder " + folder.string() + " (" + error.message() + ")");
   std::vector<std::unique_ptr<TemporaryFile>> written;
   for (const auto& [name, text] : files) written.push_back(writtenBeside(folder / name, text));
   for (std::size_t i = 0; i < files.size(); ++i) renameOver(*written[i], folder / files[i].first);

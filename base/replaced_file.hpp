@@ -12,7 +12,7 @@ namespace qv {
 
 // A temporary file beside `target`, as readable as a file the writer would
 // create, removed on destruction unless released: `prefix`, the target's
-// name, a dot and six letters or digits. Throws std::runtime_error when it
+// name, a dot and six letters or digits. Throws OutputError when it
 // cannot be created.
 class TemporaryFile {
  public:
@@ -28,7 +28,7 @@ class TemporaryFile {
   std::filesystem::path path_;
 };
 
-// fsync of a written file; throws std::runtime_error naming `shownAs`.
+// fsync of a written file; throws OutputError naming `shownAs`.
 void flushToDisk(const std::filesystem::path& path, const std::string& shownAs);
 
 // fsync of a folder after renames in it; a folder that cannot be synced
@@ -36,17 +36,17 @@ void flushToDisk(const std::filesystem::path& path, const std::string& shownAs);
 void flushFolder(const std::filesystem::path& folder);
 
 // Writes `text` straight into `path` (a device, a pipe), with no temporary
-// file; throws std::runtime_error naming `shownAs`, with the reason.
+// file; throws OutputError naming `shownAs`, with the reason.
 void writeText(const std::filesystem::path& path, const std::string& text, const std::string& shownAs);
 
 // Writes each (name, text) into `folder` (created when needed) as one set:
 // every file complete on disk before the first is renamed. On failure
-// nothing is renamed and std::runtime_error names the file.
+// nothing is renamed and OutputError names the file.
 void replaceTextFiles(const std::filesystem::path& folder,
                       const std::vector<std::pair<std::string, std::string>>& files);
 
 // Writes `text` as the file `path` (whose folder must exist) in the same way;
-// on failure the old file is left as it was and std::runtime_error says why.
+// on failure the old file is left as it was and OutputError says why.
 // A symbolic link is followed: the file it leads to is replaced, with its
 // permissions kept.
 void replaceTextFile(const std::filesystem::path& path, const std::string& text);

@@ -1,7 +1,6 @@
 #include "scoring/file_scores.hpp"
 
 #include <algorithm>
-#include <atomic>
 #include <new>
 #include <tuple>
 
@@ -34,18 +33,15 @@ void scoreModel(const StructureFile& file, std::size_t k, StructureScorer& score
     row.calQVSCB4 = scorer.scoreCalQVSCB4Atoms(calQVSCB4Atoms, calQVSCB4Nres);
 }
 
-// Models taken in turn by every thread; a model that runs out of memory
-// fails alone.
-void scoreModels(const StructureFile& file, StructureScorer& scorer, const ScoreOptions& options,
-                 std::atomic<std::size_t>& next, std::vector<ModelScores>& rows) {
-  for (std::size_t k = next++; k < rows.size(); k = next++) {
-    rows[k].model = static_cast<std::int32_t>(k + 1);
-    try {
-      scoreModel(file, k + 1, scorer, options, rows[k]);
-    } catch (const std::bad_alloc&) {
-      rows[k].calQV.reset(), rows[k].calQVSCB4.reset();
-      rows[k].fileError = messages::kOutOfMemory;
-    }
+// The row of model k + 1; a model that runs out of memory fails alone.
+void scoreModelRow(const StructureFile& file, std::size_t k, StructureScorer& scorer,
+                   const ScoreOptions& options, ModelScores& row) {
+  row.model = static_cast<std::int32_t>(k + 1);
+  try {
+    scoreModel(file, k + 1, scorer, options, row);
+  } catch (const std::bad_alloc&) {
+    row.calQV.reset(), row.calQVSCB4.reset();
+    row.fileError = messages::kOutOfMemory;
   }
 }
 
@@ -84,19 +80,22 @@ std::vector<ModelScores> scoreLoaded(const Load& load, StructureScorer& scorer, 
     return {failedFile(messages::kOutOfMemory)};
   }
   std::vector<ModelScores> rows(file.modelCount());
-  std::atomic<std::size_t> next{0};
-  // A helper that cannot start or set up leaves its models to the others.
-  runWorkers(
-      std::min(std::max<std::size_t>(options.modelThreads, 1), rows.size()),
+  // Models taken in turn by every thread, the caller's with `scorer`; a
+  // helper that cannot start or set up leaves its models to the others.
+  std::vector<std::optional<StructureScorer>> own(itemWorkers(rows.size(), options.modelThreads));
+  forEachItem(
+      rows.size(), options.modelThreads,
+      [&](std::size_t k, std::size_t worker) {
+        scoreModelRow(file, k, worker == 0 ? scorer : *own[worker], options, rows[k]);
+      },
       [&](std::size_t worker) {
-        if (worker == 0) return scoreModels(file, scorer, options, next, rows);
-        std::optional<StructureScorer> own;
+        if (worker == 0) return true;
         try {
-          own.emplace(scorer.tables(), 2);
+          own[worker].emplace(scorer.tables(), 2);
         } catch (const std::bad_alloc&) {
-          return;
+          return false;
         }
-        scoreModels(file, *own, options, next, rows);
+        return true;
       },
       options.threadStarter);
   return rows;

@@ -11,6 +11,7 @@
 #include <thread>
 #include <utility>
 
+#include "qv/error.hpp"
 #include "structure/messages.hpp"
 #include "threads/worker_pool.hpp"
 
@@ -165,7 +166,7 @@ ScoreQueue::~ScoreQueue() {
 bool ScoreQueue::inherited() const { return state_->pool->inherited(); }
 
 void ScoreQueue::refuseIfInherited() const {
-  if (inherited()) throw std::logic_error("a queue of files made before fork() cannot be used in the child");
+  if (inherited()) throw Error("a queue of files made before fork() cannot be used in the child");
 }
 
 void ScoreQueue::push(std::string path) {
@@ -198,7 +199,7 @@ bool ScoreQueue::next(std::vector<ModelScores>& rows, std::chrono::milliseconds 
   refuseIfInherited();
   State& state = *state_;
   std::unique_lock lock(state.mutex);
-  if (state.taken == state.pushed) throw std::logic_error("no file pushed is waiting for its rows");
+  if (state.taken == state.pushed) throw Error("no file pushed is waiting for its rows");
   // Workers that left for lack of memory give back their stacks here too,
   // should the others be too busy to.
   if (state.memoryShort) state.pool->joinFinished();

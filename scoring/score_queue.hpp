@@ -40,15 +40,15 @@ class ScoreQueue {
   std::size_t pending() const;
   // The rows of the earliest file pushed and not yet taken, waiting at most
   // `timeout` for them; false when they are not ready yet. A file that
-  // cannot be read or scored is one failed row, never an exception. Throws
-  // std::logic_error when no file is pending.
+  // cannot be read or scored is one failed row, never an exception. Throws Error
+  // when no file is pending.
   bool next(std::vector<ModelScores>& rows, std::chrono::milliseconds timeout);
   // Threads that were started.
   std::size_t workers() const;
   // Made by a parent process before this one was forked from it: its
-  // workers are not here, and push(), pending() and next() throw
-  // std::logic_error rather than wait on them for ever. Destroying it lets
-  // go of its threads and locks without joining or touching them.
+  // workers are not here, and push(), pending() and next() throw Error
+  // rather than wait on them for ever. Destroying it lets go of its threads
+  // and locks without joining or touching them.
   bool inherited() const;
 
  private:

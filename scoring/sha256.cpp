@@ -3,7 +3,8 @@
 #include <openssl/evp.h>
 
 #include <new>
-#include <stdexcept>
+
+#include "qv/error.hpp"
 
 namespace qv {
 
@@ -22,13 +23,13 @@ Sha256::Sha256() : context_(std::make_unique<Context>()) {
 Sha256::~Sha256() { EVP_MD_CTX_free(context_->md); }
 
 void Sha256::update(const void* data, std::size_t size) {
-  if (EVP_DigestUpdate(context_->md, data, size) != 1) throw std::runtime_error("SHA-256 failed");
+  if (EVP_DigestUpdate(context_->md, data, size) != 1) throw TableError("SHA-256 failed");
 }
 
 std::string Sha256::hex() {
   unsigned char digest[EVP_MAX_MD_SIZE];
   unsigned int size = 0;
-  if (EVP_DigestFinal_ex(context_->md, digest, &size) != 1) throw std::runtime_error("SHA-256 failed");
+  if (EVP_DigestFinal_ex(context_->md, digest, &size) != 1) throw TableError("SHA-256 failed");
   static constexpr char kDigits[] = "0123456789abcdef";
   std::string text;
   for (unsigned int i = 0; i < size; ++i) text += {kDigits[digest[i] >> 4], kDigits[digest[i] & 15]};

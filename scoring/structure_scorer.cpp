@@ -2,12 +2,12 @@
 
 #include <cmath>
 #include <cstring>
-#include <stdexcept>
 #include <unordered_set>
 
 #include "distance/distance_potential.hpp"
 #include "distance/pair_sum.hpp"
 #include "orientation/orientation_potential.hpp"
+#include "qv/error.hpp"
 #include "structure/messages.hpp"
 #include "structure/structure_text.hpp"
 
@@ -53,7 +53,7 @@ const DistanceState& StructureScorer::potential(bool extended, std::int32_t Nres
       return cache_.front().state;
     }
   if (!tables_.programs || !(extended ? runsCalQVSCB4(*tables_.programs) : runsCalQV(*tables_.programs)))
-    throw std::logic_error("count tables for this program were not loaded");
+    throw Error("count tables for this program were not loaded");
   if (cache_.size() >= capacity_) cache_.pop_back();
   cache_.push_front(Cached{extended, {}});
   DistanceState& state = cache_.front().state;

@@ -10,6 +10,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "qv/error.hpp"
 #include "structure/structure_text.hpp"
 
 namespace qv {
@@ -120,7 +121,7 @@ void checkLeadingInteger(const std::string& value, const std::string& tag) {
   std::int64_t number = 0;
   for (; at < value.size() && value[at] >= '0' && value[at] <= '9'; ++at) {
     number = number * 10 + (value[at] - '0');
-    if (number > limit) throw std::runtime_error("the number " + value + " of " + tag + " is out of range");
+    if (number > limit) throw InputError("the number " + value + " of " + tag + " is out of range");
   }
 }
 
@@ -140,9 +141,9 @@ gemmi::cif::Document keptCategories(gemmi::cif::Document document) {
   // More blocks are fine as long as only the first has coordinates.
   for (std::size_t b = 1; b < document.blocks.size(); ++b)
     if (document.blocks[b].has_tag("_atom_site.id"))
-      throw std::runtime_error("_atom_site in block #" + std::to_string(b + 1) +
-                               ": only the first may have coordinates");
-  if (document.blocks.empty()) throw std::runtime_error("no data block");
+      throw InputError("_atom_site in block #" + std::to_string(b + 1) +
+                       ": only the first may have coordinates");
+  if (document.blocks.empty()) throw InputError("no data block");
   gemmi::cif::Block& block = document.blocks[0];
   kept.blocks.emplace_back(block.name);
   for (gemmi::cif::Item& item : block.items) {

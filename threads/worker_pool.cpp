@@ -2,6 +2,7 @@
 
 #include <pthread.h>
 
+#include <algorithm>
 #include <new>
 #include <system_error>
 #include <utility>
@@ -119,6 +120,36 @@ std::size_t runWorkers(std::size_t workers, const std::function<void(std::size_t
   const std::size_t ran = 1 + pool.started();
   work(0);
   pool.join();
+  return ran;
+}
+
+std::size_t itemWorkers(std::size_t count, std::size_t threads) {
+  return std::max<std::size_t>(1, std::min(threads, count));
+}
+
+std::size_t forEachItem(std::size_t count, std::size_t threads,
+                        const std::function<void(std::size_t, std::size_t)>& each,
+                        const std::function<bool(std::size_t)>& setUp, const ThreadStarter& start) {
+  struct Shared {
+    std::size_t count;
+    const std::function<void(std::size_t, std::size_t)>& each;
+    const std::function<bool(std::size_t)>& setUp;
+    std::atomic<std::size_t> next{0};
+    std::atomic<bool> failed{false};
+    std::exception_ptr failure;  // written by the one that set `failed`, read once all are joined
+  } shared{count, each, setUp, {}, {}, {}};
+  // One pointer of capture: the work is stored without an allocation.
+  const auto work = [&shared](std::size_t worker) {
+    try {
+      if (shared.setUp && !shared.setUp(worker)) return;
+      for (std::size_t i = shared.next++; i < shared.count && !shared.failed; i = shared.next++)
+        shared.each(i, worker);
+    } catch (...) {
+      if (!shared.failed.exchange(true)) shared.failure = std::current_exception();
+    }
+  };
+  const std::size_t ran = runWorkers(itemWorkers(count, threads), work, start);
+  if (shared.failure) std::rethrow_exception(shared.failure);
   return ran;
 }
 

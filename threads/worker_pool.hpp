@@ -91,4 +91,21 @@ class WorkerPool {
 std::size_t runWorkers(std::size_t workers, const std::function<void(std::size_t worker)>& work,
                        const ThreadStarter& start = startThread);
 
+// The workers forEachItem asks for: `threads`, but no more than there are
+// items, and at least one. State kept per worker is sized by it.
+std::size_t itemWorkers(std::size_t count, std::size_t threads);
+
+// Each index of 0 .. count - 1 taken in turn by itemWorkers(count, threads)
+// workers of runWorkers (worker 0, the caller, runs even with no items) and
+// handed to each(index, worker), once.
+// `setUp(worker)`, when given, runs in a worker before it takes an item:
+// false leaves the items to the others (worker 0 must not decline, or none
+// might be left to take them). After the first exception, from either, no
+// worker takes another item; it is rethrown once all are done, any later
+// one dropped. Returns the number of workers that ran.
+std::size_t forEachItem(std::size_t count, std::size_t threads,
+                        const std::function<void(std::size_t index, std::size_t worker)>& each,
+                        const std::function<bool(std::size_t worker)>& setUp = nullptr,
+                        const ThreadStarter& start = startThread);
+
 }  // namespace qv

@@ -4,7 +4,8 @@
 #include <charconv>
 #include <cmath>
 #include <sstream>
-#include <stdexcept>
+
+#include "qv/error.hpp"
 
 namespace qv {
 
@@ -32,7 +33,7 @@ double number(const std::string& text, std::size_t line) {
   double value = 0;
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
   if (error != std::errc() || end != text.data() + text.size() || text.empty())
-    throw std::runtime_error("label file line " + std::to_string(line) + ": not a number: '" + text + "'");
+    throw InputError("label file line " + std::to_string(line) + ": not a number: '" + text + "'");
   return value;
 }
 
@@ -41,7 +42,7 @@ double number(const std::string& text, std::size_t line) {
 std::vector<LabelledModel> readLabels(std::istream& in, const std::string& labelColumn,
                                       std::string& usedColumn, bool nativesFromLabels) {
   std::string line;
-  if (!std::getline(in, line)) throw std::runtime_error("label file is empty");
+  if (!std::getline(in, line)) throw InputError("label file is empty");
   const std::vector<std::string> header = splitTabs(line);
   const int model = columnOf(header, "model"), target = columnOf(header, "target"),
             native = columnOf(header, "native");
@@ -52,12 +53,12 @@ std::vector<LabelledModel> readLabels(std::istream& in, const std::string& label
   std::string found;
   for (const std::string& name : header) found += (found.empty() ? "'" : ", '") + name + "'";
   if (model < 0 || label < 0)
-    throw std::runtime_error("label file has no '" + std::string(model < 0 ? "model" : usedColumn) +
-                             "' column; its columns are " + found);
+    throw InputError("label file has no '" + std::string(model < 0 ? "model" : usedColumn) +
+                     "' column; its columns are " + found);
   const bool byLabel = native < 0 && nativesFromLabels;
   if (byLabel && usedColumn != "rmsd" && usedColumn != "tm_score")
-    throw std::runtime_error("natives from labels: the perfect value of '" + usedColumn +
-                             "' is not known (tm_score 1 and rmsd 0 are)");
+    throw Error("natives from labels: the perfect value of '" + usedColumn +
+                "' is not known (tm_score 1 and rmsd 0 are)");
   const double nativeLabel = usedColumn == "rmsd" ? 0.0 : 1.0;
   std::map<std::string, std::string> nativeOf;  // target -> its native model
   std::vector<LabelledModel> models;
@@ -66,7 +67,7 @@ std::vector<LabelledModel> readLabels(std::istream& in, const std::string& label
     const std::vector<std::string> fields = splitTabs(line);
     const int needed = std::max({model, target, native, label});
     if (static_cast<int>(fields.size()) <= needed)
-      throw std::runtime_error("label file line " + std::to_string(number_) + ": too few columns");
+      throw InputError("label file line " + std::to_string(number_) + ": too few columns");
     LabelledModel entry;
     entry.model = fields[static_cast<std::size_t>(model)];
     if (target >= 0) entry.target = fields[static_cast<std::size_t>(target)];
@@ -75,10 +76,10 @@ std::vector<LabelledModel> readLabels(std::istream& in, const std::string& label
                                : byLabel && entry.label == nativeLabel;
     entry.nativeByLabel = entry.native && byLabel;
     if (entry.native && !nativeOf.emplace(entry.target, entry.model).second)
-      throw std::runtime_error("label file line " + std::to_string(number_) + ": " + entry.model +
-                               " is a second native of " +
-                               (entry.target.empty() ? std::string("the models") : "target " + entry.target) +
-                               " (after " + nativeOf[entry.target] + ")");
+      throw InputError("label file line " + std::to_string(number_) + ": " + entry.model +
+                       " is a second native of " +
+                       (entry.target.empty() ? std::string("the models") : "target " + entry.target) +
+                       " (after " + nativeOf[entry.target] + ")");
     models.push_back(std::move(entry));
   }
   return models;

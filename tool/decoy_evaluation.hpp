@@ -25,8 +25,8 @@ struct LabelledModel {
 // column there are no natives, unless `nativesFromLabels`: then a model whose
 // label is the perfect one (tm_score 1, rmsd 0) is its target's native; a
 // perfect prediction would pass for one, so it is never the default. Throws
-// std::runtime_error naming the line of a malformed row, a target with two
-// natives, or a rule asked of a label without a perfect value.
+// InputError naming the line of a malformed row or a target with two
+// natives, Error for a rule asked of a label without a perfect value.
 std::vector<LabelledModel> readLabels(std::istream& in, const std::string& labelColumn,
                                       std::string& usedColumn, bool nativesFromLabels = false);
 

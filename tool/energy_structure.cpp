@@ -262,7 +262,7 @@ std::string mmcifText(const std::vector<Record>& records, const std::vector<Piec
   try {
     gemmi::cif::write_cif_to_stream(out, gemmi::make_mmcif_document(structure));
   } catch (const std::exception& error) {
-    throw InputError("unable to write " + name + " (" + error.what() + ")");
+    throw OutputError("unable to write " + name + " (" + error.what() + ")");
   }
   return out.str();
 }

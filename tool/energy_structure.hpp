@@ -79,7 +79,7 @@ std::vector<SplitResidue> splitResidues(std::string_view records);
 // by another, each get their own row's value. `chainNames`, when given, holds
 // the whole chain ID of each atom record (StructureFile::chainNames), which
 // mmCIF is written with. `name` names the structure in messages. Throws
-// InputError for records gemmi cannot read or write.
+// InputError for records gemmi cannot read, OutputError for those it cannot write.
 std::string energyStructureText(std::string_view records, const std::vector<ResidueValue>& values,
                                 StructureFormat format, const std::string& name,
                                 const std::vector<std::string>* chainNames = nullptr);

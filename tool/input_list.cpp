@@ -9,6 +9,7 @@
 #include <set>
 #include <sstream>
 
+#include "qv/error.hpp"
 #include "structure/regular_file.hpp"
 
 namespace qv {
@@ -60,9 +61,9 @@ Shard parseShard(std::string_view text) {
   };
   if (slash == std::string_view::npos || !number(text.substr(0, slash), shard.index) ||
       !number(text.substr(slash + 1), shard.count))
-    throw std::invalid_argument("a shard is K/N, two whole numbers, such as 3/10");
+    throw Error("a shard is K/N, two whole numbers, such as 3/10");
   if (shard.count == 0 || shard.index == 0 || shard.index > shard.count)
-    throw std::invalid_argument("a shard K/N needs 1 <= K <= N");
+    throw Error("a shard K/N needs 1 <= K <= N");
   return shard;
 }
 

@@ -30,7 +30,7 @@ struct Shard {
   std::size_t count = 1;
 };
 
-// "K/N" with 1 <= K <= N. Throws std::invalid_argument with the reason.
+// "K/N" with 1 <= K <= N. Throws Error with the reason.
 Shard parseShard(std::string_view text);
 
 // [begin, end) of slice `shard` of a list of `items`: consecutive slices

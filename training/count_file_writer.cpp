@@ -6,10 +6,10 @@
 #include <cstdio>
 #include <fstream>
 #include <limits>
-#include <stdexcept>
 #include <string>
 
 #include "distance/atom_types.hpp"
+#include "qv/error.hpp"
 #include "training/table_set_writer.hpp"
 #include "training/training_counts.hpp"
 
@@ -37,7 +37,7 @@ std::vector<std::int32_t> divideRounded(const std::vector<std::int64_t>& sums, s
 
 std::int64_t checkedAdd(std::int64_t a, std::int64_t b) {
   std::int64_t sum = 0;
-  if (__builtin_add_overflow(a, b, &sum)) throw std::overflow_error("Pseudo-counts: sums beyond 64 bits");
+  if (__builtin_add_overflow(a, b, &sum)) throw Error("Pseudo-counts: sums beyond 64 bits");
   return sum;
 }
 
@@ -51,24 +51,24 @@ void writeText(const std::filesystem::path& path, const std::string& text) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out.write(text.data(), static_cast<std::streamsize>(text.size()));
   out.close();
-  if (!out) throw std::runtime_error("Unable to write count file: " + path.string());
+  if (!out) throw OutputError("Unable to write count file: " + path.string());
 }
 
 }  // namespace
 
 std::vector<std::int64_t> addPseudoCounts(const std::vector<std::int64_t>& sums, double lambda) {
-  if (!(lambda >= 0)) throw std::invalid_argument("Pseudo-counts: lambda must be zero or more");
+  if (!(lambda >= 0)) throw Error("Pseudo-counts: lambda must be zero or more");
   // lambda in millionths, so that the rest is integer arithmetic; up to 1e12
   // it stays below 2^60, as the 128-bit steps below need.
   constexpr std::int64_t kScale = 1'000'000;
-  if (lambda > 1e12) throw std::overflow_error("Pseudo-counts: sums beyond 64 bits");
+  if (lambda > 1e12) throw Error("Pseudo-counts: sums beyond 64 bits");
   const std::int64_t units = std::llround(lambda * kScale);
   std::vector<std::int64_t> out = sums;
   if (units == 0) return out;
   std::array<std::int64_t, kDistanceBins> binTotals{};
   std::int64_t total = 0;
   for (std::size_t i = 0; i < sums.size(); ++i) {
-    if (sums[i] < 0) throw std::invalid_argument("Pseudo-counts: negative sum");
+    if (sums[i] < 0) throw Error("Pseudo-counts: negative sum");
     binTotals[i % kDistanceBins] = checkedAdd(binTotals[i % kDistanceBins], sums[i]);
     total = checkedAdd(total, sums[i]);
   }
@@ -88,7 +88,7 @@ std::vector<std::int64_t> addPseudoCounts(const std::vector<std::int64_t>& sums,
       const Wide pseudo =
           scaledQ / kScale + ((scaledQ % kScale) * R + units * rest + denominator / 2) / denominator;
       if (pseudo > static_cast<Wide>(std::numeric_limits<std::int64_t>::max()))
-        throw std::overflow_error("Pseudo-counts: sums beyond 64 bits");
+        throw Error("Pseudo-counts: sums beyond 64 bits");
       std::int64_t& cell = out[pair * kDistanceBins + b];
       cell = checkedAdd(cell, static_cast<std::int64_t>(pseudo));
     }

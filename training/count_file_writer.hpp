@@ -23,8 +23,9 @@ struct FittedCounts {
 // moves lambda / (1 + lambda) of the way toward the all-pairs shape, so a bin
 // that a rare pair left empty or nearly so is scored from how common that
 // distance is overall rather than from a few chance counts. Integer
-// arithmetic, lambda taken to six decimals. Throws std::overflow_error when
-// the sums would leave 64 bits (division keeps the counts small afterwards).
+// arithmetic, lambda taken to six decimals. Throws Error when lambda is
+// negative or the sums would leave 64 bits (division keeps the counts small
+// afterwards).
 std::vector<std::int64_t> addPseudoCounts(const std::vector<std::int64_t>& sums, double lambda);
 
 // Divides by the smallest divisor that keeps every count within nine digits
@@ -53,7 +54,7 @@ std::string distanceCountText(const std::vector<std::int32_t>& cells);
 std::string orientationCountText(const std::vector<std::int32_t>& cells);
 
 // "%10d" fields; each block's first and last lines name its bin. Throws
-// std::runtime_error when the file cannot be written.
+// OutputError when the file cannot be written.
 void writeDistanceCountFile(const std::filesystem::path& path, const std::vector<std::int32_t>& cells);
 void writeOrientationCountFile(const std::filesystem::path& path, const std::vector<std::int32_t>& cells);
 

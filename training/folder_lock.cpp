@@ -6,20 +6,20 @@
 
 #include <cerrno>
 #include <cstring>
-#include <stdexcept>
 #include <string>
 #include <system_error>
+
+#include "qv/error.hpp"
 
 namespace qv {
 
 FolderLock::FolderLock(const std::filesystem::path& folder) {
   std::error_code error;
   std::filesystem::create_directories(folder, error);
-  if (error)
-    throw std::runtime_error("Unable to create folder " + folder.string() + " (" + error.message() + ")");
+  if (error) throw OutputError("Unable to create folder " + folder.string() + " (" + error.message() + ")");
   fd_ = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd_ < 0)
-    throw std::runtime_error("Unable to open folder " + folder.string() + " (" + std::strerror(errno) + ")");
+    throw OutputError("Unable to open folder " + folder.string() + " (" + std::strerror(errno) + ")");
   int status;
   while ((status = ::flock(fd_, LOCK_EX | LOCK_NB)) != 0 && errno == EINTR) {
   }
@@ -33,9 +33,9 @@ FolderLock::FolderLock(const std::filesystem::path& folder) {
     ::close(fd_);
     fd_ = -1;
     if (why == EWOULDBLOCK)
-      throw std::runtime_error("another qv train is writing into " + folder.string() +
-                               "; wait for it to end, or train into another folder");
-    throw std::runtime_error("Unable to lock folder " + folder.string() + " (" + std::strerror(why) + ")");
+      throw OutputError("another qv train is writing into " + folder.string() +
+                        "; wait for it to end, or train into another folder");
+    throw OutputError("Unable to lock folder " + folder.string() + " (" + std::strerror(why) + ")");
   }
 }
 

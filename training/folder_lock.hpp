@@ -10,7 +10,7 @@ namespace qv {
 
 class FolderLock {
  public:
-  // Creates `folder` when needed and locks it. Throws std::runtime_error
+  // Creates `folder` when needed and locks it. Throws OutputError
   // when another process holds the lock, or the folder cannot be made. A
   // file system that keeps no such locks (some network ones) leaves the
   // folder unlocked: `unlockedBecause` then says why.

@@ -7,10 +7,10 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
-#include <stdexcept>
 #include <string>
 #include <system_error>
 
+#include "qv/error.hpp"
 #include "training/count_file_writer.hpp"
 
 namespace qv {
@@ -26,15 +26,15 @@ int anonymousFile(const char* name) {
   std::error_code error;
   const std::filesystem::path folder = std::filesystem::temp_directory_path(error);
   if (error)
-    throw std::runtime_error(std::string("Unable to make table ") + name +
-                             " in the temporary folder (TMPDIR): " + error.message());
+    throw OutputError(std::string("Unable to make table ") + name +
+                      " in the temporary folder (TMPDIR): " + error.message());
   const int unnamed = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
   if (unnamed >= 0) return unnamed;
   std::string path = (folder / "qv-table.XXXXXX").string();
   const int named = ::mkostemp(path.data(), O_CLOEXEC);
   if (named < 0)
-    throw std::runtime_error(std::string("Unable to make table ") + name + " in " + folder.string() + ": " +
-                             std::strerror(errno));
+    throw OutputError(std::string("Unable to make table ") + name + " in " + folder.string() + ": " +
+                      std::strerror(errno));
   ::unlink(path.c_str());
   return named;
 }
@@ -48,13 +48,13 @@ int memoryFile(const char* name, const std::string& text) {
     if (n <= 0) {
       const int why = n < 0 ? errno : ENOSPC;
       ::close(fd);
-      throw std::runtime_error(std::string("Unable to make table ") + name + ": " + std::strerror(why));
+      throw OutputError(std::string("Unable to make table ") + name + ": " + std::strerror(why));
     }
     done += static_cast<std::size_t>(n);
   }
   if (::lseek(fd, 0, SEEK_SET) != 0) {
     ::close(fd);
-    throw std::runtime_error(std::string("Unable to make table ") + name);
+    throw OutputError(std::string("Unable to make table ") + name);
   }
   return fd;
 }

@@ -11,7 +11,7 @@
 namespace qv {
 
 // fitCountTables(counts, pseudoCounts), read as loadTableSet reads a folder.
-// Throws std::runtime_error when memory for the files cannot be had.
+// Throws OutputError when memory for the files cannot be had.
 TableSet tableSetInMemory(const TrainingCounts& counts, double pseudoCounts);
 // The tables of `fitted`, the same way.
 TableSet tableSetInMemory(const FittedTables& fitted);

@@ -1,8 +1,9 @@
 #include "training/native_residues.hpp"
 
-#include <atomic>
 #include <exception>
 #include <new>
+#include <optional>
+#include <vector>
 
 #include "scoring/residue_profile.hpp"
 #include "scoring/structure_scorer.hpp"
@@ -35,26 +36,28 @@ std::optional<NativeResidues> residuesOf(const TableSet& tables, StructureScorer
 void scoreNativeResidues(const TableSet& tables, const std::vector<std::string>& paths,
                          const std::vector<std::size_t>& chosen, std::size_t threads, std::uint64_t maxBytes,
                          std::vector<NativeResidueScores>& into) {
-  std::atomic<std::size_t> next{0};
-  const auto work = [&](std::size_t) {
-    StructureScorer scorer(tables, 8);
-    for (std::size_t i = next++; i < chosen.size(); i = next++) {
-      NativeResidueScores& scores = into.at(chosen[i]);
-      try {
-        LoadOptions load;
-        load.maxBytes = maxBytes;
-        const StructureFile file = loadStructureFile(paths.at(chosen[i]), load);
-        if (file.modelCount() == 0) continue;
-        scores.calQV = residuesOf(tables, scorer, file, Program::calQV);
-        scores.calQVSCB4 = residuesOf(tables, scorer, file, Program::calQVSCB4);
-      } catch (const std::bad_alloc&) {
-        throw;
-      } catch (const std::exception&) {
-        scores = {};  // as natives.tsv leaves a file out that fails
-      }
-    }
-  };
-  runWorkers(std::max<std::size_t>(1, std::min(threads, chosen.size())), work);
+  std::vector<std::optional<StructureScorer>> scorers(itemWorkers(chosen.size(), threads));
+  forEachItem(
+      chosen.size(), threads,
+      [&](std::size_t i, std::size_t worker) {
+        NativeResidueScores& scores = into.at(chosen[i]);
+        try {
+          LoadOptions load;
+          load.maxBytes = maxBytes;
+          const StructureFile file = loadStructureFile(paths.at(chosen[i]), load);
+          if (file.modelCount() == 0) return;
+          scores.calQV = residuesOf(tables, *scorers[worker], file, Program::calQV);
+          scores.calQVSCB4 = residuesOf(tables, *scorers[worker], file, Program::calQVSCB4);
+        } catch (const std::bad_alloc&) {
+          throw;
+        } catch (const std::exception&) {
+          scores = {};  // as natives.tsv leaves a file out that fails
+        }
+      },
+      [&](std::size_t worker) {
+        scorers[worker].emplace(tables, 8);
+        return true;
+      });
 }
 
 ResidueNormsFile fitNativeResidueNorms(const std::vector<NativeResidueScores>& scores,

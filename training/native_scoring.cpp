@@ -1,6 +1,5 @@
 #include "training/native_scoring.hpp"
 
-#include <atomic>
 #include <functional>
 #include <mutex>
 #include <new>
@@ -72,25 +71,27 @@ std::vector<std::vector<NativeRow>> scoreNativeFiles(
   std::vector<std::vector<NativeRow>> rows(chosen.size());
   ScoreOptions options;
   options.maxBytes = maxBytes;
-  std::atomic<std::size_t> next{0};
   std::mutex mutex;
-  const auto work = [&](std::size_t t) {
-    std::optional<StructureScorer> scorer;
+  std::vector<std::optional<StructureScorer>> scorers(itemWorkers(chosen.size(), threads));
+  const auto setUp = [&](std::size_t t) {
     try {
-      scorer.emplace(tables, 8);
+      scorers[t].emplace(tables, 8);
     } catch (const std::bad_alloc&) {
       if (t == 0) throw;
-      return;  // a helper that cannot set up leaves its files to the others
+      return false;  // a helper that cannot set up leaves its files to the others
     }
-    for (std::size_t i = next++; i < chosen.size(); i = next++) {
-      rows[i] = scoreOne(paths.at(chosen[i]), units, *scorer, options);
-      if (onFile) {
-        const std::lock_guard<std::mutex> lock(mutex);
-        onFile();
-      }
-    }
+    return true;
   };
-  runWorkers(std::max<std::size_t>(1, std::min(threads, chosen.size())), work);
+  forEachItem(
+      chosen.size(), threads,
+      [&](std::size_t i, std::size_t t) {
+        rows[i] = scoreOne(paths.at(chosen[i]), units, *scorers[t], options);
+        if (onFile) {
+          const std::lock_guard<std::mutex> lock(mutex);
+          onFile();
+        }
+      },
+      setUp);
   return rows;
 }
 

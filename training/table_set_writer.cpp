@@ -5,12 +5,12 @@
 #include <cstring>
 #include <functional>
 #include <memory>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <system_error>
 
 #include "base/replaced_file.hpp"
+#include "qv/error.hpp"
 #include "training/count_file_writer.hpp"
 
 namespace qv {
@@ -21,8 +21,7 @@ void writeTableSet(const fs::path& folder, const TableSetCells& cells,
                    const std::vector<std::pair<std::string, std::string>>& beside) {
   std::error_code error;
   fs::create_directories(folder, error);
-  if (error)
-    throw std::runtime_error("Unable to create folder " + folder.string() + " (" + error.message() + ")");
+  if (error) throw OutputError("Unable to create folder " + folder.string() + " (" + error.message() + ")");
   std::vector<fs::path> targets = {folder / "qv.dat", folder / "data.dat", folder / "scb.dat"};
   for (const auto& [name, text] : beside) targets.push_back(folder / name);
   std::vector<std::unique_ptr<TemporaryFile>> written;
@@ -34,11 +33,10 @@ void writeTableSet(const fs::path& folder, const TableSetCells& cells,
       errno = 0;
       body(written[i]->path());
       flushToDisk(written[i]->path(), "count file: " + targets[i].string());
-    } catch (const std::runtime_error&) {
+    } catch (const OutputError&) {
       const int why = errno;
-      throw std::runtime_error("Unable to write " + std::string(i < 3 ? "count file: " : "") +
-                               targets[i].string() +
-                               (why != 0 ? std::string(" (") + std::strerror(why) + ")" : std::string()));
+      throw OutputError("Unable to write " + std::string(i < 3 ? "count file: " : "") + targets[i].string() +
+                        (why != 0 ? std::string(" (") + std::strerror(why) + ")" : std::string()));
     }
   };
   write(0, [&](const fs::path& path) { writeDistanceCountFile(path, cells.extended); });
@@ -51,8 +49,8 @@ void writeTableSet(const fs::path& folder, const TableSetCells& cells,
       const int why = errno;
       if (i >= 3)
         for (std::size_t k = 3; k < targets.size(); ++k) fs::remove(targets[k], error);
-      throw std::runtime_error("Unable to replace " + std::string(i < 3 ? "count file: " : "") +
-                               targets[i].string() + " (" + std::strerror(why) + ")");
+      throw OutputError("Unable to replace " + std::string(i < 3 ? "count file: " : "") +
+                        targets[i].string() + " (" + std::strerror(why) + ")");
     }
     written[i]->release();
   }

@@ -25,7 +25,7 @@ inline constexpr const char* kSetTemporaryPrefix = ".qv-train.";
 // Creates `folder` when needed, writes every file to a temporary file in it
 // (the tables, then the text files `beside`, each a name and its text),
 // flushes them to disk, and only then renames them over the old ones. On any
-// failure the temporaries are removed and std::runtime_error says what
+// failure the temporaries are removed and OutputError says what
 // failed; a failure once the tables are renamed also removes the old files of
 // `beside`, which would describe other tables.
 void writeTableSet(const std::filesystem::path& folder, const TableSetCells& cells,

@@ -131,8 +131,7 @@ FoldedCounts trainFoldedCounts(const std::vector<std::string>& paths, const std:
                                std::size_t folds, const TrainingOptions& options, TrainingSummary& summary,
                                const std::function<void(std::size_t)>& progress) {
   folds = std::max<std::size_t>(folds, 1);
-  const unsigned threads =
-      std::max(1u, std::min<unsigned>(options.threads, static_cast<unsigned>(paths.size())));
+  const std::size_t threads = itemWorkers(paths.size(), options.threads);
   // The files fold by fold, so that a thread moves on to the next fold once.
   std::vector<std::size_t> order(paths.size());
   for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
@@ -143,63 +142,62 @@ FoldedCounts trainFoldedCounts(const std::vector<std::string>& paths, const std:
   // Each worker's counts are tens of megabytes: made by the worker itself,
   // so that a thread that never starts costs none.
   std::vector<std::optional<TrainingCounts>> partial(threads);
-  std::atomic<std::size_t> next{0}, done{0};
+  // The fold each worker's counts are of.
+  std::vector<std::size_t> foldOfWorker(threads, foldOf.empty() ? 0 : foldOf[order.empty() ? 0 : order[0]]);
+  std::atomic<std::size_t> done{0};
   std::mutex mutex;
   std::map<std::size_t, std::string> failures, skips;
   std::vector<bool> wasCounted(paths.size(), false);
-  const auto work = [&](std::size_t t) {
+  // Integer sums: adding a worker's share to its fold, in any order, is exact.
+  const auto handOver = [&](std::size_t t) {
+    const std::lock_guard<std::mutex> lock(mutex);
+    std::optional<TrainingCounts>& sums = result.folds[foldOfWorker[t]];
+    if (sums)
+      sums->add(*partial[t]);
+    else
+      sums = std::move(*partial[t]);
+  };
+  const auto setUp = [&](std::size_t t) {
     try {
       partial[t].emplace();
     } catch (const std::bad_alloc&) {
       if (t == 0) throw;
-      return;  // a helper that cannot set up leaves its files to the others
+      return false;  // a helper that cannot set up leaves its files to the others
     }
-    TrainingCounts& mine = *partial[t];
-    std::size_t fold = foldOf.empty() ? 0 : foldOf[order.empty() ? 0 : order[0]];
-    // Integer sums: adding a thread's share to its fold, in any order, is exact.
-    const auto handOver = [&] {
-      const std::lock_guard<std::mutex> lock(mutex);
-      std::optional<TrainingCounts>& sums = result.folds[fold];
-      if (sums)
-        sums->add(mine);
-      else
-        sums = std::move(mine);
-    };
-    for (std::size_t position = next++; position < paths.size(); position = next++) {
-      const std::size_t i = order[position];
-      if (foldOf[i] != fold) {
-        handOver();
-        mine = TrainingCounts{};
-        fold = foldOf[i];
-      }
-      CountedStructure counted;
-      std::string failure;
-      try {
-        LoadOptions load;
-        load.maxBytes = options.maxBytes;
-        counted = countStructure(loadStructureFile(paths[i], load).text, options, mine);
-      } catch (const std::bad_alloc&) {
-        failure = messages::kOutOfMemory;
-      } catch (const std::exception& error) {
-        failure = error.what();
-      }
-      {
-        const std::lock_guard<std::mutex> lock(mutex);
-        if (!failure.empty())
-          failures[i] = paths[i] + ": " + failure;
-        else if (counted.residues == 0)
-          skips[i] = paths[i] + ": " + counted.skippedBecause;
-        else
-          ++summary.structures, summary.residues += counted.residues,
-              summary.atoms += static_cast<std::int64_t>(counted.atoms), wasCounted[i] = true;
-        const std::size_t count = ++done;
-        if (progress) progress(count);
-      }
-    }
-    handOver();
-    partial[t].reset();
+    return true;
   };
-  runWorkers(threads, work);
+  const auto countOne = [&](std::size_t position, std::size_t t) {
+    const std::size_t i = order[position];
+    if (foldOf[i] != foldOfWorker[t]) {
+      handOver(t);
+      *partial[t] = TrainingCounts{};
+      foldOfWorker[t] = foldOf[i];
+    }
+    CountedStructure counted;
+    std::string failure;
+    try {
+      LoadOptions load;
+      load.maxBytes = options.maxBytes;
+      counted = countStructure(loadStructureFile(paths[i], load).text, options, *partial[t]);
+    } catch (const std::bad_alloc&) {
+      failure = messages::kOutOfMemory;
+    } catch (const std::exception& error) {
+      failure = error.what();
+    }
+    const std::lock_guard<std::mutex> lock(mutex);
+    if (!failure.empty())
+      failures[i] = paths[i] + ": " + failure;
+    else if (counted.residues == 0)
+      skips[i] = paths[i] + ": " + counted.skippedBecause;
+    else
+      ++summary.structures, summary.residues += counted.residues,
+          summary.atoms += static_cast<std::int64_t>(counted.atoms), wasCounted[i] = true;
+    const std::size_t count = ++done;
+    if (progress) progress(count);
+  };
+  forEachItem(paths.size(), threads, countOne, setUp);
+  for (std::size_t t = 0; t < threads; ++t)
+    if (partial[t]) handOver(t), partial[t].reset();
   for (auto& [index, text] : failures) summary.failures.push_back(text);
   for (auto& [index, text] : skips) summary.skipped.push_back(text);
   for (std::size_t i = 0; i < paths.size(); ++i)

@@ -1,5 +1,7 @@
 // What fails, as one tree: every error the library and the tool raise is a
 // qv::Error, of one of a few kinds, and what() is the message for the user.
+// Running out of memory alone stays std::bad_alloc, which callers handle
+// apart (a file that fails for lack of memory is tried again, not failed).
 #pragma once
 
 #include <stdexcept>
@@ -13,13 +15,15 @@
 namespace qv {
 
 // A request that makes no sense (a program the tables were not loaded for,
-// a model that is not there), and the base of the kinds below.
+// a model that is not there, a malformed shard), a use against the rules (a
+// queue used after fork()), and the base of the kinds below.
 class QV_API Error : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
 };
 
-// A structure, or a list of structures, that cannot be read.
+// A structure, or a list of structures (a label file too), that cannot be
+// read.
 class QV_API InputError : public Error {
  public:
   using Error::Error;
@@ -31,7 +35,8 @@ class QV_API TableError : public Error {
   using Error::Error;
 };
 
-// Results that cannot be written.
+// Results, count tables or a folder to write them to that cannot be written
+// or made.
 class QV_API OutputError : public Error {
  public:
   using Error::Error;

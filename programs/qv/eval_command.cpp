@@ -83,7 +83,7 @@ bool drawPictures(const std::filesystem::path& folder, const std::vector<Labelle
       ++pictures;
       bytes += text.size();
       return true;
-    } catch (const std::runtime_error& failure) {
+    } catch (const OutputError& failure) {
       std::fprintf(stderr, "qv eval: picture of %s not written: %s\n", what.c_str(), failure.what());
       return false;
     }

@@ -6,7 +6,6 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -14,6 +13,7 @@
 #include "base/replaced_file.hpp"
 #include "base/text_escapes.hpp"
 #include "programs/qv/commands.hpp"
+#include "qv/error.hpp"
 #include "structure/structure_file.hpp"
 #include "tool/energy_structure.hpp"
 #include "tool/input_list.hpp"
@@ -64,8 +64,7 @@ void writeOutput(const std::string& path, const std::string& text) {
   if (path == "-") {
     std::fwrite(text.data(), 1, text.size(), stdout);
     if (std::fflush(stdout) != 0 || std::ferror(stdout))
-      throw std::runtime_error("unable to write to standard output (" + std::string(std::strerror(errno)) +
-                               ")");
+      throw OutputError("unable to write to standard output (" + std::string(std::strerror(errno)) + ")");
     return;
   }
   writeOutputFile(path, text);

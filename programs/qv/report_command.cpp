@@ -119,25 +119,14 @@ int runReport(const ReportArguments& arguments) {
   std::atomic<std::size_t> detailed{0};
 
   // Profiles and structures on the same threads, each taking the next model.
-  std::atomic<std::size_t> next{0};
-  std::exception_ptr failure;
-  std::atomic<bool> failed{false};
-  const auto work = [&](std::size_t worker) {
-    try {
-      for (std::size_t i = next++; i < models.size() && !failed; i = next++) {
-        addDetails(tables, models[i], arguments.maxBytes);
-        // One thread draws: the bar is not for many at once.
-        if (worker == 0)
-          progress.update((scored + ++detailed) / 2);
-        else
-          ++detailed;
-      }
-    } catch (...) {
-      if (!failed.exchange(true)) failure = std::current_exception();
-    }
-  };
-  runWorkers(std::max<std::size_t>(1, std::min(threads, models.size())), work);
-  if (failure) std::rethrow_exception(failure);
+  forEachItem(models.size(), threads, [&](std::size_t i, std::size_t worker) {
+    addDetails(tables, models[i], arguments.maxBytes);
+    // One thread draws: the bar is not for many at once.
+    if (worker == 0)
+      progress.update((scored + ++detailed) / 2);
+    else
+      ++detailed;
+  });
   progress.update(models.size());
   progress.finish();
 

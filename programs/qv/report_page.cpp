@@ -4,9 +4,9 @@
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
-#include <stdexcept>
 #include <string_view>
 
+#include "qv/error.hpp"
 #include "reference/table_search.hpp"
 
 #ifndef QV_VIEWER_VERSION
@@ -60,7 +60,7 @@ std::string scriptSafe(std::string text) {
 // text ends.
 std::size_t substitute(std::string& page, std::size_t from, std::string_view mark, const std::string& text) {
   const std::size_t at = page.find(mark, from);
-  if (at == std::string::npos) throw std::logic_error("the page template lacks " + std::string(mark));
+  if (at == std::string::npos) throw Error("the page template lacks " + std::string(mark));
   page.replace(at, mark.size(), text);
   return at + text.size();
 }

@@ -110,7 +110,7 @@ Action addScoreCommand(CLI::App& app) {
         try {
           parseShard(text);
           return std::string();
-        } catch (const std::invalid_argument& error) {
+        } catch (const Error& error) {
           return std::string(error.what());
         }
       });

@@ -6,9 +6,11 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <mutex>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "support/scarce_threads.hpp"
@@ -103,6 +105,108 @@ TEST(WorkerPool, WhatTheWorkThrowsLeavesOnceEveryThreadIsJoined) {
     EXPECT_EQ(ran, 5);
     EXPECT_EQ(threads.started, 4u);
     EXPECT_EQ(threads.finished, 4u);
+  }
+}
+
+// Every item once, on as many workers as were asked for, but no more than
+// there are items or threads to be had; a worker that declines at set-up
+// takes none (its items are slow, so that the others cannot take all of them
+// before it would).
+TEST(ForEachItem, VisitsEveryItemOnceOnTheWorkersThatSetUp) {
+  const struct {
+    std::size_t items, threads, allowed, declining;  // declining: a worker whose set-up says no (0: none)
+    std::size_t workers;                             // expected to run
+  } cases[] = {{0, 4, 10, 0, 1}, {1, 1, 10, 0, 1},   {1000, 1, 10, 0, 1}, {1000, 4, 10, 0, 4},
+               {3, 8, 10, 0, 3}, {1000, 8, 2, 0, 3}, {1000, 4, 0, 0, 1},  {1000, 4, 10, 2, 4}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.items) + " items, " + std::to_string(c.threads) + " threads, " +
+                 std::to_string(c.allowed) + " to be had, worker " + std::to_string(c.declining) +
+                 " declining");
+    ScarceThreads threads{c.allowed};
+    std::vector<std::atomic<int>> visits(c.items), setUps(c.threads);
+    std::vector<std::atomic<std::size_t>> taken(c.threads);
+    std::atomic<bool> unready{false};  // an item taken by a worker not set up
+    const std::size_t ran = qv::forEachItem(
+        c.items, c.threads,
+        [&](std::size_t index, std::size_t worker) {
+          ++visits.at(index);
+          ++taken.at(worker);
+          if (setUps.at(worker) != 1) unready = true;
+          if (c.declining != 0) std::this_thread::sleep_for(std::chrono::microseconds(200));
+        },
+        [&](std::size_t worker) {
+          ++setUps.at(worker);
+          return c.declining == 0 || worker != c.declining;
+        },
+        threads.starter());
+    EXPECT_EQ(ran, c.workers);
+    EXPECT_EQ(threads.finished, threads.started);
+    for (std::size_t i = 0; i < c.items; ++i) EXPECT_EQ(visits[i], 1) << "item " << i;
+    for (std::size_t w = 0; w < c.threads; ++w) EXPECT_EQ(setUps[w], w < ran ? 1 : 0) << "worker " << w;
+    EXPECT_FALSE(unready);
+    if (c.declining != 0) {
+      EXPECT_EQ(taken[c.declining], 0u);
+    }
+  }
+}
+
+// On one thread the items after the one that threw are never started.
+TEST(ForEachItem, OneThreadStopsAtTheItemThatThrew) {
+  std::vector<int> visits(100, 0);
+  try {
+    qv::forEachItem(visits.size(), 1, [&](std::size_t index, std::size_t) {
+      ++visits[index];
+      if (index == 5) throw std::runtime_error("item 5");
+    });
+    ADD_FAILURE() << "nothing thrown";
+  } catch (const std::runtime_error& error) {
+    EXPECT_STREQ(error.what(), "item 5");
+  }
+  for (std::size_t i = 0; i < visits.size(); ++i) EXPECT_EQ(visits[i], i <= 5 ? 1 : 0) << "item " << i;
+}
+
+// Worker 1 throws at its first item once every other worker holds one; they
+// wait until worker 1's thread has ended (by then the failure is known).
+// No worker takes a second item; should they throw too, worker 1's
+// exception, the first, is still the one that leaves.
+TEST(ForEachItem, ManyThreadsTakeNoItemAfterTheFirstExceptionAndRethrowIt) {
+  for (const bool othersThrow : {false, true}) {
+    SCOPED_TRACE(othersThrow ? "the others throw later" : "the others return");
+    ScarceThreads threads{10};
+    constexpr std::size_t kWorkers = 4, kItems = 1000;
+    std::atomic<std::size_t> visited{0}, holding{0};
+    std::atomic<bool> waitedTooLong{false};
+    // Waits, for a minute at most, until `ready`.
+    const auto waitFor = [&](const auto& ready) {
+      const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+      while (!ready() && !waitedTooLong) {
+        if (std::chrono::steady_clock::now() > deadline) waitedTooLong = true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      }
+    };
+    std::string caught;
+    try {
+      qv::forEachItem(
+          kItems, kWorkers,
+          [&](std::size_t, std::size_t worker) {
+            ++visited;
+            if (worker == 1) {
+              waitFor([&] { return holding == kWorkers - 1; });
+              throw std::runtime_error("worker 1");
+            }
+            ++holding;
+            waitFor([&] { return threads.finished != 0; });
+            if (othersThrow) throw std::runtime_error("worker " + std::to_string(worker) + ", later");
+          },
+          nullptr, threads.starter());
+    } catch (const std::runtime_error& error) {
+      caught = error.what();
+    }
+    ASSERT_FALSE(waitedTooLong);
+    EXPECT_EQ(caught, "worker 1");
+    EXPECT_EQ(visited, kWorkers);
+    EXPECT_EQ(threads.started, kWorkers - 1);
+    EXPECT_EQ(threads.finished, threads.started);
   }
 }
 

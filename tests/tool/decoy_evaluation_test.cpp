@@ -7,6 +7,8 @@
 #include <sstream>
 #include <tuple>
 
+#include "qv/error.hpp"
+
 namespace {
 
 TEST(DecoyEvaluation, LabelFilesOfBothShapesAreRead) {
@@ -34,7 +36,7 @@ TEST(DecoyEvaluation, LabelFilesOfBothShapesAreRead) {
   }
 
   std::istringstream bad("model\trmsd\nn.pdb\tabc\n");
-  EXPECT_THROW(qv::readLabels(bad, "", column), std::runtime_error);
+  EXPECT_THROW(qv::readLabels(bad, "", column), qv::InputError);
   // A column missing is named with the columns there are.
   for (const auto& [text, asked, said] :
        {std::tuple{"model\ttm_score\n", "gdt_ts", "no 'gdt_ts' column; its columns are 'model', 'tm_score'"},
@@ -43,13 +45,13 @@ TEST(DecoyEvaluation, LabelFilesOfBothShapesAreRead) {
     try {
       qv::readLabels(missing, asked, column);
       ADD_FAILURE() << text;
-    } catch (const std::runtime_error& error) {
+    } catch (const qv::InputError& error) {
       EXPECT_NE(std::string(error.what()).find(said), std::string::npos) << error.what();
     }
   }
   // A second native of a target.
   std::istringstream twice("model\ttarget\tnative\ttm_score\na\tT\t1\t1\nb\tT\t1\t0.9\n");
-  EXPECT_THROW(qv::readLabels(twice, "", column), std::runtime_error);
+  EXPECT_THROW(qv::readLabels(twice, "", column), qv::InputError);
 }
 
 TEST(DecoyEvaluation, FiguresPerTargetAndOverall) {

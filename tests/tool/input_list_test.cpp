@@ -9,8 +9,8 @@
 #include <filesystem>
 #include <set>
 #include <sstream>
-#include <stdexcept>
 
+#include "qv/error.hpp"
 #include "support/count_files.hpp"
 
 namespace {
@@ -69,7 +69,7 @@ TEST(Shard, ParsesKOfNAndRefusesTheRest) {
   EXPECT_EQ(shard.index, 3u);
   EXPECT_EQ(shard.count, 10u);
   for (const char* bad : {"", "3", "0/4", "5/4", "1/0", "a/4", "1/4x", "-1/4", "1//4"})
-    EXPECT_THROW(qv::parseShard(bad), std::invalid_argument) << bad;
+    EXPECT_THROW(qv::parseShard(bad), qv::Error) << bad;
 }
 
 TEST(Shard, SlicesCoverEveryItemExactlyOnceInEqualShares) {

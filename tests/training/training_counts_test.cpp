@@ -6,7 +6,6 @@
 
 #include <cmath>
 #include <filesystem>
-#include <stdexcept>
 #include <utility>
 
 #include "distance/atom_types.hpp"
@@ -14,6 +13,7 @@
 #include "orientation/block_pair_bin.hpp"
 #include "orientation/orientation_counts.hpp"
 #include "orientation/residue_blocks.hpp"
+#include "qv/error.hpp"
 #include "structure/structure_text.hpp"
 #include "support/count_files.hpp"
 #include "support/pdb_records.hpp"
@@ -271,8 +271,8 @@ TEST(PseudoCounts, LargeLambdaStillGivesCountsTheScorersRead) {
 
   // Sums that cannot take the pseudo-counts within 64 bits are refused.
   sums[(7 * 160 + 7) * qv::kDistanceBins] = 4'000'000'000'000'000'000;
-  EXPECT_THROW(qv::addPseudoCounts(sums, 10), std::overflow_error);
-  EXPECT_THROW(qv::addPseudoCounts(sums, -0.1), std::invalid_argument);
+  EXPECT_THROW(qv::addPseudoCounts(sums, 10), qv::Error);
+  EXPECT_THROW(qv::addPseudoCounts(sums, -0.1), qv::Error);
 }
 
 }  // namespace
