@@ -1,4 +1,4 @@
-"""The Dask recipe of the README, python/examples/dask_scores.py, run as it is on a cluster of two
+"""The Dask recipe of docs/clusters.md, python/examples/dask_scores.py, run as it is on a cluster of two
 worker processes on this machine: its rows are those of one `qv score` run over the same files."""
 import runpy
 import subprocess

@@ -25,9 +25,9 @@ def test_without_pandas_the_helper_says_what_to_install(monkeypatch):
     assert "pip install pandas" in str(raised.value) and isinstance(raised.value.__cause__, ImportError)
 
 
-def readme_read_scores():
-    """read_scores and QV_DTYPES as the README gives them to users."""
-    text = (SOURCE / "README.md").read_text()
+def documented_read_scores():
+    """read_scores and QV_DTYPES as docs/python.md gives them to users."""
+    text = (SOURCE / "docs" / "python.md").read_text()
     blocks = re.findall(r"(?:^(?: {4}.*)?\n)+", text, flags=re.M)
     (block,) = [b for b in blocks if "def read_scores(" in b]
     names = {}
@@ -48,10 +48,10 @@ ROW_MIXES = {
 @pytest.mark.skipif(BIN is None, reason="QV_BIN_DIR names the folder of the built qv")
 @pytest.mark.parametrize("mix, program", [(mix, "both") for mix in ROW_MIXES]
                          + [("mixed", "calQV"), ("mixed", "calQVSCB4")])
-def test_the_frame_is_what_pandas_reads_from_qv_score_with_the_readme_dtypes(tmp_path, mix, program):
+def test_the_frame_is_what_pandas_reads_from_qv_score_with_the_documented_dtypes(tmp_path, mix, program):
     pytest.importorskip("pandas")
     numpy = pytest.importorskip("numpy")
-    read_scores, dtypes = readme_read_scores()
+    read_scores, dtypes = documented_read_scores()
     structures = varied_structures(tmp_path, 2)
     paths = [structures[k] for k in ROW_MIXES[mix]]
     # From a stream of Scores; the columns are those of the programs that gave a result.
