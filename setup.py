@@ -21,5 +21,7 @@ setup(
     package_dir={"qv": "python/qv"},
     cmake_install_dir="python",
     cmake_args=["-DQV_WHEEL=ON"],
+    # The command qv on PATH, which runs the qv tool CMake installs as qv/bin/qv.
+    scripts=["python/scripts/qv"],
     zip_safe=False,
 )
