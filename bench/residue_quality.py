@@ -15,7 +15,8 @@ bins), normalised on every 8th training native, in sample.
 
 Whole model (CASP12 and CASP15): mean per-target Spearman against TM of
 columns made from the per-residue z (higher is better for every column), and
-of -z for comparison.
+of -z for comparison; t is the natives' 95th percentile of local_z over the
+window (the strain threshold of residues.tsv).
 
     PYTHONPATH=build/python /usr/bin/python3 bench/residue_quality.py [../shared/data/decoys] [data]
 """
@@ -238,7 +239,8 @@ if __name__ == "__main__":
     norms, natives = burial_norms(DECOYS.parent / "train")
     print("(burial norms from %d training natives, in sample)" % natives)
     per_residue_figures(norms)
-    whole_model_figures(threshold=1.0)
+    # t: the natives' 95th percentile of local_z over the window (residues.tsv).
+    whole_model_figures(threshold=TABLES.strained_local_z(PROGRAM, WINDOW))
     PROGRAM = "calQV"
     print()
-    whole_model_figures(threshold=1.0)
+    whole_model_figures(threshold=TABLES.strained_local_z(PROGRAM, WINDOW))
