@@ -2,8 +2,9 @@
 # qv report's pages in a real browser: headless Chromium, driven by
 # playwright-core from web/node_modules, with the network off. Pages of the
 # shipped example, of three CASP12 models (when ../shared holds them), of a
-# model whose chain and residue names repeat, of two models on one colour
-# scale, of tables without residue norms and of a qv with no 3D viewer.
+# model whose chain and residue names repeat beside a copy of it with a part
+# moved (one colour scale for both), and of a qv with no 3D viewer and tables
+# without residue norms.
 # Skipped (77) without Chromium, node or npm ci.
 # Usage: tests/report_browser_check.sh BUILD_DIR SOURCE_DIR SHARED_DIR
 set -euo pipefail
@@ -36,8 +37,6 @@ awk '/^ATOM/ {
   x = sprintf("%8.3f", substr($0, 31, 8) + 30 + 0.4 * sin(NR))
   second = second substr($0, 1, 26) icode substr($0, 28, 3) x substr($0, 39, 40) "\n"
 } END { printf "%sTER\n%sEND\n", first, second }' "$source/data/examples/1ubq.pdb" > "$work/copies.pdb"
-"$qv" report --data "$source/data" "$work/copies.pdb" -o "$work/copies.html"
-pages+=("$work/copies.html:rows")
 # Models of two targets by three predictors, each named after its target
 # (P1/t1.pdb, P2/t1.pdb, ...), one with its first N record after the next
 # residue's C, amid its records; and, when ../shared holds them, CASP15 models of two
@@ -57,19 +56,18 @@ if [ -d "$casp15" ]; then
   (cd "$casp15" && "$qv" report -q --data "$source/data" ./*/T1104.pdb.gz ./*/T1106s2.pdb.gz -o "$work/casp15.html")
   pages+=("$work/casp15.html:targets")
 fi
-# The two copies, and the same with the second copy's last residues moved
-# 12 A away from the first: the first copy's far residues keep their local_z,
-# the moved ones make a new highest. One colour scale for both.
+# The same page holds the copies again with the second copy's last residues
+# moved 12 A away from the first: the first copy's far residues keep their
+# local_z, the moved ones make a new highest. One colour scale for both.
 awk '/^TER/ { second = 1 } /^ATOM/ && second && substr($0, 23, 4) + 0 >= 70 { printf "%s%8.3f%s\n", substr($0, 1, 30), substr($0, 31, 8) + 12, substr($0, 39); next } { print }' \
   "$work/copies.pdb" > "$work/moved.pdb"
-"$qv" report -q --data "$source/data" "$work/copies.pdb" "$work/moved.pdb" -o "$work/scale.html"
-pages+=("$work/scale.html:scale")
-# Tables without residue norms: colours on each model's own range.
+"$qv" report --data "$source/data" "$work/copies.pdb" "$work/moved.pdb" -o "$work/copies.html"
+pages+=("$work/copies.html:rows,scale")
+# A qv without its 3D viewer, and tables without residue norms: colours on
+# each model's own range.
 mkdir "$work/plain"
 cp "$source"/data/*.dat "$source/data/natives.tsv" "$source/data/natives_fit.tsv" "$work/plain/"
-"$qv" report -q --data "$work/plain" "$source/data/examples/1ubq.pdb" -o "$work/plain.html"
-pages+=("$work/plain.html:plain")
-QV_REPORT_VIEWER=/nonexistent "$qv" report --data "$source/data" "$source/data/examples/1ubq.pdb" \
+QV_REPORT_VIEWER=/nonexistent "$qv" report --data "$work/plain" "$source/data/examples/1ubq.pdb" \
   -o "$work/no-3d.html" 2>"$work/no-3d.err"
 grep -q "without 3D" "$work/no-3d.err" || { echo "no word on standard error of the missing 3D view" >&2; exit 1; }
 pages+=("$work/no-3d.html:no-3d")

@@ -5,8 +5,8 @@
 // moves to a strained residue clicked; colours on one scale of local_z for
 // every model, the strained list its highest with the threshold and chain
 // ends marked.
-// Usage: node report_browser_test.mjs SCREENSHOT_DIR PAGE.html[:no-3d|:rows|:targets|:scale|:plain] ...
-// (:plain: tables without residue norms, colours on the model's own range)
+// Usage: node report_browser_test.mjs SCREENSHOT_DIR PAGE.html[:MODE[,MODE]] ...
+// MODE: no-3d (no viewer, tables without residue norms), rows, scale, targets
 import { chromium } from "playwright-core";
 import path from "node:path";
 import { pathToFileURL } from "node:url";
@@ -237,7 +237,8 @@ async function checkRows(page, name) {
 }
 
 for (const pageArgument of pages) {
-  const [file, mode] = pageArgument.split(":");
+  const [file, modeList] = pageArgument.split(":");
+  const modes = (modeList || "").split(",");
   const name = path.basename(file);
   const context = await browser.newContext({ offline: true, viewport: { width: 1400, height: 1000 } });
   const requests = [];
@@ -279,7 +280,7 @@ for (const pageArgument of pages) {
   if (panels.natives === 0 || panels.marked !== 1) fail(name, `natives panel: ${JSON.stringify(panels)}`);
   if (panels.lines < 2 || panels.strained === 0) fail(name, `profile or strained list: ${JSON.stringify(panels)}`);
 
-  if (mode === "no-3d") {
+  if (modes.includes("no-3d")) {
     const note = await page.locator("#viewer-note").textContent();
     if (!(await page.locator("#viewer-note").isVisible()) || !/3D/.test(note)) fail(name, "no note of the missing 3D view");
     if ((await page.locator("#viewer canvas").count()) !== 0) fail(name, "a 3D canvas without a viewer");
@@ -324,10 +325,14 @@ for (const pageArgument of pages) {
     if (!pale && strained < 50) fail(name, `few pixels in the colour of the most strained residue ${swatch} (${strained})`);
     console.log(`${name}: ${drawn} of ${total} view pixels drawn, ${strained} in the most strained colour`);
   }
-  if (mode !== "plain") await checkStrainedList(page, name, data);
-  if (mode === "rows") await checkRows(page, name);
-  if (mode === "scale") await checkScale(page, name, data);
-  if (mode === "targets") await checkTargets(page, name, data);
+  if (modes.includes("no-3d")) {
+    // These tables have no residue norms: the key says the colours are the model's own range.
+    const key = await page.locator("#colour-note").textContent();
+    if (!/no residue norms/.test(key)) fail(name, `colour key without residue norms: ${key}`);
+  } else await checkStrainedList(page, name, data);
+  if (modes.includes("rows")) await checkRows(page, name);
+  if (modes.includes("scale")) await checkScale(page, name, data);
+  if (modes.includes("targets")) await checkTargets(page, name, data);
   // Another model opened from the table shows its own panels.
   if (data.models.length > 1) {
     const last = expected[expected.length - 1];
