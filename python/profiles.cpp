@@ -1,0 +1,95 @@
+// Tables.profile: one program's energy per residue as numpy arrays.
+#include <pybind11/numpy.h>
+#include <pybind11/pybind11.h>
+#include <pybind11/stl.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+#include <string>
+
+#include "areas.hpp"
+#include "call_arguments.hpp"
+#include "python_strings.hpp"
+#include "without_lock.hpp"
+
+namespace py = pybind11;
+using namespace pybind11::literals;
+
+namespace qvpy {
+
+namespace {
+
+// What Tables::profile reads at most, as by default.
+constexpr std::uint64_t kMaxProfileBytes = std::uint64_t{1} << 30;
+
+py::dict profileColumns(const qv::Profile& profile) {
+  const std::size_t n = profile.residues.size();
+  py::list chain, icode, name;
+  py::array_t<int> residue(static_cast<py::ssize_t>(n));
+  py::array_t<double> distance(static_cast<py::ssize_t>(n)), orientation(static_cast<py::ssize_t>(n)),
+      total(static_cast<py::ssize_t>(n)), z(static_cast<py::ssize_t>(n)), localZ(static_cast<py::ssize_t>(n));
+  auto r = residue.mutable_unchecked<1>();
+  auto d = distance.mutable_unchecked<1>(), o = orientation.mutable_unchecked<1>(),
+       t = total.mutable_unchecked<1>(), zs = z.mutable_unchecked<1>(), lz = localZ.mutable_unchecked<1>();
+  const double none = std::numeric_limits<double>::quiet_NaN();
+  for (std::size_t i = 0; i < n; ++i) {
+    const qv::ResidueScore& row = profile.residues[i];
+    const auto k = static_cast<py::ssize_t>(i);
+    chain.append(messageObject(row.chain)), icode.append(messageObject(row.icode)),
+        name.append(messageObject(row.name));
+    r(k) = row.residue, d(k) = row.distance, o(k) = row.orientation, t(k) = row.total;
+    zs(k) = row.z.value_or(none), lz(k) = row.localZ.value_or(none);
+  }
+  const py::module_ numpy = py::module_::import("numpy");
+  py::dict columns;
+  columns["chain"] = numpy.attr("array")(chain, "dtype"_a = "str");
+  columns["residue"] = residue;
+  columns["icode"] = numpy.attr("array")(icode, "dtype"_a = "str");
+  columns["name"] = numpy.attr("array")(name, "dtype"_a = "str");
+  columns["distance"] = distance;
+  columns["orientation"] = orientation;
+  columns["total"] = total;
+  columns["z"] = z;
+  columns["local_z"] = localZ;
+  return columns;
+}
+
+}  // namespace
+
+void addProfiles(py::class_<qv::Tables>& tablesClass) {
+  // numpy's one-time setup takes the lock: done lazily by the first profile,
+  // a thread holding the lock would wait on another thread's setup for ever.
+  py::module_::import("numpy");
+  py::array_t<double>(0);
+  tablesClass.def(
+      "profile",
+      [](const qv::Tables& tables, const py::object& structure, const py::object& program, int model,
+         std::size_t window) {
+        if (window == 0) throw py::value_error("window must be at least one residue");
+        const qv::Program chosen = profiledProgram(tables, program);
+        qv::Profile profile;
+        if (isGemmiStructure(structure)) {
+          const std::string text = textOfStructure(structure);
+          profile =
+              withoutLock([&] { return tables.profileText(text, chosen, model, kMaxProfileBytes, window); });
+        } else {
+          const std::string path = pathArgument(structure);
+          profile =
+              withoutLock([&] { return tables.profile(path, chosen, model, kMaxProfileBytes, window); });
+        }
+        py::dict columns = profileColumns(profile);
+        columns["program"] = py::cast(profile.program);
+        return columns;
+      },
+      "structure"_a, "program"_a = py::none(), "model"_a = 1, "window"_a = 9,
+      "Energy per residue of one program (None: calQVSCB4 when its tables were loaded, else calQV): a "
+      "dict of numpy arrays (chain, residue, icode, name, distance, orientation, total, z, local_z: z "
+      "against the natives' residues of its name, local_z its mean over `window` residues; NaN without "
+      "residues.tsv of the tables) and the "
+      "program's ProgramScore under 'program'. A structure that cannot be read or scored gives empty "
+      "arrays and a ProgramScore with ok False that says why; a request the tables cannot answer (both "
+      "programs, a program not loaded, a model that is not there) raises qv.Error.");
+}
+
+}  // namespace qvpy

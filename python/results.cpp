@@ -1,0 +1,121 @@
+// qv.ProgramScore and qv.Score: what the library scored, read-only, with
+// reprs a person reads, equality and hashing by value, and pickling.
+#include <pybind11/pybind11.h>
+#include <pybind11/stl.h>
+
+#include <cstdio>
+#include <string>
+
+#include "areas.hpp"
+#include "call_arguments.hpp"
+#include "python_strings.hpp"
+#include "score_row.hpp"
+#include "score_state.hpp"
+
+namespace py = pybind11;
+using namespace pybind11::literals;
+
+namespace qvpy {
+
+namespace {
+
+// "-5427.65": a number as a person reads it in a repr.
+std::string shortNumber(double value, int decimals) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%.*f", decimals, value);
+  return text;
+}
+
+// "calQVSCB4 -5427.65 z 0.05", or "calQVSCB4 failed".
+std::string programSummary(const char* name, const qv::ProgramScore& score) {
+  if (!score.ok) return std::string(name) + " failed";
+  return std::string(name) + " " + shortNumber(score.total, 2) +
+         (score.z ? " z " + shortNumber(*score.z, 2) : std::string());
+}
+
+// Results compare and hash by value, every field as pickled: they cannot be
+// changed, so equal ones may serve as one key (the same file scored twice).
+// Their numbers hold no NaN (an absent z is None), so equality is reflexive.
+template <class Result, py::tuple (*state)(const Result&)>
+py::object valueEquals(const Result& self, const py::object& other) {
+  if (!py::isinstance<Result>(other)) return py::reinterpret_borrow<py::object>(Py_NotImplemented);
+  return py::bool_(state(self).equal(state(other.cast<const Result&>())));
+}
+
+template <class Result, py::tuple (*state)(const Result&)>
+py::ssize_t valueHash(const Result& self) {
+  return py::hash(state(self));
+}
+
+}  // namespace
+
+void addResults(py::module_& m) {
+  py::class_<qv::ProgramScore>(m, "ProgramScore", "What one program makes of a structure.")
+      .def_readonly("ok", &qv::ProgramScore::ok, "True when the program gave an energy")
+      .def_property_readonly(
+          "error", [](const qv::ProgramScore& s) { return messageObject(s.error); },
+          "The program's own message when it failed, '' otherwise")
+      .def_readonly("Nres", &qv::ProgramScore::Nres, "Residues as the program counts them")
+      .def_readonly("atoms", &qv::ProgramScore::atoms, "Atoms the program read")
+      .def_readonly("distance", &qv::ProgramScore::distance, "The distance energy (kcal/mol)")
+      .def_readonly("orientation", &qv::ProgramScore::orientation,
+                    "The orientation energy (calQVSCB4; 0 for calQV), before its factor 0.1")
+      .def_readonly("total", &qv::ProgramScore::total, "The number the program prints (kcal/mol)")
+      .def_readonly("z", &qv::ProgramScore::z,
+                    "z against the natives of the tables at this size (None without natives of these tables)")
+      .def("__repr__",
+           [](const qv::ProgramScore& s) {
+             return messageObject(
+                 s.ok ? "<ProgramScore total=" + py::repr(py::float_(s.total)).cast<std::string>() +
+                            " Nres=" + std::to_string(s.Nres) +
+                            " z=" + (s.z ? shortNumber(*s.z, 3) : std::string("None")) + ">"
+                      : "<ProgramScore failed: " + s.error + ">");
+           })
+      .def("__eq__", valueEquals<qv::ProgramScore, qvpy::programScoreState>, "other"_a)
+      .def("__hash__", valueHash<qv::ProgramScore, qvpy::programScoreState>)
+      .def(py::pickle([](const qv::ProgramScore& s) { return qvpy::programScoreState(s); },
+                      [](const py::tuple& state) { return qvpy::programScoreFromState(state); }));
+
+  py::class_<qv::Score>(m, "Score", "One model of one structure: a row of `qv score`.")
+      .def_property_readonly(
+          "path", [](const qv::Score& s) { return pathObject(s.path); },
+          "The path as os.fsdecode gives it back: it opens the file scored; '' for a structure from memory")
+      .def_readonly("model", &qv::Score::model,
+                    "1 for the first model, 2 for the next; 0 when the structure could not be read")
+      .def_readonly("calQV", &qv::Score::calQV,
+                    "calQV's ProgramScore; None when it was not asked for or the "
+                    "structure could not be read")
+      .def_readonly("calQVSCB4", &qv::Score::calQVSCB4, "calQVSCB4's ProgramScore, as calQV's")
+      .def_readonly("ok", &qv::Score::ok, "True when every program asked for gave an energy")
+      .def_property_readonly(
+          "error", [](const qv::Score& s) { return messageObject(s.error); },
+          "What failed: the structure, or each program's message after its name; '' when ok")
+      .def("__repr__",
+           [](const qv::Score& s) {
+             std::string text = "<Score " + (s.path.empty() ? std::string("(text)") : s.path) + " model " +
+                                std::to_string(s.model) + (s.ok ? " ok" : " failed: " + s.error);
+             if (s.ok) {
+               if (s.calQV) text += " " + programSummary("calQV", *s.calQV);
+               if (s.calQVSCB4) text += " " + programSummary("calQVSCB4", *s.calQVSCB4);
+             }
+             return messageObject(text + ">");
+           })
+      .def(
+          "to_dict",
+          [](const qv::Score& s, const py::object& program) {
+            const qv::Program asked = !program.is_none()
+                                          ? programNamed(program.cast<std::string>())
+                                          : qvpy::programsOfRow(s.calQV.has_value(), s.calQVSCB4.has_value());
+            return qvpy::scoreRow(s, asked);
+          },
+          "program"_a = py::none(),
+          "The row `qv score --program PROGRAM` writes for this score, as a dict of its columns in order, "
+          "None for a field it leaves empty, numbers unrounded. PROGRAM: the programs that gave a result "
+          "when None.")
+      .def("__eq__", valueEquals<qv::Score, qvpy::scoreState>, "other"_a)
+      .def("__hash__", valueHash<qv::Score, qvpy::scoreState>)
+      .def(py::pickle([](const qv::Score& s) { return qvpy::scoreState(s); },
+                      [](const py::tuple& state) { return qvpy::scoreFromState(state); }));
+}
+
+}  // namespace qvpy
