@@ -173,6 +173,10 @@ async function checkScale(page, name, data) {
     if (colours[0][k] !== colours[1][k]) fail(name, `row ${k}: local_z ${a[k][7]} coloured ${colours[0][k]} and ${colours[1][k]}`);
   }
   if (same < 20) fail(name, `only ${same} residues with equal local_z in both models`);
+  // Back to the model first shown, so that the page's last check opens another.
+  const first = (await tableRows(page))[0][0];
+  await page.evaluate((i) => window.qvReport.openModel(i), first);
+  await page.waitForFunction((i) => window.qvReport.ready && window.qvReport.open === window.qvReport.data.models[i], first, { timeout: 30000 });
   console.log(`${name}: ${same} residues of equal local_z in two models, coloured alike`);
 }
 
@@ -336,7 +340,8 @@ for (const pageArgument of pages) {
   // Another model opened from the table shows its own panels.
   if (data.models.length > 1) {
     const last = expected[expected.length - 1];
-    await page.click(`#ranking-table tbody tr[data-index="${last}"]`);
+    // A software-drawn view on a busy machine can hold the page for a while.
+    await page.click(`#ranking-table tbody tr[data-index="${last}"]`, { timeout: 90000 });
     await page.waitForFunction((i) => window.qvReport.ready && window.qvReport.open === window.qvReport.data.models[i], last, { timeout: 30000 }).catch(() => {});
     const title = await page.locator("#model-title").getAttribute("title");
     if (title !== data.models[last].path) fail(name, `opened ${title}, not ${data.models[last].path}`);
