@@ -2,6 +2,7 @@
 #include <optional>
 #include <string>
 
+#include "base/program_description.hpp"
 #include "qv/qv.hpp"
 
 namespace qv {
@@ -12,10 +13,13 @@ std::vector<ScoreField> scoreFields(const Score& score, Program programs) {
     const char* name;
     bool asked;
     const std::optional<ProgramScore>& result;
-    bool orientation;  // calQVSCB4 has an orientation term
+    bool orientation;
   };
-  const Column columns[] = {{"calQV", runsCalQV(programs), score.calQV, false},
-                            {"calQVSCB4", runsCalQVSCB4(programs), score.calQVSCB4, true}};
+  const auto column = [programs](Program program, const std::optional<ProgramScore>& result) {
+    const ProgramDescription& p = describe(program);
+    return Column{p.name, runsProgram(programs, program), result, p.hasOrientation()};
+  };
+  const Column columns[] = {column(Program::calQV, score.calQV), column(Program::calQVSCB4, score.calQVSCB4)};
   std::vector<ScoreField> fields;
   const auto add = [&fields](std::string column, Kind kind, std::optional<double> number,
                              std::string text = {}) {

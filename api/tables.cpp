@@ -6,6 +6,7 @@
 
 #include "api/residue_z.hpp"
 #include "api/tables_state.hpp"
+#include "base/program_description.hpp"
 #include "reference/native_reference.hpp"
 #include "reference/table_search.hpp"
 #include "scoring/batch_scoring.hpp"
@@ -54,20 +55,13 @@ ProgramScore publicScore(const ProgramResult& result, const std::optional<Native
   return score;
 }
 
-std::vector<std::string> neededTables(Program program) {
-  std::vector<std::string> names;
-  if (runsCalQV(program)) names.emplace_back("data.dat");
-  if (runsCalQVSCB4(program)) names.insert(names.end(), {"qv.dat", "scb.dat"});
-  return names;
-}
-
 std::optional<Natives> nativesOf(const std::optional<NativeReference>& reference,
-                                 const std::optional<SizeModel>& model, bool calQVSCB4) {
+                                 const std::optional<SizeModel>& model, Program program) {
   if (!model) return std::nullopt;
   auto state = std::make_shared<Natives::State>();
   state->model = *model;
   for (const NativeEntry& native : reference->natives) {
-    const NativeEnergy& energy = calQVSCB4 ? native.calQVSCB4 : native.calQV;
+    const NativeEnergy& energy = program == Program::calQVSCB4 ? native.calQVSCB4 : native.calQV;
     if (energy.scored) state->scores.push_back({native.name, energy.Nres, energy.total});
   }
   return Natives(std::move(state));
@@ -82,8 +76,7 @@ Error notLoadedFor(Program loaded, Program asked) {
 // A request the tables cannot answer, whatever the structure.
 void checkProfileRequest(const Tables::State& state, Program program, int model) {
   if (program == Program::both) throw Error("a profile is of one program: calQV or calQVSCB4");
-  if (program == Program::calQVSCB4 ? !runsCalQVSCB4(state.programs) : !runsCalQV(state.programs))
-    throw notLoadedFor(state.programs, program);
+  if (!runsProgram(state.programs, program)) throw notLoadedFor(state.programs, program);
   if (model < 1) throw Error("models are numbered from 1, not " + std::to_string(model));
 }
 
@@ -93,13 +86,11 @@ const std::optional<Natives>& nativesFor(const Tables::State& state, Program pro
 
 Profile profileOf(const Tables::State& state, const StructureFile& file, Program program, int model,
                   std::size_t window) {
-  const bool calQVSCB4 = program == Program::calQVSCB4;
   if (static_cast<std::size_t>(model) > file.modelCount())
     throw Error("the structure has " + std::to_string(file.modelCount()) + " model(s), not " +
                 std::to_string(model));
   std::int32_t Nres = 0;
-  const AtomList atoms = file.readModel(
-      static_cast<std::size_t>(model), calQVSCB4 ? RecordFilter::AtomOnly : RecordFilter::AtomOrHetatm, Nres);
+  const AtomList atoms = file.readModel(static_cast<std::size_t>(model), describe(program).records, Nres);
   StructureScorer scorer(state.tables, 1);
   const ResidueProfile internal = profileResidues(state.tables, scorer, atoms, Nres, program);
   Profile profile;
@@ -181,7 +172,7 @@ namespace {
 // The tables of the first place that holds them, with the natives scored
 // with these very tables.
 std::shared_ptr<const Tables::State> load(const std::vector<SearchPlace>& places, Program program) {
-  const FoundTables found = findTableFolder(places, neededTables(program));
+  const FoundTables found = findTableFolder(places, tableNames(program));
   auto state = std::make_shared<Tables::State>();
   state->folder = found.folder.string();
   state->foundAs = found.what;
@@ -190,11 +181,12 @@ std::shared_ptr<const Tables::State> load(const std::vector<SearchPlace>& places
   const std::optional<NativeReference> reference = loadNativeReference(found.folder);
   const NativeSizeModels models =
       usableSizeModels(reference, found.folder, state->tables, program, state->nativesNote);
-  state->calQVNatives = nativesOf(reference, models.calQV, false);
-  state->calQVSCB4Natives = nativesOf(reference, models.calQVSCB4, true);
+  state->calQVNatives = nativesOf(reference, models.calQV, Program::calQV);
+  state->calQVSCB4Natives = nativesOf(reference, models.calQVSCB4, Program::calQVSCB4);
   const std::optional<ResidueNormsFile> residues = loadResidueNorms(found.folder);
-  if (state->calQVNatives) state->calQVResidues = usableResidueNorms(residues, state->tables, false);
-  if (state->calQVSCB4Natives) state->calQVSCB4Residues = usableResidueNorms(residues, state->tables, true);
+  if (state->calQVNatives) state->calQVResidues = usableResidueNorms(residues, state->tables, Program::calQV);
+  if (state->calQVSCB4Natives)
+    state->calQVSCB4Residues = usableResidueNorms(residues, state->tables, Program::calQVSCB4);
   state->fingerprint = tableSetFingerprint(state->tables.digests);
   return state;
 }

@@ -1,5 +1,5 @@
 // Numbers as the tools write them: energies with the six decimals the
-// scorers print, z-scores with three.
+// scorers print, z-scores with three, factors as people write them.
 #pragma once
 
 #include <cstdio>
@@ -16,6 +16,13 @@ inline std::string energyText(double value) {
 inline std::string zText(double value) {
   char text[64];
   std::snprintf(text, sizeof text, "%.3f", value);
+  return text;
+}
+
+// A factor as people write it: "0.25", "2".
+inline std::string factorText(double value) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%g", value);
   return text;
 }
 

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "base/count_lines.hpp"
+#include "base/program_description.hpp"
 #include "distance/atom_types.hpp"
 #include "distance/distance_counts.hpp"
 #include "distance/distance_potential.hpp"
@@ -26,11 +27,14 @@ namespace {
 
 constexpr double kMinSeconds = 0.2;
 
+constexpr const qv::ProgramDescription& calQVSCB4 = qv::describe(qv::Program::calQVSCB4);
+const std::string kDistanceTable = calQVSCB4.tables[0], kOrientationTable = calQVSCB4.tables[1];
+
 qv::AtomList readAtoms(const std::string& path, std::int32_t& Nres) {
   std::FILE* file = std::fopen(path.c_str(), "r");
   if (!file) return {};
   std::int32_t count = 0;
-  qv::AtomList atoms = qv::ReadPDB(file, count, qv::RecordFilter::AtomOnly, Nres);
+  qv::AtomList atoms = qv::ReadPDB(file, count, calQVSCB4.records, Nres);
   std::fclose(file);
   return atoms;
 }
@@ -45,30 +49,30 @@ struct Loaded {
     atoms = readAtoms(path, distance.Nres);
     qv::AllocateMemory(orientation);
     qv::BuildRefState(distance);
-    qv::readDistanceCounts(distance, "qv.dat");
-    qv::readOrientationCounts(orientation, "scb.dat");
+    qv::readDistanceCounts(distance, kDistanceTable);
+    qv::readOrientationCounts(orientation, kOrientationTable);
     qv::BuildKBP(distance, atoms);
     qv::BuildSCB(orientation);
   }
 };
 
 void registerTables() {
-  benchmark::RegisterBenchmark("read qv.dat (tables set up)",
+  benchmark::RegisterBenchmark(("read " + kDistanceTable + " (tables set up)").c_str(),
                                [](benchmark::State& state) {
                                  for (auto _ : state) {
                                    qv::DistanceState distance;
                                    qv::setupDistanceTables(distance);
-                                   qv::readDistanceCounts(distance, "qv.dat");
+                                   qv::readDistanceCounts(distance, kDistanceTable);
                                  }
                                })
       ->Unit(benchmark::kMillisecond)
       ->MinTime(kMinSeconds);
-  benchmark::RegisterBenchmark("read scb.dat (tables set up)",
+  benchmark::RegisterBenchmark(("read " + kOrientationTable + " (tables set up)").c_str(),
                                [](benchmark::State& state) {
                                  for (auto _ : state) {
                                    qv::OrientationState orientation;
                                    qv::AllocateMemory(orientation);
-                                   qv::readOrientationCounts(orientation, "scb.dat");
+                                   qv::readOrientationCounts(orientation, kOrientationTable);
                                  }
                                })
       ->Unit(benchmark::kMillisecond)
@@ -146,8 +150,8 @@ int main(int argc, char** argv) {
   std::vector<std::shared_ptr<Loaded>> keep;
   try {
     for (const qv::VectorWidth width : {qv::VectorWidth::Widest, qv::VectorWidth::Baseline}) {
-      registerParsing("qv.dat", qv::kDistanceBins, qv::kAtomTypes, width);
-      registerParsing("scb.dat", qv::kOrientationBins, qv::kBlockTypes, width);
+      registerParsing(kDistanceTable, qv::kDistanceBins, qv::kAtomTypes, width);
+      registerParsing(kOrientationTable, qv::kOrientationBins, qv::kBlockTypes, width);
     }
     registerTables();
     for (int i = 1; i < argc; ++i) registerStructure(argv[i], keep);

@@ -1,15 +1,17 @@
 // calQV: the distance-dependent atom-pair energy of one structure.
+#include "base/program_description.hpp"
 #include "distance/distance_counts.hpp"
 #include "distance/distance_potential.hpp"
 #include "programs/front.hpp"
 
 int main(int argc, char** argv) {
+  constexpr const qv::ProgramDescription& calQV = qv::describe(qv::Program::calQV);
   return qv::runGuarded([&] {
     qv::DistanceState state;
-    std::optional<qv::AtomList> atoms = qv::loadStructure(argc, argv, qv::RecordFilter::AtomOrHetatm, state);
+    std::optional<qv::AtomList> atoms = qv::loadStructure(argc, argv, calQV.records, state);
     if (!atoms) return 1;
     qv::BuildRefState(state);
-    qv::readDistanceCounts(state, "data.dat");
+    qv::readDistanceCounts(state, calQV.tables[0]);
     {
       // kbp for the atom types of the structure: all that calKBP reads. With
       // two threads, each builds half of the entries.

@@ -1,8 +1,9 @@
-// calQVSCB4: the distance-dependent atom-pair energy plus 0.1 times the
+// calQVSCB4: the distance-dependent atom-pair energy plus a tenth of the
 // block-orientation energy of one structure.
 #include <exception>
 #include <future>
 
+#include "base/program_description.hpp"
 #include "distance/distance_counts.hpp"
 #include "distance/distance_potential.hpp"
 #include "orientation/orientation_counts.hpp"
@@ -11,12 +12,16 @@
 
 namespace {
 
+constexpr const qv::ProgramDescription& calQVSCB4 = qv::describe(qv::Program::calQVSCB4);
+constexpr const char* kDistanceTable = calQVSCB4.tables[0];
+constexpr const char* kOrientationTable = calQVSCB4.tables[1];
+
 // One thread: qv.dat, scb.dat, then the sums.
 double scoreInOneThread(qv::DistanceState& distance, qv::OrientationState& orientation,
                         const qv::AtomList& atoms) {
   // The distance file is read and closed before the orientation file is opened.
-  qv::readDistanceCounts(distance, "qv.dat");
-  qv::readOrientationCounts(orientation, "scb.dat");
+  qv::readDistanceCounts(distance, kDistanceTable);
+  qv::readOrientationCounts(orientation, kOrientationTable);
   // kbp for the atom types of the structure: all that calKBP reads.
   qv::BuildKBP(distance, atoms);
   // Nothing reads the counts again: their memory goes before the sums need theirs.
@@ -26,7 +31,7 @@ double scoreInOneThread(qv::DistanceState& distance, qv::OrientationState& orien
   qv::BuildSCB(orientation);
   orientation.SCBP = 0.0;
   qv::calSCB(orientation, atoms);
-  return distance.KBpotential + 0.1 * orientation.SCBP;
+  return calQVSCB4.total(distance.KBpotential, orientation.SCBP);
 }
 
 }  // namespace
@@ -36,7 +41,7 @@ int main(int argc, char** argv) {
     qv::DistanceState distance;
     qv::OrientationState orientation;
     orientation.allocated = 0;
-    std::optional<qv::AtomList> atoms = qv::loadStructure(argc, argv, qv::RecordFilter::AtomOnly, distance);
+    std::optional<qv::AtomList> atoms = qv::loadStructure(argc, argv, calQVSCB4.records, distance);
     if (!atoms) return 1;
     if (orientation.allocated == 0) qv::AllocateMemory(orientation);
     qv::BuildRefState(distance);
@@ -51,7 +56,7 @@ int main(int argc, char** argv) {
     qv::SideWork orientationSide(
         [&] {
           try {
-            qv::readOrientationCounts(orientation, "scb.dat");
+            qv::readOrientationCounts(orientation, kOrientationTable);
           } catch (...) {
             readingOrientation = std::current_exception();
           }
@@ -70,7 +75,7 @@ int main(int argc, char** argv) {
         qv::scorerThreads());
     if (!orientationSide.concurrent()) return qv::report(scoreInOneThread(distance, orientation, *atoms));
     try {
-      qv::readDistanceCounts(distance, "qv.dat");
+      qv::readDistanceCounts(distance, kDistanceTable);
     } catch (...) {
       countsRead.set_value(false);
       throw;
@@ -89,7 +94,7 @@ int main(int argc, char** argv) {
     orientationSide.join();
     for (const std::exception_ptr& failure : {readingOrientation, distanceSum, orientationSum})
       if (failure) std::rethrow_exception(failure);
-    const int status = qv::report(distance.KBpotential + 0.1 * orientation.SCBP);
+    const int status = qv::report(calQVSCB4.total(distance.KBpotential, orientation.SCBP));
     qv::FreeMemory(orientation);
     return status;
   });

@@ -10,6 +10,7 @@
 #include <sstream>
 #include <system_error>
 
+#include "base/program_description.hpp"
 #include "base/text_escapes.hpp"
 #include "structure/regular_file.hpp"
 
@@ -140,11 +141,11 @@ NativeSizeModels usableSizeModels(const std::optional<NativeReference>& referenc
   const std::string natives = (folder / kNativesFile).string();
   NativeSizeModels usable;
   std::vector<std::string> notes;
-  const auto consider = [&](const char* program, const std::optional<SizeModel>& model,
-                            std::initializer_list<const char*> needed) -> std::optional<SizeModel> {
+  const auto consider = [&](Program program,
+                            const std::optional<SizeModel>& model) -> std::optional<SizeModel> {
     if (!reference || reference->tables.empty()) return std::nullopt;  // noted once below
     std::string differing;
-    for (const char* name : needed) {
+    for (const std::string& name : tableNames(program)) {
       const auto named = [&](const TableDigest& table) { return table.name == name; };
       const auto used = std::find_if(tables.digests.begin(), tables.digests.end(), named);
       const auto recorded = std::find_if(reference->tables.begin(), reference->tables.end(), named);
@@ -153,11 +154,12 @@ NativeSizeModels usableSizeModels(const std::optional<NativeReference>& referenc
         differing += std::string(differing.empty() ? "" : ", ") + name;
     }
     if (!differing.empty()) {
-      notes.push_back(std::string(program) + ": " + natives + " was scored with other count tables (" +
-                      differing + " differs)");
+      notes.push_back(std::string(programName(program)) + ": " + natives +
+                      " was scored with other count tables (" + differing + " differs)");
       return std::nullopt;
     }
-    if (!model) notes.push_back(std::string(program) + ": " + natives + " lists no natives scored by it");
+    if (!model)
+      notes.push_back(std::string(programName(program)) + ": " + natives + " lists no natives scored by it");
     return model;
   };
   if (!reference)
@@ -167,10 +169,9 @@ NativeSizeModels usableSizeModels(const std::optional<NativeReference>& referenc
                     " names no count tables (written before natives were tied to their tables); run qv "
                     "train again");
   if (runsCalQV(programs))
-    usable.calQV = consider("calQV", reference ? reference->models.calQV : std::nullopt, {"data.dat"});
+    usable.calQV = consider(Program::calQV, reference ? reference->models.calQV : std::nullopt);
   if (runsCalQVSCB4(programs))
-    usable.calQVSCB4 =
-        consider("calQVSCB4", reference ? reference->models.calQVSCB4 : std::nullopt, {"qv.dat", "scb.dat"});
+    usable.calQVSCB4 = consider(Program::calQVSCB4, reference ? reference->models.calQVSCB4 : std::nullopt);
   for (const std::string& line : notes) note += (note.empty() ? "" : "; ") + line;
   return usable;
 }

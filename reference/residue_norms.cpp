@@ -7,6 +7,7 @@
 #include <map>
 #include <sstream>
 
+#include "base/program_description.hpp"
 #include "qv/error.hpp"
 #include "structure/regular_file.hpp"
 
@@ -72,6 +73,13 @@ bool strainLine(const std::string& line, std::string& program, std::string& wind
   in >> program >> windowWord >> window >> localZ >> value;
   if (windowWord != "window" || localZ != "local_z" || value.empty() || (in >> rest)) program.clear();
   return true;
+}
+
+// The norms of the program named `name` (calQV or calQVSCB4), or nullptr.
+std::optional<ResidueNorms>* normsNamed(ResidueNormsFile& file, const std::string& name) {
+  const std::optional<Program> program = programNamed(name);
+  if (!program || *program == Program::both) return nullptr;
+  return *program == Program::calQVSCB4 ? &file.calQVSCB4 : &file.calQV;
 }
 
 }  // namespace
@@ -143,14 +151,16 @@ std::optional<ResidueNorms> fitResidueNorms(const std::vector<NativeResidues>& n
 std::string residueNormsTsv(const ResidueNormsFile& file) {
   std::string text;
   for (const TableDigest& table : file.tables) text += "# " + table.sha256 + "  " + table.name + '\n';
-  for (const auto& [program, norms] : {std::pair{"calQV", &file.calQV}, {"calQVSCB4", &file.calQVSCB4}}) {
+  for (const auto& [program, norms] : {std::pair{programName(Program::calQV), &file.calQV},
+                                       {programName(Program::calQVSCB4), &file.calQVSCB4}}) {
     if (!*norms) continue;
     for (const StrainThreshold& t : (*norms)->strained)
       text += std::string("# strained ") + program + " window " + std::to_string(t.window) + " local_z " +
               number(t.localZ) + '\n';
   }
   text += std::string(kResiduesHeader) + '\n';
-  for (const auto& [program, norms] : {std::pair{"calQV", &file.calQV}, {"calQVSCB4", &file.calQVSCB4}}) {
+  for (const auto& [program, norms] : {std::pair{programName(Program::calQV), &file.calQV},
+                                       {programName(Program::calQVSCB4), &file.calQVSCB4}}) {
     if (!*norms) continue;
     for (const ResidueNorm& norm : (*norms)->types)
       text += std::string(program) + '\t' + norm.name + '\t' + std::to_string(norm.count) + '\t' +
@@ -183,7 +193,7 @@ ResidueNormsFile readResidueNorms(std::istream& in, const std::string& shownAs) 
         std::string program, window, value;
         if (strainLine(line, program, window, value)) {
           StrainThreshold t;
-          if (program != "calQV" && program != "calQVSCB4")
+          if (normsNamed(file, program) == nullptr)
             throw fail("not '# strained <program> window <odd number> local_z <number>'");
           if (!parse(window, t.window) || t.window % 2 == 0)
             throw fail("not an odd window: '" + window + "'");
@@ -199,9 +209,7 @@ ResidueNormsFile readResidueNorms(std::istream& in, const std::string& shownAs) 
     }
     const std::vector<std::string> row = fieldsOf(line);
     if (row.size() != 5) throw fail("5 fields expected, " + std::to_string(row.size()) + " found");
-    std::optional<ResidueNorms>* norms = row[0] == "calQV"       ? &file.calQV
-                                         : row[0] == "calQVSCB4" ? &file.calQVSCB4
-                                                                 : nullptr;
+    std::optional<ResidueNorms>* norms = normsNamed(file, row[0]);
     if (norms == nullptr) throw fail("not a program: '" + row[0] + "'");
     ResidueNorm norm;
     norm.name = row[1];
@@ -215,7 +223,7 @@ ResidueNormsFile readResidueNorms(std::istream& in, const std::string& shownAs) 
   }
   if (!header) throw TableError(shownAs + ": no header line '" + kResiduesHeader + "'");
   for (const auto& [program, t] : strained) {
-    std::optional<ResidueNorms>& norms = program == "calQV" ? file.calQV : file.calQVSCB4;
+    std::optional<ResidueNorms>& norms = *normsNamed(file, program);
     if (!norms) throw TableError(shownAs + ": a strain threshold of " + program + ", which has no rows");
     norms->strained.push_back(t);
   }
@@ -239,13 +247,11 @@ std::optional<ResidueNormsFile> loadResidueNorms(const std::filesystem::path& fo
 }
 
 std::optional<ResidueNorms> usableResidueNorms(const std::optional<ResidueNormsFile>& file,
-                                               const TableSet& tables, bool calQVSCB4) {
+                                               const TableSet& tables, Program program) {
   if (!file) return std::nullopt;
-  const std::optional<ResidueNorms>& norms = calQVSCB4 ? file->calQVSCB4 : file->calQV;
+  const std::optional<ResidueNorms>& norms = program == Program::calQVSCB4 ? file->calQVSCB4 : file->calQV;
   if (!norms) return std::nullopt;
-  const std::vector<std::string> needed =
-      calQVSCB4 ? std::vector<std::string>{"qv.dat", "scb.dat"} : std::vector<std::string>{"data.dat"};
-  for (const std::string& name : needed) {
+  for (const std::string& name : tableNames(program)) {
     const auto named = [&](const TableDigest& table) { return table.name == name; };
     const auto used = std::find_if(tables.digests.begin(), tables.digests.end(), named);
     const auto recorded = std::find_if(file->tables.begin(), file->tables.end(), named);

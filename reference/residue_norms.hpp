@@ -96,7 +96,7 @@ std::optional<ResidueNormsFile> loadResidueNorms(const std::filesystem::path& fo
 // The norms of `program` (calQV or calQVSCB4) when they were made with the
 // very tables of `tables` that program uses; nullopt otherwise.
 std::optional<ResidueNorms> usableResidueNorms(const std::optional<ResidueNormsFile>& file,
-                                               const TableSet& tables, bool calQVSCB4);
+                                               const TableSet& tables, Program program);
 
 // Means of `values` over `window` residues (made odd) centred on each,
 // cut short at chain ends; residues of different chains are never mixed.

@@ -4,6 +4,7 @@
 #include <new>
 #include <tuple>
 
+#include "base/program_description.hpp"
 #include "structure/messages.hpp"
 #include "structure/structure_file.hpp"
 
@@ -22,8 +23,8 @@ void scoreModel(const StructureFile& file, std::size_t k, StructureScorer& score
   std::int32_t calQVNres = 0, calQVSCB4Nres = 0;
   AtomList calQVAtoms, calQVSCB4Atoms;
   const bool calQV = runsCalQV(options.programs), calQVSCB4 = runsCalQVSCB4(options.programs);
-  if (calQV) calQVAtoms = file.readModel(k, RecordFilter::AtomOrHetatm, calQVNres);
-  if (calQVSCB4) calQVSCB4Atoms = file.readModel(k, RecordFilter::AtomOnly, calQVSCB4Nres);
+  if (calQV) calQVAtoms = file.readModel(k, describe(Program::calQV).records, calQVNres);
+  if (calQVSCB4) calQVSCB4Atoms = file.readModel(k, describe(Program::calQVSCB4).records, calQVSCB4Nres);
   if (calQV && calQVSCB4)
     std::tie(row.calQV, row.calQVSCB4) =
         scorer.scoreBothAtoms(calQVAtoms, calQVNres, calQVSCB4Atoms, calQVSCB4Nres);
@@ -59,8 +60,8 @@ std::string ModelScores::error() const {
     if (!text.empty()) text += "; ";
     text += std::string(program) + ": " + result->error;
   };
-  add("calQV", calQV);
-  add("calQVSCB4", calQVSCB4);
+  add(programName(Program::calQV), calQV);
+  add(programName(Program::calQVSCB4), calQVSCB4);
   return text;
 }
 

@@ -1,5 +1,6 @@
 #include "scoring/residue_profile.hpp"
 
+#include "base/program_description.hpp"
 #include "distance/atom_pair_walk.hpp"
 #include "orientation/block_pair_walk.hpp"
 #include "orientation/orientation_potential.hpp"
@@ -58,15 +59,16 @@ void shareOrientation(const OrientationState& state, const AtomList& atoms,
 
 ResidueProfile profileResidues(const TableSet& tables, StructureScorer& scorer, const AtomList& atoms,
                                std::int32_t Nres, Program program) {
-  const bool extended = program == Program::calQVSCB4;
+  const ProgramDescription& description = describe(program);
   ResidueProfile profile;
-  profile.program = extended ? scorer.scoreCalQVSCB4Atoms(atoms, Nres) : scorer.scoreCalQVAtoms(atoms, Nres);
+  profile.program = program == Program::calQVSCB4 ? scorer.scoreCalQVSCB4Atoms(atoms, Nres)
+                                                  : scorer.scoreCalQVAtoms(atoms, Nres);
   if (!profile.program.scored) return profile;
   const std::vector<std::size_t> residueOf = residuesOf(atoms, profile.residues);
-  shareDistance(scorer.potential(extended, Nres), atoms, residueOf, profile.residues);
-  if (extended) shareOrientation(tables.orientation, atoms, residueOf, profile.residues);
+  shareDistance(scorer.potential(program, Nres), atoms, residueOf, profile.residues);
+  if (description.hasOrientation()) shareOrientation(tables.orientation, atoms, residueOf, profile.residues);
   for (ResidueEnergy& residue : profile.residues)
-    residue.total = extended ? residue.distance + 0.1 * residue.orientation : residue.distance;
+    residue.total = description.total(residue.distance, residue.orientation);
   return profile;
 }
 

@@ -16,7 +16,7 @@ struct ResidueEnergy {
   std::int32_t number = 0;         // residue sequence number
   double distance = 0;             // half of each atom pair's energy, for each of its two residues
   double orientation = 0;          // each block pair's SCB, for the residue of its first block
-  double total = 0;                // distance + 0.1 x orientation (calQVSCB4), distance (calQV)
+  double total = 0;                // as the program adds distance and orientation
 };
 
 struct ResidueProfile {

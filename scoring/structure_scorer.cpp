@@ -4,6 +4,7 @@
 #include <cstring>
 #include <unordered_set>
 
+#include "base/program_description.hpp"
 #include "distance/distance_potential.hpp"
 #include "distance/pair_sum.hpp"
 #include "orientation/orientation_potential.hpp"
@@ -46,27 +47,27 @@ bool samePairing(const AtomList& basic, const AtomList& extended) {
 StructureScorer::StructureScorer(const TableSet& tables, std::size_t cachedPotentials)
     : tables_(tables), capacity_(cachedPotentials == 0 ? 1 : cachedPotentials) {}
 
-const DistanceState& StructureScorer::potential(bool extended, std::int32_t Nres) {
+const DistanceState& StructureScorer::potential(Program program, std::int32_t Nres) {
   for (auto it = cache_.begin(); it != cache_.end(); ++it)
-    if (it->extended == extended && it->state.Nres == Nres) {
+    if (it->program == program && it->state.Nres == Nres) {
       cache_.splice(cache_.begin(), cache_, it);
       return cache_.front().state;
     }
-  if (!tables_.programs || !(extended ? runsCalQVSCB4(*tables_.programs) : runsCalQV(*tables_.programs)))
+  if (program == Program::both || !tables_.programs || !runsProgram(*tables_.programs, program))
     throw Error("count tables for this program were not loaded");
   if (cache_.size() >= capacity_) cache_.pop_back();
-  cache_.push_front(Cached{extended, {}});
+  cache_.push_front(Cached{program, {}});
   DistanceState& state = cache_.front().state;
   setupDistancePotential(state);
   state.Nres = Nres;
   BuildRefState(state);
-  BuildKBP(state, extended ? tables_.extendedCounts : tables_.basicCounts);
+  BuildKBP(state, program == Program::calQVSCB4 ? tables_.extendedCounts : tables_.basicCounts);
   return state;
 }
 
 ProgramResult StructureScorer::scoreCalQVAtoms(const AtomList& atoms, std::int32_t Nres) {
   if (atoms.empty()) return failed(messages::kNoAtoms, Nres, 0);
-  return calQVResult(atoms, Nres, sumPairPotential(potential(false, Nres), atoms, 0.0));
+  return calQVResult(atoms, Nres, sumPairPotential(potential(Program::calQV, Nres), atoms, 0.0));
 }
 
 ProgramResult StructureScorer::calQVResult(const AtomList& atoms, std::int32_t Nres, double distance) const {
@@ -74,7 +75,7 @@ ProgramResult StructureScorer::calQVResult(const AtomList& atoms, std::int32_t N
   result.Nres = Nres;
   result.atoms = atoms.size();
   result.distance = distance;
-  result.total = result.distance;
+  result.total = describe(Program::calQV).total(result.distance, result.orientation);
   if (!std::isfinite(result.total)) return failed(messages::kNotFinite, Nres, atoms.size());
   result.scored = true;
   return result;
@@ -82,7 +83,7 @@ ProgramResult StructureScorer::calQVResult(const AtomList& atoms, std::int32_t N
 
 ProgramResult StructureScorer::scoreCalQVSCB4Atoms(const AtomList& atoms, std::int32_t Nres) {
   if (atoms.empty()) return failed(messages::kNoAtoms, Nres, 0);
-  return calQVSCB4Result(atoms, Nres, sumPairPotential(potential(true, Nres), atoms, 0.0));
+  return calQVSCB4Result(atoms, Nres, sumPairPotential(potential(Program::calQVSCB4, Nres), atoms, 0.0));
 }
 
 ProgramResult StructureScorer::calQVSCB4Result(const AtomList& atoms, std::int32_t Nres,
@@ -92,7 +93,7 @@ ProgramResult StructureScorer::calQVSCB4Result(const AtomList& atoms, std::int32
   result.atoms = atoms.size();
   result.distance = distance;
   result.orientation = sumOrientation(tables_.orientation, atoms, 0.0);
-  result.total = result.distance + 0.1 * result.orientation;
+  result.total = describe(Program::calQVSCB4).total(result.distance, result.orientation);
   if (!std::isfinite(result.total)) return failed(messages::kNotFinite, Nres, atoms.size());
   result.scored = true;
   return result;
@@ -105,7 +106,7 @@ std::pair<ProgramResult, ProgramResult> StructureScorer::scoreBothAtoms(const At
   if (!tables_.sameDistanceCounts || basicNres != extendedNres || extendedAtoms.empty() ||
       !samePairing(basicAtoms, extendedAtoms))
     return {scoreCalQVAtoms(basicAtoms, basicNres), scoreCalQVSCB4Atoms(extendedAtoms, extendedNres)};
-  const double distance = sumPairPotential(potential(true, extendedNres), extendedAtoms, 0.0);
+  const double distance = sumPairPotential(potential(Program::calQVSCB4, extendedNres), extendedAtoms, 0.0);
   return {calQVResult(basicAtoms, basicNres, distance),
           calQVSCB4Result(extendedAtoms, extendedNres, distance)};
 }

@@ -47,9 +47,9 @@ class StructureScorer {
                                                          const AtomList& extendedAtoms,
                                                          std::int32_t extendedNres);
 
-  // The distance potential (kbp, CUT) for a residue count, from data.dat
-  // (`extended` false) or qv.dat.
-  const DistanceState& potential(bool extended, std::int32_t Nres);
+  // The distance potential (kbp, CUT) of `program` (calQV or calQVSCB4) for
+  // a residue count, from that program's distance counts.
+  const DistanceState& potential(Program program, std::int32_t Nres);
 
   const TableSet& tables() const { return tables_; }
 
@@ -59,7 +59,7 @@ class StructureScorer {
   ProgramResult calQVSCB4Result(const AtomList& atoms, std::int32_t Nres, double distance) const;
 
   struct Cached {
-    bool extended;
+    Program program;
     DistanceState state;
   };
   const TableSet& tables_;

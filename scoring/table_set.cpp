@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "base/program_description.hpp"
 #include "distance/distance_counts.hpp"
 #include "distance/distance_state.hpp"
 #include "orientation/orientation_counts.hpp"
@@ -52,12 +53,13 @@ TableSet loadTableSet(const std::filesystem::path& folder, Program programs) {
 
 TableSet loadTableSet(const TableOpener& open, Program programs) {
   TableSet tables;
+  const ProgramDescription &calQV = describe(Program::calQV), &calQVSCB4 = describe(Program::calQVSCB4);
   const bool basic = runsCalQV(programs), extended = runsCalQVSCB4(programs);
-  if (basic) tables.basicCounts = readCounts(open, "data.dat", tables.digests);
+  if (basic) tables.basicCounts = readCounts(open, calQV.tables[0], tables.digests);
   if (extended) {
-    tables.extendedCounts = readCounts(open, "qv.dat", tables.digests);
+    tables.extendedCounts = readCounts(open, calQVSCB4.tables[0], tables.digests);
     AllocateMemory(tables.orientation);
-    readTable(open, "scb.dat", tables.digests,
+    readTable(open, calQVSCB4.tables[1], tables.digests,
               [&](CountLineReader& lines) { readOrientationCounts(tables.orientation, lines); });
     BuildSCB(tables.orientation);
   }

@@ -16,7 +16,7 @@ namespace qv {
 
 // A table file by its name in the folder and the SHA-256 of the bytes read.
 struct TableDigest {
-  std::string name;    // "data.dat", "qv.dat" or "scb.dat"
+  std::string name;    // one of the programs' tables (base/program_description.hpp)
   std::string sha256;  // as sha256sum prints it
 };
 
@@ -32,9 +32,8 @@ struct TableSet {
   std::vector<TableDigest> digests;  // of the tables read, in the order data.dat, qv.dat, scb.dat
 };
 
-// Reads "data.dat" for calQV, "qv.dat" and "scb.dat" for calQVSCB4, from
-// `folder`, with the scorers' own readers, and the SHA-256 of each from the
-// same open file. Throws TableError as they do; a table that is not a
+// Reads the tables of `programs` (tableNames, in that order) from `folder`, with the scorers' own readers,
+// and the SHA-256 of each from the same open file. Throws TableError as they do; a table that is not a
 // regular file is one that cannot be opened.
 TableSet loadTableSet(const std::filesystem::path& folder, Program programs);
 

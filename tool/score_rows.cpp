@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "base/number_text.hpp"
+#include "base/program_description.hpp"
 #include "base/text_escapes.hpp"
 
 namespace qv::tool {
@@ -55,9 +56,10 @@ std::string jsonRow(const Score& score, Program programs) {
   object["path"] = validUtf8(score.path);
   if (!isValidUtf8(score.path)) object["path_bytes"] = hexBytes(score.path);
   object["model"] = score.model > 0 ? Json(score.model) : Json(nullptr);
-  const auto add = [&](const char* name, bool asked, const std::optional<ProgramScore>& result,
-                       bool orientation) {
-    if (!asked) return;
+  const auto add = [&](Program program, const std::optional<ProgramScore>& result) {
+    if (!runsProgram(programs, program)) return;
+    const ProgramDescription& description = describe(program);
+    const char* name = description.name;
     if (!result) {
       object[name] = nullptr;
       return;
@@ -69,13 +71,13 @@ std::string jsonRow(const Score& score, Program programs) {
     fields["Nres"] = r.Nres;
     fields["atoms"] = r.atoms;
     fields["distance"] = value(r.distance);
-    if (orientation) fields["orientation"] = value(r.orientation);
+    if (description.hasOrientation()) fields["orientation"] = value(r.orientation);
     fields["total"] = value(r.total);
     fields["z"] = r.ok && r.z ? Json(std::stod(zText(*r.z))) : Json(nullptr);
     object[name] = std::move(fields);
   };
-  add("calQV", runsCalQV(programs), score.calQV, false);
-  add("calQVSCB4", runsCalQVSCB4(programs), score.calQVSCB4, true);
+  add(Program::calQV, score.calQV);
+  add(Program::calQVSCB4, score.calQVSCB4);
   object["status"] = score.ok ? "ok" : "failed";
   object["error"] = score.ok ? Json(nullptr) : Json(validUtf8(score.error));
   return object.dump(-1, ' ', false, Json::error_handler_t::replace) + '\n';

@@ -10,6 +10,7 @@
 #include <string>
 #include <system_error>
 
+#include "base/program_description.hpp"
 #include "qv/error.hpp"
 #include "training/count_file_writer.hpp"
 
@@ -70,9 +71,11 @@ TableSet tableSetInMemory(const FittedTables& fitted) {
       [&](const char* name, std::string& shownAs) {
         shownAs = std::string("(in memory) ") + name;
         const std::string_view table(name);
-        const std::string text = table == "data.dat" ? distanceCountText(fitted.basic.cells)
-                                 : table == "qv.dat" ? distanceCountText(fitted.extended.cells)
-                                                     : orientationCountText(fitted.orientation.cells);
+        const std::string text = table == describe(Program::calQV).tables[0]
+                                     ? distanceCountText(fitted.basic.cells)
+                                 : table == describe(Program::calQVSCB4).tables[0]
+                                     ? distanceCountText(fitted.extended.cells)
+                                     : orientationCountText(fitted.orientation.cells);
         return memoryFile(name, text);
       },
       Program::both);

@@ -5,6 +5,7 @@
 #include <optional>
 #include <vector>
 
+#include "base/program_description.hpp"
 #include "scoring/residue_profile.hpp"
 #include "scoring/structure_scorer.hpp"
 #include "structure/structure_file.hpp"
@@ -17,8 +18,7 @@ namespace {
 std::optional<NativeResidues> residuesOf(const TableSet& tables, StructureScorer& scorer,
                                          const StructureFile& file, Program program) {
   std::int32_t Nres = 0;
-  const AtomList atoms = file.readModel(
-      1, program == Program::calQVSCB4 ? RecordFilter::AtomOnly : RecordFilter::AtomOrHetatm, Nres);
+  const AtomList atoms = file.readModel(1, describe(program).records, Nres);
   const ResidueProfile profile = profileResidues(tables, scorer, atoms, Nres, program);
   if (!profile.program.scored) return std::nullopt;
   NativeResidues residues;

@@ -99,7 +99,8 @@ std::string nativeScoringLine(const NativeScoring& scoring) {
 std::string sizeModelsTsv(const NativeSizeModels& models, const std::vector<TableDigest>& tables) {
   std::string text =
       tableLines(tables) + "program\tnatives\tlog_n_low\tlog_n_high\tmean_intercept\tmean_slope\tspread\n";
-  for (const auto& [name, model] : {std::pair{"calQV", &models.calQV}, {"calQVSCB4", &models.calQVSCB4}}) {
+  for (const auto& [name, model] : {std::pair{programName(Program::calQV), &models.calQV},
+                                    {programName(Program::calQVSCB4), &models.calQVSCB4}}) {
     if (!*model) continue;
     const SizeModel& m = **model;
     text += std::string(name) + '\t' + std::to_string(m.natives) + '\t' + number(m.xLow) + '\t' +

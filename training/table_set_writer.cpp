@@ -9,6 +9,7 @@
 #include <string_view>
 #include <system_error>
 
+#include "base/program_description.hpp"
 #include "base/replaced_file.hpp"
 #include "qv/error.hpp"
 #include "training/count_file_writer.hpp"
@@ -17,12 +18,24 @@ namespace qv {
 
 namespace fs = std::filesystem;
 
+namespace {
+
+// The count files in the order they are written, that of TableSetCells:
+// calQVSCB4's distance counts, calQV's, then the orientation counts.
+std::vector<std::string> countFiles() {
+  const ProgramDescription &calQV = describe(Program::calQV), &calQVSCB4 = describe(Program::calQVSCB4);
+  return {calQVSCB4.tables[0], calQV.tables[0], calQVSCB4.tables[1]};
+}
+
+}  // namespace
+
 void writeTableSet(const fs::path& folder, const TableSetCells& cells,
                    const std::vector<std::pair<std::string, std::string>>& beside) {
   std::error_code error;
   fs::create_directories(folder, error);
   if (error) throw OutputError("Unable to create folder " + folder.string() + " (" + error.message() + ")");
-  std::vector<fs::path> targets = {folder / "qv.dat", folder / "data.dat", folder / "scb.dat"};
+  std::vector<fs::path> targets;
+  for (const std::string& name : countFiles()) targets.push_back(folder / name);
   for (const auto& [name, text] : beside) targets.push_back(folder / name);
   std::vector<std::unique_ptr<TemporaryFile>> written;
   for (const fs::path& target : targets)
@@ -58,7 +71,9 @@ void writeTableSet(const fs::path& folder, const TableSetCells& cells,
 }
 
 std::vector<std::string> removeStaleTemporaries(const fs::path& folder,
-                                                const std::vector<std::string>& names) {
+                                                const std::vector<std::string>& beside) {
+  std::vector<std::string> names = countFiles();
+  names.insert(names.end(), beside.begin(), beside.end());
   const auto isStale = [&](std::string_view file) {
     const std::string_view prefix = kSetTemporaryPrefix;
     if (file.substr(0, prefix.size()) != prefix) return false;

@@ -32,10 +32,10 @@ void writeTableSet(const std::filesystem::path& folder, const TableSetCells& cel
                    const std::vector<std::pair<std::string, std::string>>& beside = {});
 
 // Removes from `folder` the temporaries writeTableSet leaves when killed:
-// regular files named as it names them, for one of `names`, and nothing
-// else. Only for a caller that holds the folder's lock, so that no run that
+// regular files named as it names them, for one of the tables or of the
+// files `beside`, and nothing else. Only for a caller that holds the folder's lock, so that no run that
 // could still be writing them is in progress. Returns the names removed.
 std::vector<std::string> removeStaleTemporaries(const std::filesystem::path& folder,
-                                                const std::vector<std::string>& names);
+                                                const std::vector<std::string>& beside);
 
 }  // namespace qv

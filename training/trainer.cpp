@@ -13,6 +13,7 @@
 #include <system_error>
 #include <tuple>
 
+#include "base/program_description.hpp"
 #include "structure/messages.hpp"
 #include "structure/structure_file.hpp"
 #include "threads/worker_pool.hpp"
@@ -73,7 +74,7 @@ CountedStructure countStructure(const std::string& text, const TrainingOptions& 
                                 TrainingCounts& counts) {
   const std::string prepared = prepareTrainingText(text, options);
   std::int32_t Nres = 0;
-  const AtomList extended = readAtomsFromText(prepared, RecordFilter::AtomOnly, Nres);
+  const AtomList extended = readAtomsFromText(prepared, describe(Program::calQVSCB4).records, Nres);
   if (extended.empty()) return {0, 0, "no atoms read"};
   if (Nres < options.minResidues)
     return {0, 0, std::to_string(Nres) + " residues, fewer than " + std::to_string(options.minResidues)};
@@ -88,7 +89,7 @@ CountedStructure countStructure(const std::string& text, const TrainingOptions& 
   countAtomPairs(extended, weights, counts.extended);
   countBlockPairs(extended, weight, counts.orientation);
   std::int32_t basicNres = 0;
-  const AtomList basic = readAtomsFromText(prepared, RecordFilter::AtomOrHetatm, basicNres);
+  const AtomList basic = readAtomsFromText(prepared, describe(Program::calQV).records, basicNres);
   countAtomPairs(basic, weights, counts.basic);
   return {Nres, extended.size(), {}};
 }

@@ -11,7 +11,7 @@ enum class Program { calQV, calQVSCB4, both };
 
 // "calQV", "calQVSCB4" or "both", as the qv tool and the Python module spell
 // them; programNamed is the inverse, nullopt for any other name.
-inline const char* programName(Program program) {
+constexpr const char* programName(Program program) {
   return program == Program::calQV ? "calQV" : program == Program::calQVSCB4 ? "calQVSCB4" : "both";
 }
 inline std::optional<Program> programNamed(std::string_view name) {

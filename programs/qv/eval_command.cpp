@@ -145,14 +145,15 @@ int eval(const EvalArguments& arguments) {
     std::fputs("qv eval: no model could be scored\n", stderr);
     return 1;
   }
-  const std::vector<ProgramEvaluation> programs = {{"calQV", calQV, evaluate(models, calQV)},
-                                                   {"calQVSCB4", calQVSCB4, evaluate(models, calQVSCB4)}};
+  const std::vector<ProgramEvaluation> programs = {
+      {programName(Program::calQV), calQV, evaluate(models, calQV)},
+      {programName(Program::calQVSCB4), calQVSCB4, evaluate(models, calQVSCB4)}};
   // Which tables made the figures, kept with them.
   const std::string text = "# count tables: " + tables.folder() + " (" + tables.foundAs() +
                            "), fingerprint " + tables.fingerprint() +
                            "\nprogram\ttarget\ttargets\tdecoys\tnative_first\tnative_z\tr_energy_" + column +
-                           "\n" + figureLines("calQV", programs[0].evaluation) +
-                           figureLines("calQVSCB4", programs[1].evaluation);
+                           "\n" + figureLines(programs[0].program, programs[0].evaluation) +
+                           figureLines(programs[1].program, programs[1].evaluation);
   if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() || std::fflush(stdout) != 0)
     throw OutputError("unable to write the figures to standard output (" + std::string(std::strerror(errno)) +
                       ")");

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/number_text.hpp"
+#include "base/program_description.hpp"
 #include "base/replaced_file.hpp"
 #include "base/text_escapes.hpp"
 #include "programs/qv/commands.hpp"
@@ -33,7 +34,7 @@ struct ProfileArguments {
   std::string structureOut;
   std::string bFactor = "mean";
   std::optional<std::string> data;
-  std::string program = "calQVSCB4";
+  std::string program = programName(Program::calQVSCB4);
   std::int32_t model = 1;
   std::size_t window = 9;
   std::uint64_t maxBytes = Options{}.maxBytes;
@@ -133,11 +134,12 @@ int runProfile(const ProfileArguments& arguments) {
     // Named as qv report labels it among models of other predictors.
     plot.title =
         distinctLabels({arguments.structure}, 2).front() + " (model " + std::to_string(arguments.model) + ")";
-    plot.subtitle = arguments.program + " " + energyText(p.total) + " kcal/mol: distance " +
-                    energyText(p.distance) +
-                    (program == Program::calQVSCB4 ? ", orientation " + energyText(p.orientation) + " (x 0.1)"
-                                                   : std::string()) +
-                    "; " + std::to_string(profile.residues.size()) + " residues";
+    plot.subtitle =
+        arguments.program + " " + energyText(p.total) + " kcal/mol: distance " + energyText(p.distance) +
+        (describe(program).hasOrientation() ? ", orientation " + energyText(p.orientation) + " (x " +
+                                                  factorText(describe(program).orientationWeight) + ")"
+                                            : std::string()) +
+        "; " + std::to_string(profile.residues.size()) + " residues";
     plot.window = arguments.window;
     // The structure among the natives, when the tables came with them.
     if (const std::optional<Natives> natives = tables.natives(program))

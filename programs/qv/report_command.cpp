@@ -47,9 +47,9 @@ struct ReportArguments {
 // structure that cannot be written for the 3D view leaves it without one.
 void addDetails(const Tables& tables, ReportModel& model, std::uint64_t maxBytes) {
   const Score& score = model.score;
-  const bool extended = score.calQVSCB4 && score.calQVSCB4->ok;
-  if (!extended && !(score.calQV && score.calQV->ok)) return;
-  model.profileProgram = extended ? Program::calQVSCB4 : Program::calQV;
+  const auto scored = [](const std::optional<ProgramScore>& program) { return program && program->ok; };
+  if (!scored(score.calQVSCB4) && !scored(score.calQV)) return;
+  model.profileProgram = scored(score.calQVSCB4) ? Program::calQVSCB4 : Program::calQV;
   std::optional<Profile> read;
   std::string why;
   try {

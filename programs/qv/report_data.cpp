@@ -115,12 +115,12 @@ std::string reportJson(const std::vector<ReportModel>& models, const ReportSourc
   // Natives only for a program whose z the page shows: natives of other
   // tables would put a model among the wrong reference.
   json natives = json::object();
-  for (const bool calQVSCB4 : {false, true}) {
+  for (const Program program : {Program::calQV, Program::calQVSCB4}) {
     const bool withZ = std::any_of(models.begin(), models.end(), [&](const ReportModel& m) {
-      const std::optional<ProgramScore>& p = calQVSCB4 ? m.score.calQVSCB4 : m.score.calQV;
+      const std::optional<ProgramScore>& p =
+          program == Program::calQVSCB4 ? m.score.calQVSCB4 : m.score.calQV;
       return p && p->z.has_value();
     });
-    const Program program = calQVSCB4 ? Program::calQVSCB4 : Program::calQV;
     if (!withZ) continue;
     if (const std::optional<Natives> reference = source.tables->natives(program))
       natives[programName(program)] = nativesJson(*reference);
@@ -138,8 +138,8 @@ std::string reportJson(const std::vector<ReportModel>& models, const ReportSourc
                 {"target", targetOf(m.score.path)},
                 {"ok", m.score.ok},
                 {"error", m.score.error},
-                {"calQV", programJson(m.score.calQV)},
-                {"calQVSCB4", programJson(m.score.calQVSCB4)}};
+                {programName(Program::calQV), programJson(m.score.calQV)},
+                {programName(Program::calQVSCB4), programJson(m.score.calQVSCB4)}};
     row["profile"] = m.profile ? profileJson(*m.profile, m.profileProgram, source.window) : json(nullptr);
     row["structure"] = m.structure.empty() ? json(nullptr) : json(m.structure);
     // Residues whose atoms come in several pieces, as [name, pieces].

@@ -5,6 +5,7 @@
 #include <iostream>
 #include <map>
 
+#include "base/program_description.hpp"
 #include "programs/qv/commands.hpp"
 #include "threads/thread_count.hpp"
 #include "tool/input_list.hpp"
@@ -57,8 +58,7 @@ int train(TrainArguments& arguments) {
         arguments.output.c_str(), lock.unlockedBecause().c_str());
   else
     // Holding the lock, no run that could still be writing them is in progress.
-    removeStaleTemporaries(arguments.output,
-                           {"qv.dat", "data.dat", "scb.dat", kNativesFile, kNativesFitFile, kResiduesFile});
+    removeStaleTemporaries(arguments.output, {kNativesFile, kNativesFitFile, kResiduesFile});
   TrainingSummary summary;
   NativeScoring scoring;
   scoring.units = arguments.nativeUnits;
@@ -130,7 +130,7 @@ int train(TrainArguments& arguments) {
   if (!arguments.quiet) {
     std::uintmax_t bytes = 0;
     std::error_code ignored;
-    for (const char* table : {"qv.dat", "data.dat", "scb.dat"}) {
+    for (const std::string& table : tableNames(Program::both)) {
       const std::uintmax_t size =
           std::filesystem::file_size(std::filesystem::path(arguments.output) / table, ignored);
       if (!ignored) bytes += size;

@@ -92,13 +92,16 @@ TEST_F(QvProfile, ResidueTotalsAddUpToWhatTheProgramsPrint) {
 TEST_F(QvProfile, PlotIsWellFormedSvgWithBothLinesForAnyName) {
   if (std::string(QV_PYTHON).empty()) GTEST_SKIP() << "no python3 to parse the SVG with";
   const std::string check =
-      "import sys, xml.etree.ElementTree as ET\n"
+      "import re, sys, xml.etree.ElementTree as ET\n"
       "root = ET.parse(sys.argv[1]).getroot()\n"
       "ns = '{http://www.w3.org/2000/svg}'\n"
       "assert root.tag == ns + 'svg', root.tag\n"
       "assert root.get('viewBox') and float(root.get('width')) > 0\n"
       "texts = [t.text or '' for t in root.iter(ns + 'text')]\n"
       "assert sys.argv[2] == '-' or any(sys.argv[2] in t for t in texts), texts\n"
+      // calQVSCB4's terms, the orientation one with the factor it is taken at.
+      "terms = r'calQVSCB4 \\S+ kcal/mol: distance \\S+, orientation \\S+ \\(x 0\\.1\\); \\d+ residues'\n"
+      "assert any(re.fullmatch(terms, t) for t in texts), texts\n"
       "assert any('Residue' in t for t in texts)\n"
       "lines = root.findall('.//' + ns + 'polyline')\n"
       "assert len(lines) == 4, len(lines)\n"

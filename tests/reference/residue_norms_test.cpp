@@ -139,10 +139,10 @@ TEST(ResidueNorms, GivenOnlyWithTheVeryTablesTheyWereMadeWith) {
       {tables('1', '9', '3'), true, false},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(qv::usableResidueNorms(file, c.tables, false).has_value(), c.calQV);
-    EXPECT_EQ(qv::usableResidueNorms(file, c.tables, true).has_value(), c.calQVSCB4);
+    EXPECT_EQ(qv::usableResidueNorms(file, c.tables, qv::Program::calQV).has_value(), c.calQV);
+    EXPECT_EQ(qv::usableResidueNorms(file, c.tables, qv::Program::calQVSCB4).has_value(), c.calQVSCB4);
   }
-  EXPECT_FALSE(qv::usableResidueNorms(std::nullopt, tables('1', '2', '3'), true));
+  EXPECT_FALSE(qv::usableResidueNorms(std::nullopt, tables('1', '2', '3'), qv::Program::calQVSCB4));
 }
 
 TEST(ResidueNorms, WindowMeansStayWithinEachChain) {
