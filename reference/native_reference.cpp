@@ -10,8 +10,8 @@
 #include <sstream>
 #include <system_error>
 
+#include "base/regular_file.hpp"
 #include "base/text_escapes.hpp"
-#include "structure/regular_file.hpp"
 
 namespace qv {
 

@@ -7,8 +7,8 @@
 #include <map>
 #include <sstream>
 
+#include "base/regular_file.hpp"
 #include "qv/error.hpp"
-#include "structure/regular_file.hpp"
 
 namespace qv {
 

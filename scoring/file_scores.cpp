@@ -4,7 +4,7 @@
 #include <new>
 #include <tuple>
 
-#include "structure/messages.hpp"
+#include "base/messages.hpp"
 #include "structure/structure_file.hpp"
 
 namespace qv {

@@ -4,11 +4,11 @@
 #include <cstring>
 #include <unordered_set>
 
+#include "base/messages.hpp"
 #include "distance/distance_potential.hpp"
 #include "distance/pair_sum.hpp"
 #include "orientation/orientation_potential.hpp"
 #include "qv/error.hpp"
-#include "structure/messages.hpp"
 #include "structure/structure_text.hpp"
 
 namespace qv {

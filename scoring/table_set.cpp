@@ -2,13 +2,13 @@
 
 #include <cstring>
 
+#include "base/messages.hpp"
+#include "base/regular_file.hpp"
 #include "distance/distance_counts.hpp"
 #include "distance/distance_state.hpp"
 #include "orientation/orientation_counts.hpp"
 #include "orientation/orientation_potential.hpp"
 #include "scoring/sha256.hpp"
-#include "structure/messages.hpp"
-#include "structure/regular_file.hpp"
 
 namespace qv {
 

@@ -9,8 +9,8 @@
 #include <set>
 #include <sstream>
 
+#include "base/regular_file.hpp"
 #include "qv/error.hpp"
-#include "structure/regular_file.hpp"
 
 namespace qv {
 

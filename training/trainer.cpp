@@ -13,7 +13,7 @@
 #include <system_error>
 #include <tuple>
 
-#include "structure/messages.hpp"
+#include "base/messages.hpp"
 #include "structure/structure_file.hpp"
 #include "threads/worker_pool.hpp"
 

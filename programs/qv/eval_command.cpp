@@ -9,9 +9,9 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "base/regular_file.hpp"
 #include "base/replaced_file.hpp"
 #include "programs/qv/commands.hpp"
-#include "structure/regular_file.hpp"
 #include "tool/decoy_evaluation.hpp"
 #include "tool/decoy_plots.hpp"
 #include "tool/progress_bar.hpp"
