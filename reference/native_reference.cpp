@@ -11,9 +11,36 @@
 #include <system_error>
 
 #include "base/regular_file.hpp"
-#include "base/text_escapes.hpp"
 
 namespace qv {
+
+std::string tsvUnescape(std::string_view field) {
+  std::string out;
+  out.reserve(field.size());
+  for (std::size_t i = 0; i < field.size(); ++i) {
+    if (field[i] != '\\' || i + 1 == field.size()) {
+      out += field[i];
+      continue;
+    }
+    switch (field[++i]) {
+      case 't':
+        out += '\t';
+        break;
+      case 'n':
+        out += '\n';
+        break;
+      case 'r':
+        out += '\r';
+        break;
+      case '\\':
+        out += '\\';
+        break;
+      default:
+        out += '\\', out += field[i];
+    }
+  }
+  return out;
+}
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "base/number_text.hpp"
-#include "base/text_escapes.hpp"
+#include "tool/number_text.hpp"
+#include "tool/text_escapes.hpp"
 
 namespace qv::tool {
 

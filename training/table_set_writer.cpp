@@ -9,8 +9,8 @@
 #include <string_view>
 #include <system_error>
 
-#include "base/replaced_file.hpp"
 #include "qv/error.hpp"
+#include "tool/replaced_file.hpp"
 #include "training/count_file_writer.hpp"
 
 namespace qv {
