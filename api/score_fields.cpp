@@ -2,7 +2,7 @@
 #include <optional>
 #include <string>
 
-#include "base/program_description.hpp"
+#include "structure/program_description.hpp"
 #include "qv/qv.hpp"
 
 namespace qv {

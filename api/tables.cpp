@@ -6,7 +6,7 @@
 
 #include "api/residue_z.hpp"
 #include "api/tables_state.hpp"
-#include "base/program_description.hpp"
+#include "structure/program_description.hpp"
 #include "reference/native_reference.hpp"
 #include "reference/table_search.hpp"
 #include "scoring/batch_scoring.hpp"
@@ -14,6 +14,7 @@
 #include "scoring/structure_scorer.hpp"
 #include "structure/structure_file.hpp"
 #include "threads/thread_count.hpp"
+#include "threads/worker_pool.hpp"
 
 #ifndef QV_VERSION
 #define QV_VERSION "unknown"
@@ -103,18 +104,21 @@ Profile profileOf(const Tables::State& state, const StructureFile& file, Program
   return profile;
 }
 
-LoadOptions profileLoad(int model, std::uint64_t maxBytes) {
+// Whole chain IDs only for a model to be written back.
+LoadOptions profileLoad(int model, std::uint64_t maxBytes, bool kept = false) {
   LoadOptions load;
   load.allModels = model > 1;
   load.maxBytes = maxBytes;
+  load.chainNames = kept;
   return load;
 }
 
 // A structure that cannot be read is a failed profile, as it is a failed
-// score: the request was sound, the structure is what failed.
+// score: the request was sound, the structure is what failed. With `kept`,
+// the model profiled is kept there too.
 template <class Load>
 Profile profileOfLoaded(const Tables::State& state, Program program, int model, std::size_t window,
-                        const Load& load) {
+                        const Load& load, ProfiledModel::State* kept = nullptr) {
   checkProfileRequest(state, program, model);
   std::optional<StructureFile> file;
   try {
@@ -126,7 +130,23 @@ Profile profileOfLoaded(const Tables::State& state, Program program, int model, 
     failed.program.error = error.what();
     return failed;
   }
-  return profileOf(state, *file, program, model, window);
+  Profile profile = profileOf(state, *file, program, model, window);
+  if (kept != nullptr && profile.program.ok) {
+    const auto k = static_cast<std::size_t>(model);
+    kept->records = std::string(file->model(k));
+    if (!file->chainNames.empty()) kept->chainNames = file->chainNames.at(k - 1);
+  }
+  return profile;
+}
+
+ProfiledModel profiledModel(const Tables::State& state, const std::string& path, Program program, int model,
+                            std::uint64_t maxBytes, std::size_t window) {
+  auto kept = std::make_shared<ProfiledModel::State>();
+  kept->name = path;
+  kept->profile = profileOfLoaded(
+      state, program, model, window,
+      [&] { return loadStructureFile(path, profileLoad(model, maxBytes, true)); }, kept.get());
+  return ProfiledModel(std::move(kept));
 }
 
 }  // namespace
@@ -280,6 +300,35 @@ Profile Tables::profileText(std::string_view text, Program program, int model, s
       return loadStructureFromMemory(text, "structure text", profileLoad(model, maxBytes));
     });
   });
+}
+
+ProfiledModel Tables::profileModel(const std::string& path, Program program, int model,
+                                   std::uint64_t maxBytes, std::size_t window) const {
+  return asError([&] { return profiledModel(*state_, path, program, model, maxBytes, window); });
+}
+
+void Tables::profileEach(const std::vector<ProfileRequest>& requests,
+                         const std::function<void(std::size_t, ProfiledModel&)>& deliver, std::size_t threads,
+                         std::uint64_t maxBytes, std::size_t window) const {
+  asError([&] {
+    for (const ProfileRequest& request : requests)
+      checkProfileRequest(*state_, request.program, request.model);
+  });
+  forEachItem(requests.size(), threads != 0 ? threads : defaultThreadCount(),
+              [&](std::size_t i, std::size_t) {
+                const ProfileRequest& request = requests[i];
+                std::optional<ProfiledModel> made;
+                try {
+                  made = profileModel(request.path, request.program, request.model, maxBytes, window);
+                } catch (const Error& error) {
+                  // What this structure cannot give (a model it lacks) fails it alone.
+                  auto failed = std::make_shared<ProfiledModel::State>();
+                  failed->name = request.path;
+                  failed->profile.program.error = error.what();
+                  made.emplace(std::move(failed));
+                }
+                deliver(i, *made);
+              });
 }
 
 Scorer::Scorer(const Tables& tables)

@@ -32,6 +32,14 @@ struct Tables::State {
   std::string fingerprint;
 };
 
+// A profile with the one model of the structure it was made of.
+struct ProfiledModel::State {
+  Profile profile;
+  std::string name;                     // the structure's, for messages
+  std::string records;                  // the model's PDB records, as the profile read them
+  std::vector<std::string> chainNames;  // of an mmCIF file: the whole chain ID of each atom record
+};
+
 // The scoring options of a request, which the loaded tables must allow;
 // throws Error when they do not.
 ScoreOptions internalOptions(const Tables::State& state, const Options& options);

@@ -10,8 +10,8 @@
 #include <immintrin.h>
 #endif
 
-#include "structure/messages.hpp"
-#include "structure/regular_file.hpp"
+#include "base/messages.hpp"
+#include "base/regular_file.hpp"
 
 namespace qv {
 

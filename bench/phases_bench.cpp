@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "base/count_lines.hpp"
-#include "base/program_description.hpp"
+#include "structure/program_description.hpp"
 #include "distance/atom_types.hpp"
 #include "distance/distance_counts.hpp"
 #include "distance/distance_potential.hpp"

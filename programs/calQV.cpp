@@ -1,5 +1,5 @@
 // calQV: the distance-dependent atom-pair energy of one structure.
-#include "base/program_description.hpp"
+#include "structure/program_description.hpp"
 #include "distance/distance_counts.hpp"
 #include "distance/distance_potential.hpp"
 #include "programs/front.hpp"

@@ -3,7 +3,7 @@
 #include <exception>
 #include <future>
 
-#include "base/program_description.hpp"
+#include "structure/program_description.hpp"
 #include "distance/distance_counts.hpp"
 #include "distance/distance_potential.hpp"
 #include "orientation/orientation_counts.hpp"

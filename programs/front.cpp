@@ -10,7 +10,7 @@
 #include <utility>
 
 #include "base/count_lines.hpp"
-#include "structure/messages.hpp"
+#include "base/messages.hpp"
 
 namespace qv {
 

@@ -10,11 +10,38 @@
 #include <sstream>
 #include <system_error>
 
-#include "base/program_description.hpp"
-#include "base/text_escapes.hpp"
-#include "structure/regular_file.hpp"
+#include "base/regular_file.hpp"
+#include "structure/program_description.hpp"
 
 namespace qv {
+
+std::string tsvUnescape(std::string_view field) {
+  std::string out;
+  out.reserve(field.size());
+  for (std::size_t i = 0; i < field.size(); ++i) {
+    if (field[i] != '\\' || i + 1 == field.size()) {
+      out += field[i];
+      continue;
+    }
+    switch (field[++i]) {
+      case 't':
+        out += '\t';
+        break;
+      case 'n':
+        out += '\n';
+        break;
+      case 'r':
+        out += '\r';
+        break;
+      case '\\':
+        out += '\\';
+        break;
+      default:
+        out += '\\', out += field[i];
+    }
+  }
+  return out;
+}
 
 namespace {
 

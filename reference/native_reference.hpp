@@ -11,6 +11,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "qv/error.hpp"
@@ -52,6 +53,10 @@ struct NativesFile {
 // plain ones. Throws TableError naming `shownAs` and the line of
 // anything malformed.
 NativesFile readNatives(std::istream& in, const std::string& shownAs);
+
+// A field of natives.tsv restored: \\, \t, \n and \r as qv train escapes
+// them (tsvField of tool/text_escapes.hpp, as every row the tool writes).
+std::string tsvUnescape(std::string_view field);
 
 NativeSizeModels fitNativeSizeModels(const std::vector<NativeEntry>& natives);
 

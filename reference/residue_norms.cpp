@@ -7,9 +7,9 @@
 #include <map>
 #include <sstream>
 
-#include "base/program_description.hpp"
+#include "base/regular_file.hpp"
 #include "qv/error.hpp"
-#include "structure/regular_file.hpp"
+#include "structure/program_description.hpp"
 
 namespace qv {
 

@@ -4,8 +4,8 @@
 #include <new>
 #include <tuple>
 
-#include "base/program_description.hpp"
-#include "structure/messages.hpp"
+#include "base/messages.hpp"
+#include "structure/program_description.hpp"
 #include "structure/structure_file.hpp"
 
 namespace qv {

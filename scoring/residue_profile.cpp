@@ -1,6 +1,6 @@
 #include "scoring/residue_profile.hpp"
 
-#include "base/program_description.hpp"
+#include "structure/program_description.hpp"
 #include "distance/atom_pair_walk.hpp"
 #include "orientation/block_pair_walk.hpp"
 #include "orientation/orientation_potential.hpp"

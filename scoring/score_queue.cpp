@@ -11,8 +11,8 @@
 #include <thread>
 #include <utility>
 
+#include "base/messages.hpp"
 #include "qv/error.hpp"
-#include "structure/messages.hpp"
 #include "threads/worker_pool.hpp"
 
 namespace qv {

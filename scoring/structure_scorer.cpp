@@ -4,12 +4,12 @@
 #include <cstring>
 #include <unordered_set>
 
-#include "base/program_description.hpp"
+#include "base/messages.hpp"
 #include "distance/distance_potential.hpp"
 #include "distance/pair_sum.hpp"
 #include "orientation/orientation_potential.hpp"
 #include "qv/error.hpp"
-#include "structure/messages.hpp"
+#include "structure/program_description.hpp"
 #include "structure/structure_text.hpp"
 
 namespace qv {

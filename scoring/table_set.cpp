@@ -2,14 +2,14 @@
 
 #include <cstring>
 
-#include "base/program_description.hpp"
+#include "base/messages.hpp"
+#include "base/regular_file.hpp"
 #include "distance/distance_counts.hpp"
 #include "distance/distance_state.hpp"
 #include "orientation/orientation_counts.hpp"
 #include "orientation/orientation_potential.hpp"
 #include "scoring/sha256.hpp"
-#include "structure/messages.hpp"
-#include "structure/regular_file.hpp"
+#include "structure/program_description.hpp"
 
 namespace qv {
 

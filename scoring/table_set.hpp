@@ -16,7 +16,7 @@ namespace qv {
 
 // A table file by its name in the folder and the SHA-256 of the bytes read.
 struct TableDigest {
-  std::string name;    // one of the programs' tables (base/program_description.hpp)
+  std::string name;    // one of the programs' tables (structure/program_description.hpp)
   std::string sha256;  // as sha256sum prints it
 };
 

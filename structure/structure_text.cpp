@@ -11,8 +11,8 @@
 #include <cstring>
 #include <memory>
 
-#include "structure/messages.hpp"
-#include "structure/regular_file.hpp"
+#include "base/messages.hpp"
+#include "base/regular_file.hpp"
 
 namespace qv {
 

@@ -10,7 +10,6 @@
 #include <sstream>
 
 #include "qv/error.hpp"
-#include "structure/regular_file.hpp"
 
 namespace qv {
 
@@ -38,7 +37,7 @@ std::vector<std::string> expandInputs(const std::vector<std::string>& inputs, st
       // A list that is no regular file (a FIFO) is refused as a structure
       // would be; "-" reads paths from standard input.
       std::string text, why;
-      if (!readRegularFile(input.substr(1), text, why))
+      if (!readInputFile(input.substr(1), text, why))
         throw InputError("Unable to open list file: " + input.substr(1) + " (" + why +
                          (why == "not a regular file" ? "; give - to read paths from standard input" : "") +
                          ")");

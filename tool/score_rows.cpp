@@ -5,9 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "base/number_text.hpp"
-#include "base/program_description.hpp"
-#include "base/text_escapes.hpp"
+#include "tool/number_text.hpp"
+#include "tool/text_escapes.hpp"
 
 namespace qv::tool {
 
@@ -58,8 +57,7 @@ std::string jsonRow(const Score& score, Program programs) {
   object["model"] = score.model > 0 ? Json(score.model) : Json(nullptr);
   const auto add = [&](Program program, const std::optional<ProgramScore>& result) {
     if (!runsProgram(programs, program)) return;
-    const ProgramDescription& description = describe(program);
-    const char* name = description.name;
+    const char* name = programName(program);
     if (!result) {
       object[name] = nullptr;
       return;
@@ -71,7 +69,7 @@ std::string jsonRow(const Score& score, Program programs) {
     fields["Nres"] = r.Nres;
     fields["atoms"] = r.atoms;
     fields["distance"] = value(r.distance);
-    if (description.hasOrientation()) fields["orientation"] = value(r.orientation);
+    if (hasOrientation(program)) fields["orientation"] = value(r.orientation);
     fields["total"] = value(r.total);
     fields["z"] = r.ok && r.z ? Json(std::stod(zText(*r.z))) : Json(nullptr);
     object[name] = std::move(fields);

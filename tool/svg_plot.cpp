@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "base/text_escapes.hpp"
+#include "tool/text_escapes.hpp"
 
 namespace qv {
 

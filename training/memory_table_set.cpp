@@ -10,7 +10,7 @@
 #include <string>
 #include <system_error>
 
-#include "base/program_description.hpp"
+#include "structure/program_description.hpp"
 #include "qv/error.hpp"
 #include "training/count_file_writer.hpp"
 

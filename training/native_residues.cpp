@@ -5,7 +5,7 @@
 #include <optional>
 #include <vector>
 
-#include "base/program_description.hpp"
+#include "structure/program_description.hpp"
 #include "scoring/residue_profile.hpp"
 #include "scoring/structure_scorer.hpp"
 #include "structure/structure_file.hpp"

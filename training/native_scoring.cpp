@@ -5,7 +5,7 @@
 #include <new>
 #include <optional>
 
-#include "structure/messages.hpp"
+#include "base/messages.hpp"
 #include "structure/structure_file.hpp"
 #include "threads/worker_pool.hpp"
 

@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <optional>
 
-#include "base/number_text.hpp"
-#include "base/text_escapes.hpp"
+#include "tool/number_text.hpp"
+#include "tool/text_escapes.hpp"
 #include "training/native_residues.hpp"
 
 namespace qv {

@@ -9,9 +9,9 @@
 #include <string_view>
 #include <system_error>
 
-#include "base/program_description.hpp"
-#include "base/replaced_file.hpp"
 #include "qv/error.hpp"
+#include "structure/program_description.hpp"
+#include "tool/replaced_file.hpp"
 #include "training/count_file_writer.hpp"
 
 namespace qv {

@@ -13,8 +13,8 @@
 #include <system_error>
 #include <tuple>
 
-#include "base/program_description.hpp"
-#include "structure/messages.hpp"
+#include "base/messages.hpp"
+#include "structure/program_description.hpp"
 #include "structure/structure_file.hpp"
 #include "threads/worker_pool.hpp"
 

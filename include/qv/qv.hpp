@@ -68,6 +68,51 @@ struct Profile {
   std::vector<ResidueScore> residues;
 };
 
+// A residue whose atoms come in several pieces in the file, other
+// residues' records between them (a record out of order, such as its N
+// after the next residue's): the scorers take each piece as a residue, and
+// the profile lists each as a row of its own.
+struct SplitResidue {
+  std::string name;  // "GLN A:1", "GLU 52A"
+  std::size_t pieces = 0;
+};
+
+enum class StructureFormat { pdb, mmcif };
+
+// A profile with the model it was made of, read once for both, so that the
+// model can be written back with a value per residue in every atom's
+// B-factor, which molecular viewers colour by (PyMOL's spectrum b,
+// ChimeraX's color bfactor). Copies share the model.
+class QV_API ProfiledModel {
+ public:
+  const Profile& profile() const;
+  Profile& profile();
+  // The model's residues that come in several pieces, in the order they start.
+  std::vector<SplitResidue> splitResidues() const;
+  // The model, every atom in its order and place, each atom's B-factor the
+  // value of its residue's row of the profile (`values[i]` for row i; 0 for a
+  // residue with no row: water, a ligand the program left out). PDB with as
+  // many decimals as fit the columns, or mmCIF with the whole chain IDs of an
+  // mmCIF file. Throws Error unless there is one value per row and the
+  // profile is ok, InputError for records that cannot be read back,
+  // OutputError for those that cannot be written.
+  std::string structureText(const std::vector<double>& values, StructureFormat format) const;
+
+  // Made by Tables::profileModel and Tables::profileEach.
+  struct State;
+  explicit ProfiledModel(std::shared_ptr<State> state);
+
+ private:
+  std::shared_ptr<State> state_;
+};
+
+// One profile for Tables::profileEach to make.
+struct ProfileRequest {
+  std::string path;
+  Program program = Program::calQVSCB4;
+  int model = 1;  // 1 for the first
+};
+
 // One field of a score's row, as `qv score` writes it: the columns are path,
 // model, then for each program asked for its Nres, atoms, distance,
 // orientation (calQVSCB4 only) and total, then each program's z, then
@@ -182,6 +227,22 @@ class QV_API Tables {
   Profile profileText(std::string_view text, Program program = Program::calQVSCB4, int model = 1,
                       std::uint64_t maxBytes = std::uint64_t{1} << 30, std::size_t window = 9) const;
 
+  // A profile as profile() makes it, with its model kept to write back.
+  ProfiledModel profileModel(const std::string& path, Program program = Program::calQVSCB4, int model = 1,
+                             std::uint64_t maxBytes = std::uint64_t{1} << 30, std::size_t window = 9) const;
+  // Every request on `threads` workers of the pool that scores (0: every
+  // CPU the process may use), each ProfiledModel handed to
+  // `deliver(index, model)` once, on the worker that made it: several at
+  // once, in no set order. A structure that cannot be read or profiled is a
+  // profile whose program has ok false and says why; a request the tables
+  // cannot answer for any structure (both programs, a program not loaded, a
+  // model below 1) throws Error before any work starts, and an exception
+  // from `deliver` stops the workers and is rethrown.
+  void profileEach(const std::vector<ProfileRequest>& requests,
+                   const std::function<void(std::size_t index, ProfiledModel& model)>& deliver,
+                   std::size_t threads = 0, std::uint64_t maxBytes = std::uint64_t{1} << 30,
+                   std::size_t window = 9) const;
+
   struct State;
 
  private:
@@ -254,6 +315,27 @@ class QV_API ScoreStream {
 // The structure files a folder holds, found as `qv score` finds them
 // (recursively, in a stable order); a path that is no folder is itself.
 QV_API std::vector<std::string> structureFiles(const std::string& path);
+
+// The threads a batch runs when given 0: every CPU the process may use,
+// which a CPU affinity mask (taskset, a batch scheduler) may cut below the
+// cores of the machine.
+QV_API std::size_t defaultThreads();
+
+// share/qv of the installation the library belongs to, where the tables,
+// their natives and residue norms, and the report's 3D viewer are installed
+// (Tables::search looks there first). It need not exist.
+QV_API std::string installedDataFolder();
+// The data folder of the source tree the library was built from, when the
+// running program is in its build tree (a build tree's qv finds its tables
+// there); nullopt anywhere else.
+QV_API std::optional<std::string> sourceDataFolder();
+
+// The whole of an input file that is not a structure (a list of paths, a
+// label file), read as qv reads every input: only a regular file, so that a
+// FIFO or a device never leaves the reader waiting. False when refused, with
+// `why` ("No such file or directory", "is a directory", "not a regular
+// file").
+QV_API bool readInputFile(const std::string& path, std::string& text, std::string& why);
 
 // The version of the library, such as "0.3.0".
 QV_API const char* version();

@@ -9,12 +9,11 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "base/replaced_file.hpp"
 #include "programs/qv/commands.hpp"
-#include "structure/regular_file.hpp"
 #include "tool/decoy_evaluation.hpp"
 #include "tool/decoy_plots.hpp"
 #include "tool/progress_bar.hpp"
+#include "tool/replaced_file.hpp"
 
 namespace qv::tool {
 
@@ -101,7 +100,7 @@ bool drawPictures(const std::filesystem::path& folder, const std::vector<Labelle
 
 int eval(const EvalArguments& arguments) {
   std::string labelText, why;
-  if (!readRegularFile(arguments.labels, labelText, why)) {
+  if (!readInputFile(arguments.labels, labelText, why)) {
     std::fprintf(stderr, "qv eval: Unable to open label file: %s (%s)\n", arguments.labels.c_str(),
                  why.c_str());
     return 1;

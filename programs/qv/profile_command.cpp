@@ -9,19 +9,17 @@
 #include <string>
 #include <vector>
 
-#include "base/number_text.hpp"
-#include "base/program_description.hpp"
-#include "base/replaced_file.hpp"
-#include "base/text_escapes.hpp"
 #include "programs/qv/commands.hpp"
 #include "qv/error.hpp"
-#include "structure/structure_file.hpp"
 #include "tool/energy_structure.hpp"
 #include "tool/input_list.hpp"
 #include "tool/natives_panel.hpp"
+#include "tool/number_text.hpp"
 #include "tool/packed_text.hpp"
 #include "tool/profile_plot.hpp"
 #include "tool/progress_bar.hpp"
+#include "tool/replaced_file.hpp"
+#include "tool/text_escapes.hpp"
 
 namespace qv::tool {
 
@@ -74,22 +72,17 @@ void writeOutput(const std::string& path, const std::string& text) {
 int runProfile(const ProfileArguments& arguments) {
   const Program program = *programNamed(arguments.program);
   const Tables tables = Tables::search(program, arguments.data);
-  const Profile profile =
-      tables.profile(arguments.structure, program, arguments.model, arguments.maxBytes, arguments.window);
+  // Read once, before any output is written: an output may be the
+  // structure's own file.
+  const ProfiledModel made = tables.profileModel(arguments.structure, program, arguments.model,
+                                                 arguments.maxBytes, arguments.window);
+  const Profile& profile = made.profile();
   const ProgramScore& p = profile.program;
   if (!p.ok) {
     std::fprintf(stderr, "qv: %s: %s\n", arguments.structure.c_str(), p.error.c_str());
     return 1;
   }
-  // The structure is read again before any output is written: an output
-  // may be the structure's own file.
-  LoadOptions load;
-  load.allModels = arguments.model > 1;
-  load.maxBytes = arguments.maxBytes;
-  load.chainNames = true;
-  const StructureFile file = loadStructureFile(arguments.structure, load);
-  const auto k = static_cast<std::size_t>(arguments.model);
-  if (const std::vector<SplitResidue> split = splitResidues(file.model(k)); !split.empty()) {
+  if (const std::vector<SplitResidue> split = made.splitResidues(); !split.empty()) {
     std::string names;
     for (const SplitResidue& r : split)
       names += (names.empty() ? "" : ", ") + r.name + " (" + std::to_string(r.pieces) + " pieces)";
@@ -110,13 +103,10 @@ int runProfile(const ProfileArguments& arguments) {
   std::string structureText;
   if (!arguments.structureOut.empty()) {
     const std::size_t window = arguments.bFactor == "mean" ? arguments.window : 0;
-    auto values = residueValues(profile.residues, window, [](const ResidueScore& r) { return r.residue; });
+    std::vector<double> values = residueMeans(profile.residues, window);
     if (localZ)
-      for (std::size_t i = 0; i < values.size(); ++i) values[i].value = *profile.residues[i].localZ;
-    // The model's records as the profile read them, written back.
-    structureText = energyStructureText(file.model(k), values, structureFormatFor(arguments.structureOut),
-                                        arguments.structure,
-                                        file.chainNames.empty() ? nullptr : &file.chainNames.at(k - 1));
+      for (std::size_t i = 0; i < values.size(); ++i) values[i] = *profile.residues[i].localZ;
+    structureText = made.structureText(values, structureFormatFor(arguments.structureOut));
     if (gzipNamed(arguments.structureOut)) structureText = gzipText(structureText);
   }
   std::vector<std::string> written;
@@ -134,12 +124,12 @@ int runProfile(const ProfileArguments& arguments) {
     // Named as qv report labels it among models of other predictors.
     plot.title =
         distinctLabels({arguments.structure}, 2).front() + " (model " + std::to_string(arguments.model) + ")";
-    plot.subtitle =
-        arguments.program + " " + energyText(p.total) + " kcal/mol: distance " + energyText(p.distance) +
-        (describe(program).hasOrientation() ? ", orientation " + energyText(p.orientation) + " (x " +
-                                                  factorText(describe(program).orientationWeight) + ")"
-                                            : std::string()) +
-        "; " + std::to_string(profile.residues.size()) + " residues";
+    plot.subtitle = arguments.program + " " + energyText(p.total) + " kcal/mol: distance " +
+                    energyText(p.distance) +
+                    (hasOrientation(program) ? ", orientation " + energyText(p.orientation) + " (x " +
+                                                   factorText(orientationWeight(program)) + ")"
+                                             : std::string()) +
+                    "; " + std::to_string(profile.residues.size()) + " residues";
     plot.window = arguments.window;
     // The structure among the natives, when the tables came with them.
     if (const std::optional<Natives> natives = tables.natives(program))

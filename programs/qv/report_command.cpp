@@ -14,18 +14,15 @@
 #include <thread>
 #include <vector>
 
-#include "base/replaced_file.hpp"
 #include "programs/qv/commands.hpp"
 #include "programs/qv/report_data.hpp"
 #include "programs/qv/report_page.hpp"
 #include "qv/qv.hpp"
-#include "structure/structure_file.hpp"
-#include "threads/thread_count.hpp"
-#include "threads/worker_pool.hpp"
 #include "tool/energy_structure.hpp"
 #include "tool/input_list.hpp"
 #include "tool/packed_text.hpp"
 #include "tool/progress_bar.hpp"
+#include "tool/replaced_file.hpp"
 
 namespace qv::tool {
 
@@ -41,42 +38,35 @@ struct ReportArguments {
   bool quiet = false;
 };
 
-// The profile and the packed structure of one scored model. The file is read
-// again for them: one that is gone or changed since it was scored (a pipeline
-// cleaning up) leaves its model without them, never the page unwritten; a
-// structure that cannot be written for the 3D view leaves it without one.
-void addDetails(const Tables& tables, ReportModel& model, std::uint64_t maxBytes) {
+// The program a model is profiled with: calQVSCB4, or calQV when only it
+// scored the model; none when neither did.
+std::optional<Program> profileProgram(const Score& score) {
+  if (score.calQVSCB4 && score.calQVSCB4->ok) return Program::calQVSCB4;
+  if (score.calQV && score.calQV->ok) return Program::calQV;
+  return std::nullopt;
+}
+
+// The profile and the packed structure of one scored model, read again for
+// them: one that is gone or changed since it was scored (a pipeline cleaning
+// up) leaves its model without them, never the page unwritten; a structure
+// that cannot be written for the 3D view leaves it without one.
+void addDetails(ReportModel& model, ProfiledModel& made) {
   const Score& score = model.score;
-  const auto scored = [](const std::optional<ProgramScore>& program) { return program && program->ok; };
-  if (!scored(score.calQVSCB4) && !scored(score.calQV)) return;
-  model.profileProgram = scored(score.calQVSCB4) ? Program::calQVSCB4 : Program::calQV;
-  std::optional<Profile> read;
-  std::string why;
-  try {
-    read = tables.profile(score.path, model.profileProgram, 1, maxBytes);
-    if (!read->program.ok) why = read->program.error;
-  } catch (const Error& error) {
-    why = error.what();
-  }
-  if (!read || !read->program.ok) {
-    std::fprintf(stderr, "qv report: %s: no profile: %s\n", score.path.c_str(), why.c_str());
+  Profile& profile = made.profile();
+  if (!profile.program.ok) {
+    std::fprintf(stderr, "qv report: %s: no profile: %s\n", score.path.c_str(),
+                 profile.program.error.c_str());
     return;
   }
-  Profile& profile = *read;
   try {
-    LoadOptions load;
-    load.maxBytes = maxBytes;
-    const StructureFile file = loadStructureFile(score.path, load);
-    model.split = splitResidues(file.model(1));
+    model.split = made.splitResidues();
     // Each atom's B-factor is the number of its profile row (1 for the
     // first, 0 for none), by which the page colours and finds it: keys of
     // chain and number repeat (copies of a chain, a residue split by
     // another), rows do not.
-    std::vector<ResidueValue> rows;
-    for (const ResidueScore& r : profile.residues)
-      rows.push_back({r.chain, r.icode, r.name, r.residue, static_cast<double>(rows.size() + 1)});
-    model.structure =
-        base64(gzipText(energyStructureText(file.model(1), rows, StructureFormat::pdb, score.path)));
+    std::vector<double> rows;
+    for (std::size_t i = 0; i < profile.residues.size(); ++i) rows.push_back(static_cast<double>(i + 1));
+    model.structure = base64(gzipText(made.structureText(rows, StructureFormat::pdb)));
   } catch (const std::bad_alloc&) {
     throw;
   } catch (const std::exception& error) {
@@ -101,7 +91,7 @@ int runReport(const ReportArguments& arguments) {
     return 1;
   }
   const Tables tables = Tables::search(Program::both, arguments.data);
-  const std::size_t threads = arguments.threads != 0 ? arguments.threads : defaultThreadCount();
+  const std::size_t threads = arguments.threads != 0 ? arguments.threads : defaultThreads();
   Options options;
   options.maxBytes = arguments.maxBytes;
   // Scores, then profiles and structures: a model is half done when scored.
@@ -116,17 +106,29 @@ int runReport(const ReportArguments& arguments) {
         return true;
       },
       threads, options);
-  std::atomic<std::size_t> detailed{0};
+  std::vector<ProfileRequest> requests;
+  std::vector<std::size_t> requested;  // the model of each request
+  for (std::size_t i = 0; i < models.size(); ++i)
+    if (const std::optional<Program> program = profileProgram(models[i].score)) {
+      models[i].profileProgram = *program;
+      requests.push_back({models[i].score.path, *program, 1});
+      requested.push_back(i);
+    }
+  std::atomic<std::size_t> detailed{models.size() - requests.size()};
 
   // Profiles and structures on the same threads, each taking the next model.
-  forEachItem(models.size(), threads, [&](std::size_t i, std::size_t worker) {
-    addDetails(tables, models[i], arguments.maxBytes);
-    // One thread draws: the bar is not for many at once.
-    if (worker == 0)
-      progress.update((scored + ++detailed) / 2);
-    else
-      ++detailed;
-  });
+  const std::thread::id caller = std::this_thread::get_id();
+  tables.profileEach(
+      requests,
+      [&](std::size_t r, ProfiledModel& made) {
+        addDetails(models[requested[r]], made);
+        // The calling thread alone draws: the bar is not for many at once.
+        if (std::this_thread::get_id() == caller)
+          progress.update((scored + ++detailed) / 2);
+        else
+          ++detailed;
+      },
+      threads, arguments.maxBytes);
   progress.update(models.size());
   progress.finish();
 

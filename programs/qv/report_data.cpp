@@ -48,14 +48,13 @@ std::vector<bool> nearChainEnds(const std::vector<ResidueScore>& residues) {
 }
 
 json profileJson(const Profile& profile, Program program, std::size_t window) {
-  const std::vector<ResidueValue> means =
-      residueValues(profile.residues, window, [](const ResidueScore& r) { return r.residue; });
+  const std::vector<double> means = residueMeans(profile.residues, window);
   const std::vector<bool> ends = nearChainEnds(profile.residues);
   json residues = json::array();
   for (std::size_t i = 0; i < profile.residues.size(); ++i) {
     const ResidueScore& r = profile.residues[i];
-    residues.push_back({r.chain, r.residue, r.icode, r.name, rounded(r.total, 1e-3),
-                        rounded(means[i].value, 1e-3), optionalZ(r.z), optionalZ(r.localZ), ends[i] ? 1 : 0});
+    residues.push_back({r.chain, r.residue, r.icode, r.name, rounded(r.total, 1e-3), rounded(means[i], 1e-3),
+                        optionalZ(r.z), optionalZ(r.localZ), ends[i] ? 1 : 0});
   }
   return {{"program", programName(program)}, {"residues", std::move(residues)}};
 }

@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "qv/qv.hpp"
-#include "tool/energy_structure.hpp"
 
 namespace qv::tool {
 

@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "qv/error.hpp"
-#include "reference/table_search.hpp"
+#include "qv/qv.hpp"
 
 #ifndef QV_VIEWER_VERSION
 #define QV_VIEWER_VERSION ""
@@ -69,10 +69,10 @@ std::size_t substitute(std::string& page, std::size_t from, std::string_view mar
 
 std::optional<ViewerScript> findViewerScript() {
   if (const char* named = std::getenv("QV_REPORT_VIEWER")) return readScript(named, "");
-  if (auto installed = readScript(installedTableFolder() / "3Dmol-min.js", QV_VIEWER_VERSION))
+  if (auto installed = readScript(fs::path(installedDataFolder()) / "3Dmol-min.js", QV_VIEWER_VERSION))
     return installed;
 #ifdef QV_SOURCE_VIEWER
-  if (sourceTreeTableFolder()) return readScript(QV_SOURCE_VIEWER, QV_VIEWER_VERSION);
+  if (sourceDataFolder()) return readScript(QV_SOURCE_VIEWER, QV_VIEWER_VERSION);
 #endif
   return std::nullopt;
 }

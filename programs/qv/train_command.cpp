@@ -5,9 +5,7 @@
 #include <iostream>
 #include <map>
 
-#include "base/program_description.hpp"
 #include "programs/qv/commands.hpp"
-#include "threads/thread_count.hpp"
 #include "tool/input_list.hpp"
 #include "tool/progress_bar.hpp"
 #include "training/count_file_writer.hpp"
@@ -49,7 +47,7 @@ int train(TrainArguments& arguments) {
     options.maxBytes = chosen.maxBytes;
     pseudoCounts = 0;
   }
-  if (options.threads == 0) options.threads = static_cast<unsigned>(defaultThreadCount());
+  if (options.threads == 0) options.threads = static_cast<unsigned>(defaultThreads());
   // Held until the natives are written beside the tables.
   const FolderLock lock(arguments.output);
   if (!lock.unlockedBecause().empty())

@@ -9,7 +9,7 @@
 #include <set>
 #include <sstream>
 
-#include "base/text_escapes.hpp"
+#include "reference/native_reference.hpp"
 #include "support/count_files.hpp"
 #include "support/run_program.hpp"
 #include "support/structure_files.hpp"

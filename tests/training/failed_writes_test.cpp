@@ -6,9 +6,9 @@
 #include <functional>
 #include <string>
 
-#include "base/replaced_file.hpp"
 #include "qv/error.hpp"
 #include "support/count_files.hpp"
+#include "tool/replaced_file.hpp"
 #include "training/folder_lock.hpp"
 #include "training/table_set_writer.hpp"
 

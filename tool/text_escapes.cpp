@@ -1,4 +1,4 @@
-#include "base/text_escapes.hpp"
+#include "tool/text_escapes.hpp"
 
 #include <cstdint>
 
@@ -81,34 +81,6 @@ std::string tsvField(std::string_view text) {
         break;
       default:
         out += c;
-    }
-  }
-  return out;
-}
-
-std::string tsvUnescape(std::string_view field) {
-  std::string out;
-  out.reserve(field.size());
-  for (std::size_t i = 0; i < field.size(); ++i) {
-    if (field[i] != '\\' || i + 1 == field.size()) {
-      out += field[i];
-      continue;
-    }
-    switch (field[++i]) {
-      case 't':
-        out += '\t';
-        break;
-      case 'n':
-        out += '\n';
-        break;
-      case 'r':
-        out += '\r';
-        break;
-      case '\\':
-        out += '\\';
-        break;
-      default:
-        out += '\\', out += field[i];
     }
   }
   return out;

@@ -30,31 +30,19 @@ struct ProgramDescription {
   }
 };
 
+// The names, tables and weights users see are those of qv/program.hpp; the
+// records read are the scoring core's own.
 inline constexpr std::array<ProgramDescription, 2> kPrograms = {{
-    {Program::calQV, programName(Program::calQV), {"data.dat", nullptr}, RecordFilter::AtomOrHetatm, 0.0},
-    {Program::calQVSCB4, programName(Program::calQVSCB4), {"qv.dat", "scb.dat"}, RecordFilter::AtomOnly, 0.1},
+    {Program::calQV, programName(Program::calQV), programTables(Program::calQV), RecordFilter::AtomOrHetatm,
+     orientationWeight(Program::calQV)},
+    {Program::calQVSCB4, programName(Program::calQVSCB4), programTables(Program::calQVSCB4),
+     RecordFilter::AtomOnly, orientationWeight(Program::calQVSCB4)},
 }};
 
 // The description of calQV or calQVSCB4; `both` has none.
 constexpr const ProgramDescription& describe(Program program) {
   if (program == Program::both) throw Error("both programs have no one description");
   return kPrograms[program == Program::calQV ? 0 : 1];
-}
-
-// Whether `programs` (calQV, calQVSCB4 or both) runs `program`.
-constexpr bool runsProgram(Program programs, Program program) {
-  return programs == Program::both || programs == program;
-}
-
-// The count tables `programs` reads, in the order they are read: calQV's,
-// then calQVSCB4's.
-inline std::vector<std::string> tableNames(Program programs) {
-  std::vector<std::string> names;
-  for (const ProgramDescription& p : kPrograms)
-    if (runsProgram(programs, p.program))
-      for (const char* table : p.tables)
-        if (table != nullptr) names.emplace_back(table);
-  return names;
 }
 
 }  // namespace qv

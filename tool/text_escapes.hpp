@@ -17,11 +17,9 @@ std::string validUtf8(std::string_view text);
 
 // A field of tab-separated text: backslash, tab, line feed and carriage
 // return written as \\, \t, \n and \r, so that a field never splits a row
-// and the original text can be restored.
+// and the original text can be restored (as the library reads the names of
+// natives.tsv, which qv train writes with it).
 std::string tsvField(std::string_view text);
-
-// The inverse of tsvField.
-std::string tsvUnescape(std::string_view field);
 
 // Character data or an attribute value of an XML document: markup characters
 // escaped, valid UTF-8, and characters XML 1.0 does not allow left out.

@@ -1,4 +1,4 @@
-#include "base/replaced_file.hpp"
+#include "tool/replaced_file.hpp"
 
 #include <fcntl.h>
 #include <sys/stat.h>

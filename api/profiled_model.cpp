@@ -1,0 +1,29 @@
+// A profile's model written back with a value per residue as B-factors.
+#include "api/tables_state.hpp"
+#include "structure/valued_structure.hpp"
+
+namespace qv {
+
+ProfiledModel::ProfiledModel(std::shared_ptr<State> state) : state_(std::move(state)) {}
+
+const Profile& ProfiledModel::profile() const { return state_->profile; }
+
+Profile& ProfiledModel::profile() { return state_->profile; }
+
+std::vector<SplitResidue> ProfiledModel::splitResidues() const { return qv::splitResidues(state_->records); }
+
+std::string ProfiledModel::structureText(const std::vector<double>& values, StructureFormat format) const {
+  const std::vector<ResidueScore>& rows = state_->profile.residues;
+  if (!state_->profile.program.ok) throw Error("a failed profile has no structure to write");
+  if (values.size() != rows.size())
+    throw Error("one value per residue of the profile: " + std::to_string(rows.size()) + ", not " +
+                std::to_string(values.size()));
+  std::vector<ResidueValue> byRow;
+  byRow.reserve(rows.size());
+  for (std::size_t i = 0; i < rows.size(); ++i)
+    byRow.push_back({rows[i].chain, rows[i].icode, rows[i].name, rows[i].residue, values[i]});
+  return energyStructureText(state_->records, byRow, format, state_->name,
+                             state_->chainNames.empty() ? nullptr : &state_->chainNames);
+}
+
+}  // namespace qv

@@ -1,0 +1,51 @@
+// A model's records written back with a value per residue in the B-factor
+// column (ProfiledModel::structureText), and the residues split into pieces
+// that a profile lists as residues of their own.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "qv/error.hpp"
+#include "qv/qv.hpp"
+
+namespace qv {
+
+// One residue as a profile names it (chain, icode and name blank-trimmed)
+// with the value its atoms get.
+struct ResidueValue {
+  std::string chain, icode, name;
+  int number = 0;
+  double value = 0;
+};
+
+// The B-factor of the atoms of a residue that has no energy (water, a
+// ligand the program left out): zero, no strain either way.
+inline constexpr double kNoEnergyValue = 0;
+
+// Values the six B-factor columns of a PDB record can hold, written with two
+// decimals, or one or none where two do not fit (-240.8); mmCIF takes any.
+inline constexpr double kLowestPdbValue = -99999, kHighestPdbValue = 999999;
+
+// The residues of one model's PDB records (as StructureFile::model gives
+// them) that come in several pieces, in the order they start. Runs of records
+// of one chain, number, insertion code and name are pieces of one residue
+// when no atom name repeats among them; a run that repeats one is another
+// copy of the residue (two copies of a chain), not a piece.
+std::vector<SplitResidue> splitResidues(std::string_view records);
+
+// One model of the PDB records `records` (as StructureFile::model gives it),
+// every atom in its order and place, each atom's B-factor set to the value of
+// the row of `values` the scorer made of its residue, kNoEnergyValue for a
+// residue with none. Two copies of a chain, or the pieces of a residue split
+// by another, each get their own row's value. `chainNames`, when given, holds
+// the whole chain ID of each atom record (StructureFile::chainNames), which
+// mmCIF is written with. `name` names the structure in messages. Throws
+// InputError for records gemmi cannot read, OutputError for those it cannot write.
+std::string energyStructureText(std::string_view records, const std::vector<ResidueValue>& values,
+                                StructureFormat format, const std::string& name,
+                                const std::vector<std::string>* chainNames = nullptr);
+
+}  // namespace qv
