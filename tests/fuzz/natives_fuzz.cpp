@@ -13,7 +13,7 @@
 #include <sstream>
 #include <string>
 
-#include "base/text_escapes.hpp"
+#include "tool/text_escapes.hpp"
 #include "reference/native_reference.hpp"
 
 namespace {
