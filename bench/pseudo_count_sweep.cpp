@@ -11,7 +11,7 @@
 #include <string>
 #include <thread>
 
-#include "tool/input_list.hpp"
+#include "cli/input_list.hpp"
 #include "training/count_file_writer.hpp"
 #include "training/trainer.hpp"
 

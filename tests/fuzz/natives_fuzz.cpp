@@ -13,7 +13,7 @@
 #include <sstream>
 #include <string>
 
-#include "tool/text_escapes.hpp"
+#include "writing/text_escapes.hpp"
 #include "reference/native_reference.hpp"
 
 namespace {

@@ -1,0 +1,202 @@
+// qv eval: decoy discrimination of the count tables on labelled model sets.
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <optional>
+#include <set>
+#include <sstream>
+#include <stdexcept>
+
+#include "commands/commands.hpp"
+#include "evaluation/decoy_evaluation.hpp"
+#include "plots/decoy_plots.hpp"
+#include "cli/progress_bar.hpp"
+#include "writing/replaced_file.hpp"
+
+namespace qv::tool {
+
+namespace {
+
+struct EvalArguments {
+  std::string labels;
+  std::string models;
+  std::optional<std::string> data;
+  std::string labelColumn;
+  std::size_t threads = 0;
+  std::uint64_t maxBytes = Options{}.maxBytes;
+  std::string svgFolder;
+  bool nativesFromLabels = false;
+  bool quiet = false;
+};
+
+std::string modelPath(const std::string& folder, const std::string& model) {
+  const std::filesystem::path path = std::filesystem::path(folder) / model;
+  std::error_code error;
+  if (!std::filesystem::exists(path, error) && std::filesystem::exists(path.string() + ".gz", error))
+    return path.string() + ".gz";
+  return path.string();
+}
+
+// A figure that could not be computed is an empty field, never "nan".
+std::string fixed3(double value) {
+  if (!std::isfinite(value)) return "";
+  char text[64];
+  std::snprintf(text, sizeof text, "%.3f", value);
+  return text;
+}
+
+std::string figureLines(const std::string& program, const Evaluation& evaluation) {
+  std::string text;
+  std::size_t decoys = 0;
+  for (const TargetFigures& f : evaluation.targets) {
+    text += program + '\t' + f.target + "\t1\t" + std::to_string(f.decoys) + '\t' +
+            (f.ranked() ? (f.nativeFirst ? "yes" : "no") : "-") + '\t' + fixed3(f.nativeZ) + '\t' +
+            fixed3(f.pearson) + '\n';
+    decoys += f.decoys;
+  }
+  return text + program + "\tall\t" + std::to_string(evaluation.targets.size()) + '\t' +
+         std::to_string(decoys) + '\t' + std::to_string(evaluation.nativesFirst) + '/' +
+         std::to_string(evaluation.natives) + '\t' + fixed3(evaluation.meanZ) + '\t' +
+         fixed3(evaluation.meanPearson) + '\n';
+}
+
+// Each picture is replaced on its own, so that one that cannot be written (a
+// name the file system refuses, a full disk) costs only itself; each failure
+// is named. Returns whether every picture was written; counts those written
+// and their bytes.
+bool drawPictures(const std::filesystem::path& folder, const std::vector<LabelledModel>& models,
+                  const std::vector<ProgramEvaluation>& programs, const std::string& column,
+                  std::size_t& pictures, std::uintmax_t& bytes) {
+  std::error_code error;
+  std::filesystem::create_directories(folder, error);
+  if (error) {
+    std::fprintf(stderr, "qv eval: unable to create folder %s (%s)\n", folder.c_str(),
+                 error.message().c_str());
+    return false;
+  }
+  const auto write = [&](const std::string& name, const std::string& text, const std::string& what) {
+    try {
+      replaceTextFiles(folder, {{name, text}});
+      ++pictures;
+      bytes += text.size();
+      return true;
+    } catch (const OutputError& failure) {
+      std::fprintf(stderr, "qv eval: picture of %s not written: %s\n", what.c_str(), failure.what());
+      return false;
+    }
+  };
+  bool all = write("overview.svg", overviewSvg(programs, column), "every target");
+  std::set<std::string> taken{"overview.svg"};
+  for (const TargetFigures& target : programs[0].evaluation.targets) {
+    const std::string what = target.target.empty() ? std::string("the models") : "target " + target.target;
+    all = write(targetPlotFileName(target.target, taken), targetSvg(target.target, models, programs, column),
+                what) &&
+          all;
+  }
+  return all;
+}
+
+int eval(const EvalArguments& arguments) {
+  std::string labelText, why;
+  if (!readInputFile(arguments.labels, labelText, why)) {
+    std::fprintf(stderr, "qv eval: Unable to open label file: %s (%s)\n", arguments.labels.c_str(),
+                 why.c_str());
+    return 1;
+  }
+  std::istringstream labelFile(std::move(labelText));
+  std::string column;
+  const std::vector<LabelledModel> models =
+      readLabels(labelFile, arguments.labelColumn, column, arguments.nativesFromLabels);
+  if (models.empty()) {
+    std::fprintf(stderr, "qv eval: no models in label file: %s\n", arguments.labels.c_str());
+    return 1;
+  }
+  // Natives taken by the label rule are named, so a perfect prediction taken
+  // for one is seen.
+  for (const LabelledModel& model : models)
+    if (model.nativeByLabel)
+      std::fprintf(stderr, "qv eval: taken as the native of %s by its %s: %s\n",
+                   model.target.empty() ? "the models" : model.target.c_str(), column.c_str(),
+                   model.model.c_str());
+  const Tables tables = Tables::search(Program::both, arguments.data);
+  std::vector<std::string> paths;
+  for (const LabelledModel& model : models) paths.push_back(modelPath(arguments.models, model.model));
+  Options options;
+  options.maxBytes = arguments.maxBytes;
+  std::vector<double> calQV(models.size(), NAN), calQVSCB4(models.size(), NAN);
+  std::size_t failed = 0;
+  tables.scoreEach(
+      paths,
+      [&](std::size_t index, std::vector<Score>& scores) {
+        const Score& score = scores.at(0);
+        if (score.calQV && score.calQV->ok) calQV[index] = score.calQV->total;
+        if (score.calQVSCB4 && score.calQVSCB4->ok) calQVSCB4[index] = score.calQVSCB4->total;
+        if (!score.ok) {
+          ++failed;
+          std::fprintf(stderr, "qv eval: %s: %s\n", paths[index].c_str(), score.error.c_str());
+        }
+        return true;
+      },
+      arguments.threads, options);
+  if (failed == models.size()) {
+    std::fputs("qv eval: no model could be scored\n", stderr);
+    return 1;
+  }
+  const std::vector<ProgramEvaluation> programs = {
+      {programName(Program::calQV), calQV, evaluate(models, calQV)},
+      {programName(Program::calQVSCB4), calQVSCB4, evaluate(models, calQVSCB4)}};
+  // Which tables made the figures, kept with them.
+  const std::string text = "# count tables: " + tables.folder() + " (" + tables.foundAs() +
+                           "), fingerprint " + tables.fingerprint() +
+                           "\nprogram\ttarget\ttargets\tdecoys\tnative_first\tnative_z\tr_energy_" + column +
+                           "\n" + figureLines(programs[0].program, programs[0].evaluation) +
+                           figureLines(programs[1].program, programs[1].evaluation);
+  if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() || std::fflush(stdout) != 0)
+    throw OutputError("unable to write the figures to standard output (" + std::string(std::strerror(errno)) +
+                      ")");
+  std::size_t pictures = 0;
+  std::uintmax_t bytes = 0;
+  const bool drawn = arguments.svgFolder.empty() ||
+                     drawPictures(arguments.svgFolder, models, programs, column, pictures, bytes);
+  if (pictures != 0 && !arguments.quiet) {
+    const std::size_t targets = programs[0].evaluation.targets.size();
+    std::fputs(wroteLine(std::to_string(pictures) + (pictures == 1 ? " figure" : " figures") + " into " +
+                             arguments.svgFolder,
+                         {std::to_string(targets) + (targets == 1 ? " target" : " targets")}, bytes)
+                   .c_str(),
+               stderr);
+  }
+  if (failed > 0)
+    std::fprintf(stderr, "qv eval: %zu of %zu models could not be scored; the figures leave them out\n",
+                 failed, models.size());
+  return failed == 0 && drawn ? 0 : 1;
+}
+
+}  // namespace
+
+Action addEvalCommand(CLI::App& app) {
+  auto arguments = std::make_shared<EvalArguments>();
+  CLI::App* command =
+      app.add_subcommand("eval", "Decoy discrimination of count tables on labelled model sets");
+  command
+      ->add_option("--labels", arguments->labels,
+                   "Label file (TSV: model, [target, native,] tm_score or rmsd)")
+      ->required();
+  command->add_option("--models", arguments->models, "Folder of the models (NAME or NAME.gz)")->required();
+  addDataOption(*command, arguments->data);
+  command->add_option("--label", arguments->labelColumn, "Label column (default: tm_score, else rmsd)");
+  addThreadsOption(*command, arguments->threads);
+  command->add_option("--svg", arguments->svgFolder,
+                      "Also draw each target's energies against the label (TARGET.svg) and every target's "
+                      "figures (overview.svg) into this folder");
+  command->add_flag("--native-from-labels", arguments->nativesFromLabels,
+                    "Without a native column, take the model whose label is perfect (tm_score 1, rmsd 0) as "
+                    "its target's native; each one taken is named on standard error");
+  addMaxSizeOption(*command, arguments->maxBytes);
+  command->add_flag("-q,--quiet", arguments->quiet, "No line at the end on the figures written");
+  return [arguments] { return eval(*arguments); };
+}
+
+}  // namespace qv::tool

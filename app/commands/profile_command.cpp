@@ -1,0 +1,187 @@
+// qv profile: the energy of each residue of one structure, as a table and as
+// an SVG plot along the chain.
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "commands/commands.hpp"
+#include "qv/error.hpp"
+#include "report/energy_structure.hpp"
+#include "cli/input_list.hpp"
+#include "plots/natives_panel.hpp"
+#include "writing/number_text.hpp"
+#include "report/packed_text.hpp"
+#include "plots/profile_plot.hpp"
+#include "cli/progress_bar.hpp"
+#include "writing/replaced_file.hpp"
+#include "writing/text_escapes.hpp"
+
+namespace qv::tool {
+
+namespace {
+
+struct ProfileArguments {
+  std::string structure;
+  std::string output;
+  std::string svg;
+  std::string structureOut;
+  std::string bFactor = "mean";
+  std::optional<std::string> data;
+  std::string program = programName(Program::calQVSCB4);
+  std::int32_t model = 1;
+  std::size_t window = 9;
+  std::uint64_t maxBytes = Options{}.maxBytes;
+  bool quiet = false;
+};
+
+// Empty without residue norms, as qv score leaves z.
+std::string optionalZ(const std::optional<double>& z) { return z ? zText(*z) : std::string(); }
+
+std::string profileTsv(const Profile& profile) {
+  std::string text = "chain\tresidue\ticode\tname\tdistance\torientation\ttotal\tz\tlocal_z\n";
+  for (const ResidueScore& r : profile.residues)
+    text += tsvField(r.chain) + '\t' + std::to_string(r.residue) + '\t' + tsvField(r.icode) + '\t' +
+            tsvField(r.name) + '\t' + energyText(r.distance) + '\t' + energyText(r.orientation) + '\t' +
+            energyText(r.total) + '\t' + optionalZ(r.z) + '\t' + optionalZ(r.localZ) + '\n';
+  return text;
+}
+
+// "a.svg", "a.svg and b.pdb", "a.tsv, a.svg and b.pdb".
+std::string listed(const std::vector<std::string>& names) {
+  std::string text;
+  for (std::size_t i = 0; i < names.size(); ++i)
+    text += (i == 0 ? "" : i + 1 == names.size() ? " and " : ", ") + names[i];
+  return text;
+}
+
+void writeOutput(const std::string& path, const std::string& text) {
+  if (path == "-") {
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    if (std::fflush(stdout) != 0 || std::ferror(stdout))
+      throw OutputError("unable to write to standard output (" + std::string(std::strerror(errno)) + ")");
+    return;
+  }
+  writeOutputFile(path, text);
+}
+
+int runProfile(const ProfileArguments& arguments) {
+  const Program program = *programNamed(arguments.program);
+  const Tables tables = Tables::search(program, arguments.data);
+  // Read once, before any output is written: an output may be the
+  // structure's own file.
+  const ProfiledModel made = tables.profileModel(arguments.structure, program, arguments.model,
+                                                 arguments.maxBytes, arguments.window);
+  const Profile& profile = made.profile();
+  const ProgramScore& p = profile.program;
+  if (!p.ok) {
+    std::fprintf(stderr, "qv: %s: %s\n", arguments.structure.c_str(), p.error.c_str());
+    return 1;
+  }
+  if (const std::vector<SplitResidue> split = made.splitResidues(); !split.empty()) {
+    std::string names;
+    for (const SplitResidue& r : split)
+      names += (names.empty() ? "" : ", ") + r.name + " (" + std::to_string(r.pieces) + " pieces)";
+    std::fprintf(stderr,
+                 "qv profile: %s: residues whose atoms come in several pieces, each piece scored and listed "
+                 "as a residue of its own: %s\n",
+                 arguments.structure.c_str(), names.c_str());
+  }
+  const bool localZ = arguments.bFactor == "local-z";
+  if (!arguments.structureOut.empty() && localZ &&
+      (profile.residues.empty() || !profile.residues.front().localZ)) {
+    std::fprintf(stderr,
+                 "qv: --b-factor local-z needs the residue norms of these tables (residues.tsv beside them, "
+                 "made with them by qv train): %s has none for %s\n",
+                 tables.folder().c_str(), arguments.program.c_str());
+    return 1;
+  }
+  std::string structureText;
+  if (!arguments.structureOut.empty()) {
+    const std::size_t window = arguments.bFactor == "mean" ? arguments.window : 0;
+    std::vector<double> values = residueMeans(profile.residues, window);
+    if (localZ)
+      for (std::size_t i = 0; i < values.size(); ++i) values[i] = *profile.residues[i].localZ;
+    structureText = made.structureText(values, structureFormatFor(arguments.structureOut));
+    if (gzipNamed(arguments.structureOut)) structureText = gzipText(structureText);
+  }
+  std::vector<std::string> written;
+  std::uintmax_t bytes = 0;
+  const auto write = [&](const std::string& path, const std::string& text) {
+    writeOutput(path, text);
+    if (path == "-") return;
+    written.push_back(path);
+    bytes += text.size();
+  };
+  write(arguments.output, profileTsv(profile));
+  if (!arguments.structureOut.empty()) write(arguments.structureOut, structureText);
+  if (!arguments.svg.empty()) {
+    PlotOptions plot;
+    // Named as qv report labels it among models of other predictors.
+    plot.title =
+        distinctLabels({arguments.structure}, 2).front() + " (model " + std::to_string(arguments.model) + ")";
+    plot.subtitle = arguments.program + " " + energyText(p.total) + " kcal/mol: distance " +
+                    energyText(p.distance) +
+                    (hasOrientation(program) ? ", orientation " + energyText(p.orientation) + " (x " +
+                                                   factorText(orientationWeight(program)) + ")"
+                                             : std::string()) +
+                    "; " + std::to_string(profile.residues.size()) + " residues";
+    plot.window = arguments.window;
+    // The structure among the natives, when the tables came with them.
+    if (const std::optional<Natives> natives = tables.natives(program))
+      plot.below = nativesPanel(*natives, program, p.Nres, p.total);
+    else
+      std::fprintf(stderr, "qv profile: the plot shows the profile alone: %s\n",
+                   tables.nativesNote().c_str());
+    write(arguments.svg, profileSvg(profile.residues, plot));
+  }
+  if (!written.empty() && !arguments.quiet)
+    std::fputs(
+        wroteLine(listed(written), {std::to_string(profile.residues.size()) + " residues"}, bytes).c_str(),
+        stderr);
+  return 0;
+}
+
+}  // namespace
+
+Action addProfileCommand(CLI::App& app) {
+  auto arguments = std::make_shared<ProfileArguments>();
+  CLI::App* command =
+      app.add_subcommand("profile", "Energy of each residue of one structure, as a table and an SVG plot");
+  command->add_option("structure", arguments->structure, "Structure file (PDB or mmCIF, plain or gzip)")
+      ->required();
+  command->add_option("-o,--output", arguments->output, "Write the table here (default: standard output)")
+      ->default_str("-");
+  command->add_option("--svg", arguments->svg,
+                      "Also draw the per-residue total along the chain, and the structure among the natives "
+                      "of the tables, into this SVG file");
+  command->add_option("--write-structure", arguments->structureOut,
+                      "Also write the structure scored with each residue's energy as every atom's B-factor "
+                      "(mmCIF for a name ending in .cif or .mmcif, else PDB, gzip when .gz follows; 0 for "
+                      "residues with none)");
+  command
+      ->add_option("--b-factor", arguments->bFactor,
+                   "What --write-structure puts in the B-factors: the running mean of the energy over "
+                   "--window residues, each residue's own total, or its local_z (needs residues.tsv)")
+      ->check(CLI::IsMember({"mean", "total", "local-z"}))
+      ->capture_default_str();
+  addProgramOption(*command, arguments->program, "Whose energy to share out",
+                   {Program::calQV, Program::calQVSCB4});
+  command->add_option("--model", arguments->model, "Model to profile, 1 for the first (default)")
+      ->check(wholeNumber<std::int32_t>(1));
+  command
+      ->add_option("--window", arguments->window,
+                   "Residues in the running mean of the plot and of local_z (default: 9)")
+      ->check(wholeNumber<std::size_t>(1));
+  addDataOption(*command, arguments->data);
+  addMaxSizeOption(*command, arguments->maxBytes);
+  command->add_flag("-q,--quiet", arguments->quiet, "No line at the end on the files written");
+  arguments->output = "-";
+  return [arguments] { return runProfile(*arguments); };
+}
+
+}  // namespace qv::tool

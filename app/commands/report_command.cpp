@@ -1,0 +1,190 @@
+// qv report: many models scored with both programs, written as one HTML page
+// to read them by: a ranking, and per model the natives panel, the profile
+// and a 3D view coloured by energy.
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <ctime>
+#include <filesystem>
+#include <iostream>
+#include <memory>
+#include <new>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "commands/commands.hpp"
+#include "report/report_data.hpp"
+#include "report/report_page.hpp"
+#include "qv/qv.hpp"
+#include "report/energy_structure.hpp"
+#include "cli/input_list.hpp"
+#include "report/packed_text.hpp"
+#include "cli/progress_bar.hpp"
+#include "writing/replaced_file.hpp"
+
+namespace qv::tool {
+
+namespace {
+
+struct ReportArguments {
+  std::vector<std::string> inputs;
+  std::string output;
+  std::optional<std::string> data;
+  std::size_t threads = 0;
+  std::size_t window = 9;
+  std::uint64_t maxBytes = Options{}.maxBytes;
+  bool quiet = false;
+};
+
+// The program a model is profiled with: calQVSCB4, or calQV when only it
+// scored the model; none when neither did.
+std::optional<Program> profileProgram(const Score& score) {
+  if (score.calQVSCB4 && score.calQVSCB4->ok) return Program::calQVSCB4;
+  if (score.calQV && score.calQV->ok) return Program::calQV;
+  return std::nullopt;
+}
+
+// The profile and the packed structure of one scored model, read again for
+// them: one that is gone or changed since it was scored (a pipeline cleaning
+// up) leaves its model without them, never the page unwritten; a structure
+// that cannot be written for the 3D view leaves it without one.
+void addDetails(ReportModel& model, ProfiledModel& made) {
+  const Score& score = model.score;
+  Profile& profile = made.profile();
+  if (!profile.program.ok) {
+    std::fprintf(stderr, "qv report: %s: no profile: %s\n", score.path.c_str(),
+                 profile.program.error.c_str());
+    return;
+  }
+  try {
+    model.split = made.splitResidues();
+    // Each atom's B-factor is the number of its profile row (1 for the
+    // first, 0 for none), by which the page colours and finds it: keys of
+    // chain and number repeat (copies of a chain, a residue split by
+    // another), rows do not.
+    std::vector<double> rows;
+    for (std::size_t i = 0; i < profile.residues.size(); ++i) rows.push_back(static_cast<double>(i + 1));
+    model.structure = base64(gzipText(made.structureText(rows, StructureFormat::pdb)));
+  } catch (const std::bad_alloc&) {
+    throw;
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "qv report: %s: no 3D view: %s\n", score.path.c_str(), error.what());
+  }
+  model.profile = std::move(profile);
+}
+
+std::string utcNow() {
+  const std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
+  std::tm utc{};
+  gmtime_r(&now, &utc);
+  char text[32];
+  std::strftime(text, sizeof text, "%Y-%m-%d %H:%M UTC", &utc);
+  return text;
+}
+
+int runReport(const ReportArguments& arguments) {
+  const std::vector<std::string> paths = expandInputs(arguments.inputs, std::cin);
+  if (paths.empty()) {
+    std::fputs("qv report: no structure files given or found\n", stderr);
+    return 1;
+  }
+  const Tables tables = Tables::search(Program::both, arguments.data);
+  const std::size_t threads = arguments.threads != 0 ? arguments.threads : defaultThreads();
+  Options options;
+  options.maxBytes = arguments.maxBytes;
+  // Scores, then profiles and structures: a model is half done when scored.
+  ProgressBar progress(paths.size(), ProgressBar::wanted(arguments.quiet, arguments.output == "/dev/stdout"));
+  std::vector<ReportModel> models(paths.size());
+  std::size_t scored = 0;
+  tables.scoreEach(
+      paths,
+      [&](std::size_t index, std::vector<Score>& scores) {
+        models[index].score = std::move(scores.at(0));
+        progress.update(++scored / 2);
+        return true;
+      },
+      threads, options);
+  std::vector<ProfileRequest> requests;
+  std::vector<std::size_t> requested;  // the model of each request
+  for (std::size_t i = 0; i < models.size(); ++i)
+    if (const std::optional<Program> program = profileProgram(models[i].score)) {
+      models[i].profileProgram = *program;
+      requests.push_back({models[i].score.path, *program, 1});
+      requested.push_back(i);
+    }
+  std::atomic<std::size_t> detailed{models.size() - requests.size()};
+
+  // Profiles and structures on the same threads, each taking the next model.
+  const std::thread::id caller = std::this_thread::get_id();
+  tables.profileEach(
+      requests,
+      [&](std::size_t r, ProfiledModel& made) {
+        addDetails(models[requested[r]], made);
+        // The calling thread alone draws: the bar is not for many at once.
+        if (std::this_thread::get_id() == caller)
+          progress.update((scored + ++detailed) / 2);
+        else
+          ++detailed;
+      },
+      threads, arguments.maxBytes);
+  progress.update(models.size());
+  progress.finish();
+
+  ReportSource source;
+  source.tables = &tables;
+  source.window = arguments.window;
+  source.created = utcNow();
+  const std::optional<ViewerScript> viewer = findViewerScript();
+  if (viewer) {
+    source.viewerVersion = viewer->version.empty() ? "(version not known)" : viewer->version;
+  } else {
+    source.viewerNote =
+        "This qv was built without its 3D viewer (3Dmol.js, installed as share/qv/3Dmol-min.js), so the page "
+        "has no 3D view; the ranking, the natives panels and the profiles are all here.";
+    std::fputs("qv report: no 3D viewer found (3Dmol-min.js); the page is written without 3D\n", stderr);
+  }
+  const std::string page = reportPage(reportJson(models, source), viewer);
+  writeOutputFile(arguments.output, page);
+
+  std::size_t failedModels = 0;
+  for (const ReportModel& m : models) failedModels += !m.score.ok;
+  if (!arguments.quiet) {
+    std::vector<std::string> details = {std::to_string(models.size()) +
+                                        (models.size() == 1 ? " model" : " models")};
+    if (failedModels != 0) details.push_back(std::to_string(failedModels) + " without a score");
+    std::fputs(wroteLine(arguments.output, details, page.size()).c_str(), stderr);
+  }
+  if (failedModels != 0)
+    std::fprintf(stderr, "qv report: %zu of %zu models could not be scored; the page lists them\n",
+                 failedModels, models.size());
+  return failedModels == 0 ? 0 : 1;
+}
+
+}  // namespace
+
+Action addReportCommand(CLI::App& app) {
+  auto arguments = std::make_shared<ReportArguments>();
+  CLI::App* command = app.add_subcommand(
+      "report", "Score models with both programs and write one self-contained HTML page to read them by");
+  addInputsOption(*command, arguments->inputs);
+  command->add_option("-o,--output", arguments->output, "The HTML file to write")->required();
+  addDataOption(*command, arguments->data);
+  addThreadsOption(*command, arguments->threads);
+  command
+      ->add_option("--window", arguments->window,
+                   "Residues in the running mean of local_z that colours the 3D view and ranks the strained "
+                   "residues (default: 9)")
+      ->check(wholeNumber<std::size_t>(1));
+  addMaxSizeOption(*command, arguments->maxBytes);
+  command->add_flag("-q,--quiet", arguments->quiet,
+                    "No progress bar on a terminal, no line at the end on the page written");
+  command->footer(
+      "Example: qv report models/ -o report.html\n"
+      "The page opens offline in any browser. The exit status is 1 when any model could not be scored\n"
+      "(the page lists it), 2 on a usage error.");
+  return [arguments] { return runReport(*arguments); };
+}
+
+}  // namespace qv::tool

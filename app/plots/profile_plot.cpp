@@ -1,0 +1,194 @@
+#include "plots/profile_plot.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "writing/text_escapes.hpp"
+
+namespace qv {
+
+namespace {
+
+constexpr double kWidth = 1000, kHeight = 440;
+constexpr double kLeft = 84, kRight = 970, kTop = 72, kBottom = 370;
+
+std::string escaped(const std::string& text) { return xmlText(text); }
+
+std::string number(double value, int decimals = 2) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%.*f", decimals, value);
+  return text;
+}
+
+// 1, 2 or 5 times a power of ten, at least `rough`.
+double niceStep(double rough) {
+  if (!(rough > 0)) return 1;
+  const double power = std::pow(10.0, std::floor(std::log10(rough)));
+  for (const double m : {1.0, 2.0, 5.0, 10.0})
+    if (m * power >= rough) return m * power;
+  return 10 * power;
+}
+
+struct Axis {
+  double lo, hi, step;
+  double scale(double value, double from, double to) const {
+    return from + (value - lo) / (hi - lo) * (to - from);
+  }
+};
+
+Axis energyAxis(const std::vector<double>& a, const std::vector<double>& b) {
+  double lo = 0, hi = 0;  // zero always shows
+  for (const auto* values : {&a, &b})
+    for (const double v : *values)
+      if (std::isfinite(v)) lo = std::min(lo, v), hi = std::max(hi, v);
+  double step = niceStep((hi - lo) / 6);
+  lo = std::floor(lo / step) * step;
+  hi = std::ceil(hi / step) * step;
+  if (hi <= lo) hi = lo + step;
+  return {lo, hi, step};
+}
+
+std::string residueLabel(const ResidueScore& residue) {
+  return std::to_string(residue.residue) + residue.icode;
+}
+
+// One chain's values as a line, or as a dot when the chain has one residue.
+std::string polyline(const std::vector<double>& values, std::size_t begin, std::size_t end, const Axis& y,
+                     double dx, const char* colour, const char* width) {
+  std::string points;
+  for (std::size_t i = begin; i < end; ++i) {
+    if (!points.empty()) points += ' ';
+    points += number(kLeft + (static_cast<double>(i) + 0.5) * dx) + ',' +
+              number(y.scale(std::clamp(values[i], y.lo, y.hi), kBottom, kTop));
+  }
+  if (end - begin == 1) {
+    const std::size_t comma = points.find(',');
+    return "<circle cx=\"" + points.substr(0, comma) + "\" cy=\"" + points.substr(comma + 1) +
+           "\" r=\"2.5\" fill=\"" + colour + "\"/>\n";
+  }
+  return "<polyline fill=\"none\" stroke=\"" + std::string(colour) + "\" stroke-width=\"" + width +
+         "\" points=\"" + points + "\"/>\n";
+}
+
+}  // namespace
+
+std::vector<double> runningMean(const std::vector<double>& values, const std::vector<std::size_t>& breaks,
+                                std::size_t window) {
+  const std::size_t half = window / 2;
+  std::vector<double> means(values.size());
+  std::size_t chainBegin = 0;
+  for (std::size_t b = 0; b <= breaks.size(); ++b) {
+    const std::size_t chainEnd = b < breaks.size() ? breaks[b] : values.size();
+    for (std::size_t i = chainBegin; i < chainEnd; ++i) {
+      const std::size_t from = i - std::min(half, i - chainBegin);
+      const std::size_t to = std::min(chainEnd, i + half + 1);
+      double sum = 0;
+      for (std::size_t k = from; k < to; ++k) sum += values[k];
+      means[i] = sum / static_cast<double>(to - from);
+    }
+    chainBegin = chainEnd;
+  }
+  return means;
+}
+
+std::string profileSvg(const std::vector<ResidueScore>& residues, const PlotOptions& options) {
+  const std::size_t n = residues.size();
+  std::vector<double> totals(n);
+  std::vector<std::size_t> breaks;
+  for (std::size_t i = 0; i < n; ++i) {
+    totals[i] = residues[i].total;
+    if (i > 0 && residues[i].chain != residues[i - 1].chain) breaks.push_back(i);
+  }
+  const std::size_t window = std::max<std::size_t>(1, options.window | 1);
+  const std::vector<double> smooth = runningMean(totals, breaks, window);
+  const Axis y = energyAxis(totals, smooth);
+  const double dx = (kRight - kLeft) / static_cast<double>(std::max<std::size_t>(n, 1));
+
+  std::string svg;
+  svg += "<text x=\"" + number(kLeft) + "\" y=\"28\" font-size=\"16\" font-weight=\"bold\">" +
+         escaped(options.title) + "</text>\n";
+  svg +=
+      "<text x=\"" + number(kLeft) + "\" y=\"48\" fill=\"#444\">" + escaped(options.subtitle) + "</text>\n";
+
+  // Energy grid and tick labels, the zero line darker.
+  svg += "<g stroke-width=\"1\">\n";
+  for (double v = y.lo; v <= y.hi + y.step / 2; v += y.step) {
+    const double tick = std::fabs(v) < y.step / 1e6 ? 0 : v;
+    const std::string at = number(y.scale(tick, kBottom, kTop));
+    const int decimals = y.step >= 1 ? 0 : static_cast<int>(std::ceil(-std::log10(y.step)));
+    svg += "<line x1=\"" + number(kLeft) + "\" x2=\"" + number(kRight) + "\" y1=\"" + at + "\" y2=\"" + at +
+           "\" stroke=\"" + (tick == 0 ? "#666" : "#e3e3e3") + "\"/>\n";
+    svg += "<text x=\"" + number(kLeft - 6) + "\" y=\"" + at + "\" dy=\"4\" text-anchor=\"end\">" +
+           number(tick, decimals) + "</text>\n";
+  }
+  svg += "</g>\n";
+
+  // Residue ticks, labelled with the residue numbers of the file.
+  const std::size_t every = static_cast<std::size_t>(niceStep(static_cast<double>(n) / 12));
+  svg += "<g stroke=\"#333\">\n";
+  for (std::size_t i = 0; i < n; i += std::max<std::size_t>(every, 1)) {
+    const std::string at = number(kLeft + (static_cast<double>(i) + 0.5) * dx);
+    svg += "<line x1=\"" + at + "\" x2=\"" + at + "\" y1=\"" + number(kBottom) + "\" y2=\"" +
+           number(kBottom + 5) + "\"/>\n";
+    svg += "<text x=\"" + at + "\" y=\"" + number(kBottom + 19) +
+           "\" text-anchor=\"middle\" stroke=\"none\">" + escaped(residueLabel(residues[i])) + "</text>\n";
+  }
+  svg += "</g>\n";
+
+  // Chain boundaries, and the chain names when there is more than one chain.
+  if (!breaks.empty()) {
+    std::vector<std::size_t> starts{0};
+    starts.insert(starts.end(), breaks.begin(), breaks.end());
+    for (const std::size_t start : starts) {
+      const std::string at = number(kLeft + static_cast<double>(start) * dx);
+      if (start > 0)
+        svg += "<line x1=\"" + at + "\" x2=\"" + at + "\" y1=\"" + number(kTop) + "\" y2=\"" +
+               number(kBottom) + "\" stroke=\"#999\" stroke-dasharray=\"4 3\"/>\n";
+      svg += "<text x=\"" + number(kLeft + static_cast<double>(start) * dx + 4) + "\" y=\"" +
+             number(kTop + 14) + "\" fill=\"#555\">chain " + escaped(residues[start].chain) + "</text>\n";
+    }
+  }
+
+  // The data: each chain its own line.
+  std::vector<std::size_t> ends = breaks;
+  ends.push_back(n);
+  std::size_t begin = 0;
+  for (const std::size_t end : ends) {
+    if (end > begin) {
+      svg += polyline(totals, begin, end, y, dx, "#9aa5b1", "1");
+      svg += polyline(smooth, begin, end, y, dx, "#1f5fbf", "2.2");
+    }
+    begin = end;
+  }
+
+  // Frame, axis titles and legend.
+  svg += "<rect x=\"" + number(kLeft) + "\" y=\"" + number(kTop) + "\" width=\"" + number(kRight - kLeft) +
+         "\" height=\"" + number(kBottom - kTop) + "\" fill=\"none\" stroke=\"#333\"/>\n";
+  svg += "<text x=\"" + number(kRight) + "\" y=\"" + number(kHeight - 22) +
+         "\" text-anchor=\"end\">Residue</text>\n";
+  svg += "<text transform=\"translate(22 " + number((kTop + kBottom) / 2) +
+         ") rotate(-90)\" text-anchor=\"middle\">Energy per residue (kcal/mol)</text>\n";
+  // The legend sits below the plot, left of the axis title, where no chain
+  // label or data can be.
+  const double legendX = kLeft, legendY = kHeight - 22;
+  svg += "<line x1=\"" + number(legendX) + "\" x2=\"" + number(legendX + 24) + "\" y1=\"" +
+         number(legendY - 4) + "\" y2=\"" + number(legendY - 4) +
+         "\" stroke=\"#9aa5b1\" stroke-width=\"1\"/>\n";
+  svg += "<text x=\"" + number(legendX + 30) + "\" y=\"" + number(legendY) + "\">each residue</text>\n";
+  svg += "<line x1=\"" + number(legendX + 130) + "\" x2=\"" + number(legendX + 154) + "\" y1=\"" +
+         number(legendY - 4) + "\" y2=\"" + number(legendY - 4) +
+         "\" stroke=\"#1f5fbf\" stroke-width=\"2.2\"/>\n";
+  svg += "<text x=\"" + number(legendX + 160) + "\" y=\"" + number(legendY) + "\">running mean over " +
+         std::to_string(window) + " residues</text>\n";
+  double height = kHeight;
+  if (options.below) {
+    PlotPanel panel = *options.below;
+    panel.left = kLeft, panel.width = kRight - kLeft, panel.top = kHeight + 80;
+    svg += panelSvg(panel);
+    height = panel.top + panel.height + 70;
+  }
+  return svgDocument(kWidth, height, svg);
+}
+
+}  // namespace qv

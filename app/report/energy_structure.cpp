@@ -1,0 +1,43 @@
+#include "report/energy_structure.hpp"
+
+#include <algorithm>
+#include <cctype>
+
+#include "plots/profile_plot.hpp"
+
+namespace qv::tool {
+
+namespace {
+
+bool endsWithNoCase(const std::string& text, std::string_view tail) {
+  if (text.size() < tail.size()) return false;
+  return std::equal(tail.begin(), tail.end(), text.end() - static_cast<std::ptrdiff_t>(tail.size()),
+                    [](char a, char b) { return std::tolower(static_cast<unsigned char>(b)) == a; });
+}
+
+}  // namespace
+
+bool gzipNamed(const std::string& path) { return endsWithNoCase(path, ".gz"); }
+
+StructureFormat structureFormatFor(const std::string& path) {
+  const std::string name = gzipNamed(path) ? path.substr(0, path.size() - 3) : path;
+  return endsWithNoCase(name, ".cif") || endsWithNoCase(name, ".mmcif") ? StructureFormat::mmcif
+                                                                        : StructureFormat::pdb;
+}
+
+std::vector<double> windowedTotals(const std::vector<std::string>& chains, const std::vector<double>& totals,
+                                   std::size_t window) {
+  std::vector<std::size_t> breaks;
+  for (std::size_t i = 1; i < chains.size(); ++i)
+    if (chains[i] != chains[i - 1]) breaks.push_back(i);
+  return runningMean(totals, breaks, std::max<std::size_t>(1, window | 1));
+}
+
+std::vector<double> residueMeans(const std::vector<ResidueScore>& residues, std::size_t window) {
+  std::vector<std::string> chains;
+  std::vector<double> totals;
+  for (const ResidueScore& r : residues) chains.push_back(r.chain), totals.push_back(r.total);
+  return window == 0 ? totals : windowedTotals(chains, totals, window);
+}
+
+}  // namespace qv::tool

@@ -1,0 +1,128 @@
+#include "training/native_writer.hpp"
+
+#include <algorithm>
+#include <cstdio>
+#include <optional>
+
+#include "writing/number_text.hpp"
+#include "writing/text_escapes.hpp"
+#include "training/native_residues.hpp"
+
+namespace qv {
+
+namespace {
+
+std::string fields(const NativeEnergy& energy) {
+  return energy.scored ? std::to_string(energy.Nres) + '\t' + energyText(energy.total) : "\t";
+}
+
+NativeEnergy energyOf(const std::optional<ProgramResult>& result) {
+  NativeEnergy energy;
+  if (!result || !result->scored) return energy;
+  energy.scored = true;
+  energy.Nres = result->Nres;
+  // The number as printed, so that the file and qv score agree.
+  energy.total = std::stod(energyText(result->total));
+  return energy;
+}
+
+std::string tableLines(const std::vector<TableDigest>& tables) {
+  std::string text;
+  for (const TableDigest& table : tables) text += "# " + table.sha256 + "  " + table.name + '\n';
+  return text;
+}
+
+std::string number(double value) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%.17g", value);
+  return text;
+}
+
+}  // namespace
+
+std::string nativesTsv(const std::vector<NativeEntry>& natives, const std::vector<TableDigest>& tables,
+                       const std::string& scoredHow) {
+  std::string text =
+      tableLines(tables) + (scoredHow.empty() ? "" : "# " + scoredHow + '\n') + kNativesHeader + '\n';
+  for (const NativeEntry& native : natives)
+    text += tsvField(native.name) + '\t' + fields(native.calQV) + '\t' + fields(native.calQVSCB4) + '\n';
+  return text;
+}
+
+std::vector<NativeEntry> scoreNatives(const TableSet& written, const std::vector<std::string>& paths,
+                                      const NativeScoring& scoring, std::size_t threads,
+                                      std::uint64_t maxBytes, std::vector<std::string>& failures,
+                                      const std::function<void(std::size_t)>& progress) {
+  std::vector<std::vector<NativeRow>> rows(paths.size());
+  std::size_t done = 0;
+  const auto onFile = [&] {
+    if (progress) progress(++done);
+  };
+  const std::size_t groups = std::max<std::size_t>(scoring.folds, 1);
+  for (std::size_t fold = 0; fold < groups; ++fold) {
+    std::vector<std::size_t> chosen;
+    for (std::size_t i = 0; i < paths.size(); ++i)
+      if (scoring.folds == 0 || scoring.foldOf.at(i) == fold) chosen.push_back(i);
+    if (chosen.empty()) continue;
+    std::optional<TableSet> foldTables;
+    if (scoring.folds != 0) foldTables = scoring.foldTables(fold);
+    std::vector<std::vector<NativeRow>> scored = scoreNativeFiles(
+        foldTables ? *foldTables : written, paths, chosen, scoring.units, threads, maxBytes, onFile);
+    if (scoring.alsoScore) scoring.alsoScore(foldTables ? *foldTables : written, chosen);
+    for (std::size_t k = 0; k < chosen.size(); ++k) rows[chosen[k]] = std::move(scored[k]);
+  }
+  std::vector<NativeEntry> natives;
+  for (std::size_t i = 0; i < paths.size(); ++i)
+    for (const NativeRow& row : rows[i]) {
+      const std::string suffix = row.chain.empty() ? "" : ":" + row.chain;
+      NativeEntry native;
+      native.name = std::filesystem::path(paths[i]).filename().string() + suffix;
+      native.calQV = energyOf(row.scores.calQV);
+      native.calQVSCB4 = energyOf(row.scores.calQVSCB4);
+      if (!native.calQV.scored && !native.calQVSCB4.scored)
+        failures.push_back(paths[i] + suffix + ": " + row.scores.error());
+      else
+        natives.push_back(std::move(native));
+    }
+  return natives;
+}
+
+std::string nativeScoringLine(const NativeScoring& scoring) {
+  std::string line = scoring.folds == 0 ? std::string(kNativesScoredPrefix) + "in sample"
+                                        : std::string(kNativesScoredPrefix) + "out of sample, " +
+                                              std::to_string(scoring.folds) + " folds";
+  if (scoring.units == NativeUnits::Chains) line += ", chains";
+  if (scoring.units == NativeUnits::Both) line += ", entries and chains";
+  return line;
+}
+
+std::string sizeModelsTsv(const NativeSizeModels& models, const std::vector<TableDigest>& tables) {
+  std::string text =
+      tableLines(tables) + "program\tnatives\tlog_n_low\tlog_n_high\tmean_intercept\tmean_slope\tspread\n";
+  for (const auto& [name, model] : {std::pair{programName(Program::calQV), &models.calQV},
+                                    {programName(Program::calQVSCB4), &models.calQVSCB4}}) {
+    if (!*model) continue;
+    const SizeModel& m = **model;
+    text += std::string(name) + '\t' + std::to_string(m.natives) + '\t' + number(m.xLow) + '\t' +
+            number(m.xHigh) + '\t' + number(m.meanIntercept) + '\t' + number(m.meanSlope) + '\t' +
+            number(m.spread) + '\n';
+  }
+  return text;
+}
+
+std::vector<std::pair<std::string, std::string>> nativeReferenceFiles(
+    const std::vector<NativeEntry>& natives, const std::vector<NativeResidueScores>& residues,
+    const std::vector<TableDigest>& digests, const NativeScoring& scoring) {
+  const NativeSizeModels models = fitNativeSizeModels(natives);
+  return {{kNativesFile, nativesTsv(natives, digests, nativeScoringLine(scoring))},
+          {kNativesFitFile, sizeModelsTsv(models, digests)},
+          {kResiduesFile, residueNormsTsv(fitNativeResidueNorms(residues, models, digests))}};
+}
+
+std::size_t smallestComplement(const NativeScoring& scoring) {
+  std::vector<std::size_t> inFold(std::max<std::size_t>(scoring.folds, 1), 0);
+  for (const std::size_t fold : scoring.foldOf) ++inFold.at(fold);
+  return scoring.foldOf.size() - *std::max_element(inFold.begin(), inFold.end());
+}
+
+}  // namespace qv
