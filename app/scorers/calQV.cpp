@@ -23,6 +23,6 @@ int main(int argc, char** argv) {
     state.countptr = qv::IntTable3D();
     state.KBpotential = 0.0;
     qv::calKBP(state, *atoms);
-    return qv::report(state.KBpotential);
+    return qv::printPotential(state.KBpotential);
   });
 }

@@ -73,7 +73,7 @@ int main(int argc, char** argv) {
           }
         },
         qv::scorerThreads());
-    if (!orientationSide.concurrent()) return qv::report(scoreInOneThread(distance, orientation, *atoms));
+    if (!orientationSide.concurrent()) return qv::printPotential(scoreInOneThread(distance, orientation, *atoms));
     try {
       qv::readDistanceCounts(distance, kDistanceTable);
     } catch (...) {
@@ -94,7 +94,7 @@ int main(int argc, char** argv) {
     orientationSide.join();
     for (const std::exception_ptr& failure : {readingOrientation, distanceSum, orientationSum})
       if (failure) std::rethrow_exception(failure);
-    const int status = qv::report(calQVSCB4.total(distance.KBpotential, orientation.SCBP));
+    const int status = qv::printPotential(calQVSCB4.total(distance.KBpotential, orientation.SCBP));
     qv::FreeMemory(orientation);
     return status;
   });

@@ -40,7 +40,7 @@ std::optional<AtomList> loadStructure(int argc, char** argv, RecordFilter filter
   return atoms;
 }
 
-int report(double energy) {
+int printPotential(double energy) {
   if (!std::isfinite(energy)) {
     std::fprintf(stderr, "%s\n", messages::kNotFinite);
     return 1;

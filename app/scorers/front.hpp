@@ -20,9 +20,9 @@ void Usage();
 // the file. On failure the message is written and nothing is returned.
 std::optional<AtomList> loadStructure(int argc, char** argv, RecordFilter filter, DistanceState& state);
 
-// Prints the result line, or refuses an energy that is not a finite number.
+// Prints the potential line, or refuses an energy that is not a finite number.
 // Returns the exit status.
-int report(double energy);
+int printPotential(double energy);
 
 // Runs a program body, turning a refused count file or exhausted memory into
 // a one-line message and status 1.
