@@ -50,19 +50,16 @@ py::ssize_t valueHash(const Result& self) {
 }  // namespace
 
 void addResults(py::module_& m) {
-  py::class_<qv::ProgramScore>(m, "ProgramScore", "What one program makes of a structure.")
-      .def_readonly("ok", &qv::ProgramScore::ok, "True when the program gave an energy")
+  py::class_<qv::ProgramScore> programScore(m, "ProgramScore", "What one program makes of a structure.");
+  programScore.def_readonly("ok", &qv::ProgramScore::ok, "True when the program gave an energy")
       .def_property_readonly(
           "error", [](const qv::ProgramScore& s) { return messageObject(s.error); },
-          "The program's own message when it failed, '' otherwise")
-      .def_readonly("Nres", &qv::ProgramScore::Nres, "Residues as the program counts them")
-      .def_readonly("atoms", &qv::ProgramScore::atoms, "Atoms the program read")
-      .def_readonly("distance", &qv::ProgramScore::distance, "The distance energy (kcal/mol)")
-      .def_readonly("orientation", &qv::ProgramScore::orientation,
-                    "The orientation energy (calQVSCB4; 0 for calQV), before its factor 0.1")
-      .def_readonly("total", &qv::ProgramScore::total, "The number the program prints (kcal/mol)")
-      .def_readonly("z", &qv::ProgramScore::z,
-                    "z against the natives of the tables at this size (None without natives of these tables)")
+          "The program's own message when it failed, '' otherwise");
+  // Its numbers, from the table every output of a score is laid out from.
+  for (const qv::ProgramField& field : qv::programFields())
+    programScore.def_property_readonly(
+        field.name, [&field](const qv::ProgramScore& s) { return qvpy::fieldObject(s, field); }, field.what);
+  programScore
       .def("__repr__",
            [](const qv::ProgramScore& s) {
              return messageObject(

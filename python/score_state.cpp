@@ -1,7 +1,12 @@
 #include "score_state.hpp"
 
+#include <pybind11/stl.h>
+
 #include <optional>
 #include <string>
+#include <type_traits>
+#include <variant>
+#include <vector>
 
 #include "pickled_state.hpp"
 
@@ -9,23 +14,32 @@ namespace py = pybind11;
 
 namespace qvpy {
 
+py::object fieldObject(const qv::ProgramScore& score, const qv::ProgramField& field) {
+  return std::visit([&score](auto member) { return py::cast(score.*member); }, field.member);
+}
+
+// The version, ok, error, then the fields of qv::programFields() in order.
 py::tuple programScoreState(const qv::ProgramScore& score) {
-  return py::make_tuple(pickledStateVersion, score.ok, py::bytes(score.error), score.Nres, score.atoms,
-                        score.distance, score.orientation, score.total,
-                        score.z ? py::object(py::float_(*score.z)) : py::none());
+  py::list state;
+  state.append(pickledStateVersion);
+  state.append(score.ok);
+  state.append(py::bytes(score.error));
+  for (const qv::ProgramField& field : qv::programFields()) state.append(fieldObject(score, field));
+  return py::tuple(state);
 }
 
 qv::ProgramScore programScoreFromState(const py::tuple& state) {
-  checkPickledState(state, 8, "ProgramScore");
+  const std::vector<qv::ProgramField>& fields = qv::programFields();
+  checkPickledState(state, 2 + fields.size(), "ProgramScore");
   qv::ProgramScore score;
   score.ok = state[1].cast<bool>();
   score.error = bytesField(state[2]);
-  score.Nres = state[3].cast<std::int32_t>();
-  score.atoms = state[4].cast<std::size_t>();
-  score.distance = state[5].cast<double>();
-  score.orientation = state[6].cast<double>();
-  score.total = state[7].cast<double>();
-  if (!state[8].is_none()) score.z = state[8].cast<double>();
+  for (std::size_t i = 0; i < fields.size(); ++i)
+    std::visit(
+        [&](auto member) {
+          score.*member = state[3 + i].cast<std::remove_reference_t<decltype(score.*member)>>();
+        },
+        fields[i].member);
   return score;
 }
 

@@ -8,6 +8,9 @@
 
 namespace qvpy {
 
+// A field of qv::programFields() as Python holds it: int, float, or a float or None.
+pybind11::object fieldObject(const qv::ProgramScore& score, const qv::ProgramField& field);
+
 pybind11::tuple programScoreState(const qv::ProgramScore& score);
 qv::ProgramScore programScoreFromState(const pybind11::tuple& state);
 

@@ -49,35 +49,29 @@ std::string tsvRow(const Score& score, Program programs) {
 std::string jsonRow(const Score& score, Program programs) {
   using Json = nlohmann::ordered_json;
   Json object;
-  // A path that is not UTF-8 cannot be a JSON string as it stands: the
-  // string holds it with U+FFFD for the bytes that are not, and path_bytes
-  // every byte, so that the file can still be found.
-  object["path"] = validUtf8(score.path);
-  if (!isValidUtf8(score.path)) object["path_bytes"] = hexBytes(score.path);
-  object["model"] = score.model > 0 ? Json(score.model) : Json(nullptr);
-  const auto add = [&](Program program, const std::optional<ProgramScore>& result) {
-    if (!runsProgram(programs, program)) return;
-    const char* name = programName(program);
-    if (!result) {
-      object[name] = nullptr;
-      return;
+  for (const ScoreField& field : scoreFields(score, programs)) {
+    if (field.field != nullptr) {
+      // A program's fields in an object of its own; null when it did not run.
+      Json& program = object[programName(field.program)];
+      if (!programResult(score, field.program)) continue;
+      // The value of the digits printed, as a number.
+      program[field.field->name] = !field.number ? Json(nullptr)
+                                   : field.kind == ScoreField::Kind::count
+                                       ? Json(static_cast<long long>(*field.number))
+                                       : Json(std::stod(fieldText(field)));
+    } else if (field.column == "path") {
+      // A path that is not UTF-8 cannot be a JSON string as it stands: the
+      // string holds it with U+FFFD for the bytes that are not, and
+      // path_bytes every byte, so that the file can still be found.
+      object["path"] = validUtf8(field.text);
+      if (!isValidUtf8(field.text)) object["path_bytes"] = hexBytes(field.text);
+    } else if (field.kind == ScoreField::Kind::count) {
+      object[field.column] = field.number ? Json(static_cast<long long>(*field.number)) : Json(nullptr);
+    } else {
+      // A text the tool leaves empty (the error of an ok row) is null.
+      object[field.column] = field.text.empty() ? Json(nullptr) : Json(validUtf8(field.text));
     }
-    const ProgramScore& r = *result;
-    // The value of the six decimals printed, as a number.
-    const auto value = [&r](double v) { return r.ok ? Json(std::stod(energyText(v))) : Json(nullptr); };
-    Json fields;
-    fields["Nres"] = r.Nres;
-    fields["atoms"] = r.atoms;
-    fields["distance"] = value(r.distance);
-    if (hasOrientation(program)) fields["orientation"] = value(r.orientation);
-    fields["total"] = value(r.total);
-    fields["z"] = r.ok && r.z ? Json(std::stod(zText(*r.z))) : Json(nullptr);
-    object[name] = std::move(fields);
-  };
-  add(Program::calQV, score.calQV);
-  add(Program::calQVSCB4, score.calQVSCB4);
-  object["status"] = score.ok ? "ok" : "failed";
-  object["error"] = score.ok ? Json(nullptr) : Json(validUtf8(score.error));
+  }
   return object.dump(-1, ' ', false, Json::error_handler_t::replace) + '\n';
 }
 

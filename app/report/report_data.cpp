@@ -5,8 +5,8 @@
 #include <filesystem>
 #include <nlohmann/json.hpp>
 
-#include "report/energy_structure.hpp"
 #include "cli/input_list.hpp"
+#include "report/energy_structure.hpp"
 
 namespace qv::tool {
 
@@ -18,16 +18,25 @@ using nlohmann::json;
 // digit more is bytes in each row of a page of a thousand models.
 double rounded(double value, double unit) { return std::round(value / unit) * unit; }
 
-json programJson(const std::optional<ProgramScore>& score) {
+// A program's fields of the page (ProgramField::onPage), energies to six
+// decimals and z to four.
+json programJson(const std::optional<ProgramScore>& score, Program program) {
   if (!score) return nullptr;
   json p = {{"ok", score->ok}};
   if (!score->ok) {
     p["error"] = score->error;
     return p;
   }
-  p["total"] = rounded(score->total, 1e-6);
-  p["Nres"] = score->Nres;
-  p["z"] = score->z ? json(rounded(*score->z, 1e-4)) : json(nullptr);
+  for (const ProgramField& field : programFields()) {
+    if (!field.onPage || (field.orientationOnly && !hasOrientation(program))) continue;
+    const std::optional<double> value = fieldValue(*score, field);
+    if (!value)
+      p[field.name] = nullptr;
+    else if (field.kind == ScoreField::Kind::count)
+      p[field.name] = static_cast<long long>(*value);
+    else
+      p[field.name] = rounded(*value, field.kind == ScoreField::Kind::z ? 1e-4 : 1e-6);
+  }
   return p;
 }
 
@@ -116,8 +125,7 @@ std::string reportJson(const std::vector<ReportModel>& models, const ReportSourc
   json natives = json::object();
   for (const Program program : {Program::calQV, Program::calQVSCB4}) {
     const bool withZ = std::any_of(models.begin(), models.end(), [&](const ReportModel& m) {
-      const std::optional<ProgramScore>& p =
-          program == Program::calQVSCB4 ? m.score.calQVSCB4 : m.score.calQV;
+      const std::optional<ProgramScore>& p = programResult(m.score, program);
       return p && p->z.has_value();
     });
     if (!withZ) continue;
@@ -137,8 +145,8 @@ std::string reportJson(const std::vector<ReportModel>& models, const ReportSourc
                 {"target", targetOf(m.score.path)},
                 {"ok", m.score.ok},
                 {"error", m.score.error},
-                {programName(Program::calQV), programJson(m.score.calQV)},
-                {programName(Program::calQVSCB4), programJson(m.score.calQVSCB4)}};
+                {programName(Program::calQV), programJson(m.score.calQV, Program::calQV)},
+                {programName(Program::calQVSCB4), programJson(m.score.calQVSCB4, Program::calQVSCB4)}};
     row["profile"] = m.profile ? profileJson(*m.profile, m.profileProgram, source.window) : json(nullptr);
     row["structure"] = m.structure.empty() ? json(nullptr) : json(m.structure);
     // Residues whose atoms come in several pieces, as [name, pieces].

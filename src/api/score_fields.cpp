@@ -1,52 +1,75 @@
-// A score as the fields of its qv score row.
+// The fields of a program's result, and a score as the fields of its qv
+// score row: the one table every output of a score is laid out from.
 #include <optional>
 #include <string>
+#include <type_traits>
+#include <variant>
 
-#include "structure/program_description.hpp"
 #include "qv/qv.hpp"
+#include "structure/program_description.hpp"
 
 namespace qv {
 
+const std::vector<ProgramField>& programFields() {
+  using Kind = ScoreField::Kind;
+  static const std::vector<ProgramField> fields = {
+      {"Nres", Kind::count, &ProgramScore::Nres, false, false, true, "Residues as the program counts them"},
+      {"atoms", Kind::count, &ProgramScore::atoms, false, false, false, "Atoms the program read"},
+      {"distance", Kind::energy, &ProgramScore::distance, false, false, false,
+       "The distance energy (kcal/mol)"},
+      {"orientation", Kind::energy, &ProgramScore::orientation, true, false, false,
+       "The orientation energy (calQVSCB4; 0 for calQV), before its factor 0.1"},
+      {"total", Kind::energy, &ProgramScore::total, false, false, true,
+       "The number the program prints (kcal/mol)"},
+      {"z", Kind::z, &ProgramScore::z, false, true, true,
+       "z against the natives of the tables at this size (None without natives of these tables)"},
+  };
+  return fields;
+}
+
+std::optional<double> fieldValue(const ProgramScore& score, const ProgramField& field) {
+  return std::visit(
+      [&score](auto member) -> std::optional<double> {
+        const auto& value = score.*member;
+        if constexpr (std::is_same_v<std::decay_t<decltype(value)>, std::optional<double>>)
+          return value;
+        else
+          return static_cast<double>(value);
+      },
+      field.member);
+}
+
+const std::optional<ProgramScore>& programResult(const Score& score, Program program) {
+  if (program == Program::both) throw Error("a program's result is of one program: calQV or calQVSCB4");
+  return program == Program::calQVSCB4 ? score.calQVSCB4 : score.calQV;
+}
+
 std::vector<ScoreField> scoreFields(const Score& score, Program programs) {
   using Kind = ScoreField::Kind;
-  struct Column {
-    const char* name;
-    bool asked;
-    const std::optional<ProgramScore>& result;
-    bool orientation;
-  };
-  const auto column = [programs](Program program, const std::optional<ProgramScore>& result) {
-    const ProgramDescription& p = describe(program);
-    return Column{p.name, runsProgram(programs, program), result, p.hasOrientation()};
-  };
-  const Column columns[] = {column(Program::calQV, score.calQV), column(Program::calQVSCB4, score.calQVSCB4)};
   std::vector<ScoreField> fields;
-  const auto add = [&fields](std::string column, Kind kind, std::optional<double> number,
-                             std::string text = {}) {
-    fields.push_back({std::move(column), kind, number, std::move(text)});
+  fields.push_back({"path", Kind::text, std::nullopt, score.path});
+  fields.push_back(
+      {"model", Kind::count, score.model > 0 ? std::optional<double>(score.model) : std::nullopt, {}});
+  const auto addPrograms = [&](bool afterPrograms) {
+    for (const Program program : {Program::calQV, Program::calQVSCB4}) {
+      if (!runsProgram(programs, program)) continue;
+      const ProgramDescription& description = describe(program);
+      const std::optional<ProgramScore>& result = programResult(score, program);
+      for (const ProgramField& field : programFields()) {
+        if (field.afterPrograms != afterPrograms || (field.orientationOnly && !description.hasOrientation()))
+          continue;
+        // The energies and z of a program that failed are left empty; its counts are not.
+        std::optional<double> number;
+        if (result && (field.kind == Kind::count || result->ok)) number = fieldValue(*result, field);
+        fields.push_back(
+            {std::string(description.name) + "_" + field.name, field.kind, number, {}, program, &field});
+      }
+    }
   };
-  add("path", Kind::text, std::nullopt, score.path);
-  add("model", Kind::count, score.model > 0 ? std::optional<double>(score.model) : std::nullopt);
-  for (const Column& program : columns) {
-    if (!program.asked) continue;
-    const std::string p = std::string(program.name) + "_";
-    const ProgramScore* r = program.result ? &*program.result : nullptr;
-    // The energies of a program that failed are left empty; its counts are not.
-    const auto energy = [r](double value) {
-      return r && r->ok ? std::optional<double>(value) : std::nullopt;
-    };
-    add(p + "Nres", Kind::count, r ? std::optional<double>(r->Nres) : std::nullopt);
-    add(p + "atoms", Kind::count, r ? std::optional<double>(static_cast<double>(r->atoms)) : std::nullopt);
-    add(p + "distance", Kind::energy, energy(r ? r->distance : 0));
-    if (program.orientation) add(p + "orientation", Kind::energy, energy(r ? r->orientation : 0));
-    add(p + "total", Kind::energy, energy(r ? r->total : 0));
-  }
-  for (const Column& program : columns)
-    if (program.asked)
-      add(std::string(program.name) + "_z", Kind::z,
-          program.result && program.result->ok ? program.result->z : std::nullopt);
-  add("status", Kind::text, std::nullopt, score.ok ? "ok" : "failed");
-  add("error", Kind::text, std::nullopt, score.error);
+  addPrograms(false);
+  addPrograms(true);
+  fields.push_back({"status", Kind::text, std::nullopt, score.ok ? "ok" : "failed"});
+  fields.push_back({"error", Kind::text, std::nullopt, score.error});
   return fields;
 }
 

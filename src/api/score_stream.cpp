@@ -4,6 +4,7 @@
 #include <deque>
 #include <optional>
 
+#include "api/public_results.hpp"
 #include "api/tables_state.hpp"
 #include "scoring/score_queue.hpp"
 #include "threads/thread_count.hpp"

@@ -4,14 +4,15 @@
 #include <optional>
 #include <string>
 
+#include "api/public_results.hpp"
 #include "api/residue_z.hpp"
 #include "api/tables_state.hpp"
-#include "structure/program_description.hpp"
 #include "reference/native_reference.hpp"
 #include "reference/table_search.hpp"
 #include "scoring/batch_scoring.hpp"
 #include "scoring/residue_profile.hpp"
 #include "scoring/structure_scorer.hpp"
+#include "structure/program_description.hpp"
 #include "structure/structure_file.hpp"
 #include "threads/thread_count.hpp"
 #include "threads/worker_pool.hpp"
@@ -41,19 +42,6 @@ auto asError(const Body& body) -> decltype(body()) {
   } catch (const std::exception& error) {
     throw Error(error.what());
   }
-}
-
-ProgramScore publicScore(const ProgramResult& result, const std::optional<Natives>& natives) {
-  ProgramScore score;
-  score.ok = result.scored;
-  score.error = result.error;
-  score.Nres = result.Nres;
-  score.atoms = result.atoms;
-  score.distance = result.distance;
-  score.orientation = result.orientation;
-  score.total = result.total;
-  if (result.scored && natives) score.z = natives->z(result.Nres, result.total);
-  return score;
 }
 
 std::optional<Natives> nativesOf(const std::optional<NativeReference>& reference,
@@ -96,9 +84,7 @@ Profile profileOf(const Tables::State& state, const StructureFile& file, Program
   const ResidueProfile internal = profileResidues(state.tables, scorer, atoms, Nres, program);
   Profile profile;
   profile.program = publicScore(internal.program, nativesFor(state, program));
-  for (const ResidueEnergy& r : internal.residues)
-    profile.residues.push_back(
-        {r.chain, r.icode, r.name, r.number, r.distance, r.orientation, r.total, {}, {}});
+  for (const ResidueEnergy& r : internal.residues) profile.residues.push_back(publicResidue(r));
   addResidueZ(profile, nativesFor(state, program),
               program == Program::calQVSCB4 ? state.calQVSCB4Residues : state.calQVResidues, window);
   return profile;
@@ -152,30 +138,10 @@ ProfiledModel profiledModel(const Tables::State& state, const std::string& path,
 }  // namespace
 
 ScoreOptions internalOptions(const Tables::State& state, const Options& options) {
-  ScoreOptions internal;
-  internal.programs = options.program;
   if ((runsCalQV(options.program) && !runsCalQV(state.programs)) ||
       (runsCalQVSCB4(options.program) && !runsCalQVSCB4(state.programs)))
     throw notLoadedFor(state.programs, options.program);
-  internal.allModels = options.allModels;
-  internal.maxBytes = options.maxBytes;
-  return internal;
-}
-
-std::vector<Score> publicScores(const Tables::State& state, const std::string& path,
-                                const std::vector<ModelScores>& rows) {
-  std::vector<Score> scores;
-  scores.reserve(rows.size());
-  for (const ModelScores& row : rows) {
-    Score& score = scores.emplace_back();
-    score.path = path;
-    score.model = row.model;
-    if (row.calQV) score.calQV = publicScore(*row.calQV, state.calQVNatives);
-    if (row.calQVSCB4) score.calQVSCB4 = publicScore(*row.calQVSCB4, state.calQVSCB4Natives);
-    score.ok = row.ok();
-    score.error = row.error();
-  }
-  return scores;
+  return scoringOptions(options);
 }
 
 Natives::Natives(std::shared_ptr<const State> state) : state_(std::move(state)) {}

@@ -1,5 +1,5 @@
-// What a qv::Tables holds, and the translation between the library's
-// requests and results and the scoring library's, shared by the API's files.
+// What a qv::Tables holds, shared by the API's files, and the check of a
+// request against the tables loaded (public_results.hpp translates).
 #pragma once
 
 #include <optional>
@@ -43,9 +43,5 @@ struct ProfiledModel::State {
 // The scoring options of a request, which the loaded tables must allow;
 // throws Error when they do not.
 ScoreOptions internalOptions(const Tables::State& state, const Options& options);
-
-// A file's rows as the API gives them, z from the natives of the tables.
-std::vector<Score> publicScores(const Tables::State& state, const std::string& path,
-                                const std::vector<ModelScores>& rows);
 
 }  // namespace qv

@@ -2,7 +2,9 @@
 // one table set shared by threads, structures from files and from memory,
 // the numbers of the tool's rows.
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <sys/inotify.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <zlib.h>
 
@@ -12,8 +14,12 @@
 #include <fstream>
 #include <iterator>
 #include <limits>
+#include <mutex>
+#include <optional>
 #include <qv/qv.hpp>
 #include <set>
+#include <sstream>
+#include <stdexcept>
 #include <thread>
 
 #include "support/failing_allocations.hpp"
@@ -43,6 +49,13 @@ std::string gzipped(const std::string& text) {
   out.resize(stream.total_out);
   deflateEnd(&stream);
   return out;
+}
+
+// An energy as the tool prints it, six decimals.
+std::string energyText(double value) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%.6f", value);
+  return text;
 }
 
 bool sameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
@@ -178,6 +191,181 @@ TEST(PublicApi, StreamKeepsItsPathsWhenBuildingScoresFails) {
     EXPECT_EQ(scores[0].error, "Unable to open input file: " + paths[i]);
   }
   EXPECT_THROW(stream.next(scores, 0), qv::Error);
+}
+
+// A profiled model is the profile profile() makes, bit for bit, and the
+// table `qv profile` writes of the same file; written back, each atom's
+// B-factor is its residue's value, and a failed profile writes nothing.
+TEST(PublicApi, ProfiledModelIsTheToolsProfileAndWritesItsValuesBack) {
+  const qv::Tables tables(kData.string());
+  const qv::ProfiledModel model = tables.profileModel(kUbiquitin);
+  const qv::Profile& profile = model.profile();
+  const qv::Profile alone = tables.profile(kUbiquitin);
+  ASSERT_TRUE(profile.program.ok) << profile.program.error;
+  EXPECT_TRUE(sameBits(profile.program.total, tables.scoreFile(kUbiquitin).at(0).calQVSCB4->total));
+  ASSERT_EQ(profile.residues.size(), alone.residues.size());
+  for (std::size_t i = 0; i < profile.residues.size(); ++i) {
+    const qv::ResidueScore &a = profile.residues[i], &b = alone.residues[i];
+    EXPECT_TRUE(sameBits(a.total, b.total) && sameBits(a.distance, b.distance) && a.z == b.z &&
+                a.localZ == b.localZ && a.residue == b.residue && a.name == b.name)
+        << "row " << i;
+  }
+  EXPECT_TRUE(model.splitResidues().empty());
+
+  // The rows of `qv profile`'s TSV, read back: the same residues, the same
+  // energies to the six decimals it prints.
+  const fs::path tsv = fs::temp_directory_path() / ("qv_api_profile_" + std::to_string(::getpid()) + ".tsv");
+  const std::string command = std::string(QV_TOOL) + " profile --data " + kData.string() + " " + kUbiquitin +
+                              " -o " + tsv.string() + " 2>/dev/null";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  std::istringstream rows(contents(tsv.string()));
+  fs::remove(tsv);
+  std::string line;
+  std::getline(rows, line);  // the header
+  std::size_t row = 0;
+  for (; std::getline(rows, line); ++row) {
+    ASSERT_LT(row, profile.residues.size());
+    std::istringstream fields(line);
+    std::string chain, number, icode, name, distance, orientation, total;
+    std::getline(fields, chain, '\t'), std::getline(fields, number, '\t'), std::getline(fields, icode, '\t');
+    std::getline(fields, name, '\t'), std::getline(fields, distance, '\t');
+    std::getline(fields, orientation, '\t'), std::getline(fields, total, '\t');
+    const qv::ResidueScore& r = profile.residues[row];
+    EXPECT_EQ(chain + ":" + number + icode + " " + name,
+              r.chain + ":" + std::to_string(r.residue) + r.icode + " " + r.name);
+    EXPECT_EQ(std::stod(total), std::stod(energyText(r.total))) << line;
+    EXPECT_EQ(std::stod(orientation), std::stod(energyText(r.orientation))) << line;
+  }
+  EXPECT_EQ(row, profile.residues.size());
+
+  // Written back with each residue's number as its value: every ATOM record
+  // of the file is there, its B-factor (columns 61-66) its residue's number,
+  // or 0 for a residue the program left out (1ubq's last four).
+  std::vector<double> values;
+  std::set<int> profiled;
+  for (const qv::ResidueScore& r : profile.residues) {
+    values.push_back(r.residue + 0.25);
+    profiled.insert(r.residue);
+  }
+  ASSERT_LT(profiled.size(), 76u);
+  std::istringstream pdb(model.structureText(values, qv::StructureFormat::pdb));
+  std::size_t atoms = 0;
+  while (std::getline(pdb, line)) {
+    if (line.rfind("ATOM", 0) != 0) continue;
+    ++atoms;
+    const int residue = std::stoi(line.substr(22, 4));
+    EXPECT_EQ(std::stod(line.substr(60, 6)), profiled.count(residue) ? residue + 0.25 : 0.0) << line;
+  }
+  std::istringstream original(contents(kUbiquitin));
+  std::size_t read = 0;
+  while (std::getline(original, line)) read += line.rfind("ATOM", 0) == 0;
+  EXPECT_EQ(atoms, read);
+  EXPECT_NE(model.structureText(values, qv::StructureFormat::mmcif).find("_atom_site."), std::string::npos);
+  values.pop_back();
+  EXPECT_THROW(model.structureText(values, qv::StructureFormat::pdb), qv::Error);
+  const qv::ProfiledModel failed = tables.profileModel("/nonexistent/x.pdb");
+  EXPECT_FALSE(failed.profile().program.ok);
+  EXPECT_THROW(failed.structureText({}, qv::StructureFormat::pdb), qv::Error);
+}
+
+// profileEach makes what profileModel makes of each request, each index
+// once, on several workers; what one structure cannot give fails it alone,
+// and a request no structure could answer throws before any work.
+TEST(PublicApi, ProfileEachIsProfileModelOfEachWithFailuresInPlace) {
+  const qv::Tables tables(kData.string());
+  const std::vector<qv::ProfileRequest> requests = {
+      {kUbiquitin, qv::Program::calQVSCB4, 1}, {"/nonexistent/x.pdb", qv::Program::calQVSCB4, 1},
+      {kUbiquitin, qv::Program::calQV, 1},     {kUbiquitin, qv::Program::calQVSCB4, 2},
+      {"/dev/null", qv::Program::calQV, 1},    {kUbiquitin, qv::Program::calQV, 1},
+  };
+  std::mutex lock;
+  std::vector<std::optional<qv::Profile>> made(requests.size());
+  std::vector<int> times(requests.size());
+  tables.profileEach(
+      requests,
+      [&](std::size_t i, qv::ProfiledModel& model) {
+        const std::lock_guard<std::mutex> held(lock);
+        ++times.at(i);
+        made[i] = model.profile();
+      },
+      3);
+  for (std::size_t i = 0; i < requests.size(); ++i) {
+    EXPECT_EQ(times[i], 1) << i;
+    ASSERT_TRUE(made[i]) << i;
+    const qv::ProgramScore& got = made[i]->program;
+    const bool ok = i == 0 || i == 2 || i == 5;
+    EXPECT_EQ(got.ok, ok) << i << ": " << got.error;
+    if (!ok) {
+      EXPECT_FALSE(got.error.empty()) << i;
+      EXPECT_TRUE(made[i]->residues.empty()) << i;
+      continue;
+    }
+    const qv::Profile alone = tables.profileModel(requests[i].path, requests[i].program).profile();
+    EXPECT_TRUE(sameBits(got.total, alone.program.total)) << i;
+    ASSERT_EQ(made[i]->residues.size(), alone.residues.size()) << i;
+    for (std::size_t k = 0; k < alone.residues.size(); ++k)
+      EXPECT_TRUE(sameBits(made[i]->residues[k].total, alone.residues[k].total)) << i << " row " << k;
+  }
+  EXPECT_EQ(made[1]->program.error, "Unable to open input file: /nonexistent/x.pdb");
+  EXPECT_NE(made[3]->program.error.find("model"), std::string::npos) << made[3]->program.error;
+
+  for (const qv::ProfileRequest& bad : {qv::ProfileRequest{kUbiquitin, qv::Program::both, 1},
+                                        qv::ProfileRequest{kUbiquitin, qv::Program::calQV, 0}}) {
+    std::size_t delivered = 0;
+    EXPECT_THROW(
+        tables.profileEach({requests[0], bad}, [&](std::size_t, qv::ProfiledModel&) { ++delivered; }),
+        qv::Error);
+    EXPECT_EQ(delivered, 0u);
+  }
+  EXPECT_THROW(tables.profileEach(
+                   requests, [](std::size_t, qv::ProfiledModel&) { throw std::runtime_error("stop"); }, 2),
+               std::runtime_error);
+}
+
+// Inputs read as qv reads them: only a regular file, a FIFO refused
+// without waiting on it; where the tables are; the threads of a batch.
+TEST(PublicApi, InputFilesDataFoldersAndThreadsAreTheTools) {
+  const fs::path folder = fs::temp_directory_path() / ("qv_api_inputs_" + std::to_string(::getpid()));
+  fs::create_directories(folder);
+  std::ofstream(folder / "list.txt") << "a.pdb\nb.pdb\n";
+  ASSERT_EQ(::mkfifo((folder / "fifo").c_str(), 0600), 0);
+  struct Case {
+    fs::path path;
+    bool read;
+    std::string text, why;
+  };
+  for (const Case& c :
+       {Case{folder / "list.txt", true, "a.pdb\nb.pdb\n", ""},
+        Case{folder / "missing.txt", false, "", "No such file or directory"},
+        Case{folder, false, "", "is a directory"}, Case{folder / "fifo", false, "", "not a regular file"}}) {
+    std::string text = "left over", why;
+    EXPECT_EQ(qv::readInputFile(c.path.string(), text, why), c.read) << c.path;
+    if (c.read) {
+      EXPECT_EQ(text, c.text);
+    }
+    EXPECT_EQ(why, c.why) << c.path;
+  }
+  fs::remove_all(folder);
+
+  EXPECT_EQ(fs::path(qv::installedDataFolder()).lexically_normal().filename(), "qv");
+  EXPECT_EQ(fs::path(qv::installedDataFolder()).lexically_normal().parent_path().filename(), "share");
+  if (const std::optional<std::string> source = qv::sourceDataFolder()) {
+    EXPECT_TRUE(fs::equivalent(*source, kData)) << *source;
+  }
+
+  // A CPU affinity mask, as a batch scheduler sets one, bounds the threads.
+  cpu_set_t all, one;
+  ASSERT_EQ(::sched_getaffinity(0, sizeof all, &all), 0);
+  EXPECT_EQ(qv::defaultThreads(), static_cast<std::size_t>(CPU_COUNT(&all)));
+  CPU_ZERO(&one);
+  for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+    if (CPU_ISSET(cpu, &all)) {
+      CPU_SET(cpu, &one);
+      break;
+    }
+  ASSERT_EQ(::sched_setaffinity(0, sizeof one, &one), 0);
+  EXPECT_EQ(qv::defaultThreads(), 1u);
+  ASSERT_EQ(::sched_setaffinity(0, sizeof all, &all), 0);
 }
 
 TEST(PublicApi, ProgramNamesRoundTrip) {

@@ -1,0 +1,30 @@
+// The scoring library's results as the public API gives them, and the API's
+// options as the scoring library takes them: each pair translated here, and
+// nowhere else, field by field.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "api/tables_state.hpp"
+#include "qv/qv.hpp"
+#include "scoring/file_scores.hpp"
+#include "scoring/residue_profile.hpp"
+
+namespace qv {
+
+// A program's result, with its z against `natives` when it scored.
+ProgramScore publicScore(const ProgramResult& result, const std::optional<Natives>& natives);
+
+// A file's rows, each program's z from the natives of the tables.
+std::vector<Score> publicScores(const Tables::State& state, const std::string& path,
+                                const std::vector<ModelScores>& rows);
+
+// A residue's energies; its z and localZ are left for the residue norms.
+ResidueScore publicResidue(const ResidueEnergy& residue);
+
+// The scoring options of a request, which programs may run not checked here.
+ScoreOptions scoringOptions(const Options& options);
+
+}  // namespace qv
