@@ -59,8 +59,8 @@ int main(int argc, char** argv) {
           sink += program == qv::Program::calQV ? scorer.scoreCalQVAtoms(atoms, Nres).total
                                                 : scorer.scoreCalQVSCB4Atoms(atoms, Nres).total;
         }));
-        profile.push_back(milliseconds(
-            [&] { sink += qv::profileResidues(tables, scorer, atoms, Nres, program).program.total; }));
+        profile.push_back(
+            milliseconds([&] { sink += qv::profileResidues(scorer, atoms, Nres, program).program.total; }));
       }
       std::string name = argv[s];
       name = name.substr(name.find_last_of('/') + 1);

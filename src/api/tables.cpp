@@ -6,12 +6,12 @@
 
 #include "api/residue_z.hpp"
 #include "api/tables_state.hpp"
-#include "structure/program_description.hpp"
 #include "reference/native_reference.hpp"
 #include "reference/table_search.hpp"
 #include "scoring/batch_scoring.hpp"
 #include "scoring/residue_profile.hpp"
 #include "scoring/structure_scorer.hpp"
+#include "structure/program_description.hpp"
 #include "structure/structure_file.hpp"
 #include "threads/thread_count.hpp"
 #include "threads/worker_pool.hpp"
@@ -93,7 +93,7 @@ Profile profileOf(const Tables::State& state, const StructureFile& file, Program
   std::int32_t Nres = 0;
   const AtomList atoms = file.readModel(static_cast<std::size_t>(model), describe(program).records, Nres);
   StructureScorer scorer(state.tables, 1);
-  const ResidueProfile internal = profileResidues(state.tables, scorer, atoms, Nres, program);
+  const ResidueProfile internal = profileResidues(scorer, atoms, Nres, program);
   Profile profile;
   profile.program = publicScore(internal.program, nativesFor(state, program));
   for (const ResidueEnergy& r : internal.residues)
