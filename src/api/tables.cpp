@@ -81,7 +81,7 @@ Profile profileOf(const Tables::State& state, const StructureFile& file, Program
   std::int32_t Nres = 0;
   const AtomList atoms = file.readModel(static_cast<std::size_t>(model), describe(program).records, Nres);
   StructureScorer scorer(state.tables, 1);
-  const ResidueProfile internal = profileResidues(state.tables, scorer, atoms, Nres, program);
+  const ResidueProfile internal = profileResidues(scorer, atoms, Nres, program);
   Profile profile;
   profile.program = publicScore(internal.program, nativesFor(state, program));
   for (const ResidueEnergy& r : internal.residues) profile.residues.push_back(publicResidue(r));

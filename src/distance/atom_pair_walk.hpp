@@ -1,6 +1,7 @@
-// The atom pairs the distance sum scores, found through a cell list: the one
-// walk that counting pairs for tables and sharing energies out over residues
-// visit. The sum itself keeps its own fixed order of additions.
+// The atom pairs the distance sum scores, found through a cell list, in no
+// set order: what counting pairs for tables needs. The sum keeps its own
+// fixed order of additions, and shares energies out over residues in that
+// same walk (pair_sum.hpp).
 #pragma once
 
 #include <cmath>

@@ -26,6 +26,7 @@ TypedAtoms typedAtoms(const AtomList& atoms) {
     typed.z.push_back(atom.z);
     typed.resid.push_back(atom.resid);
     typed.type.push_back(type);
+    typed.atom.push_back(static_cast<std::uint32_t>(&atom - atoms.data()));
   }
   for (std::size_t k = 0; k < kRunPadding; ++k) {
     typed.x.push_back(0);
@@ -119,12 +120,34 @@ struct PairData {
   double cut, bound;
 };
 
-// Adds the terms at `at[0]` .. `at[count - 1]` of `table` to `sum`, in order.
+// Where the terms go besides the sum: nowhere for a score.
+struct NoShares {
+  static constexpr bool kSharing = false;
+};
+
+// Half of each pair's term to the group of each of its atoms, for a profile.
+struct GroupShares {
+  static constexpr bool kSharing = true;
+  const std::uint32_t* group;  // per typed atom
+  double* shares;
+};
+
+// Adds the terms at `at[0]` .. `at[count - 1]` of `table` to `sum`, in order,
+// and shares each out to the groups `groups[2 i]` and `groups[2 i + 1]`.
 // The loads depend on nothing before them, so they run ahead of the chain of
 // additions, which sets the pace.
+template <typename Shares>
 [[gnu::always_inline]] inline double addTerms(double sum, const double* table, const std::uint32_t* at,
-                                              std::size_t count) {
-  for (std::size_t i = 0; i < count; ++i) sum = sum + table[at[i]];
+                                              const std::uint32_t* groups, std::size_t count,
+                                              const Shares& out) {
+  for (std::size_t i = 0; i < count; ++i) {
+    const double term = table[at[i]];
+    sum = sum + term;
+    if constexpr (Shares::kSharing) {
+      out.shares[groups[2 * i]] += 0.5 * term;
+      out.shares[groups[2 * i + 1]] += 0.5 * term;
+    }
+  }
   return sum;
 }
 
@@ -133,13 +156,15 @@ struct PairData {
 // the sum, and the terms of a batch are then added in that order: added
 // where they are found, each term's load would wait behind the branches of
 // the search (a mispredicted one discards every load after it), and the sum
-// behind the load.
-template <typename Partners>
-[[gnu::always_inline]] inline double sumRuns(const PairData& data, Partners partners, double start) {
+// behind the load. With shares, each term's two groups are noted with it.
+template <typename Partners, typename Shares>
+[[gnu::always_inline]] inline double sumRuns(const PairData& data, Partners partners, double start,
+                                             const Shares& out) {
   const RunBoxes& boxes = *data.boxes;
   std::uint32_t entry[RunBoxes::kRun];
   constexpr std::size_t kBatch = 2048;
   std::uint32_t terms[kBatch + RunBoxes::kRun];
+  std::uint32_t groups[Shares::kSharing ? 2 * (kBatch + RunBoxes::kRun) : 1];
   std::size_t held = 0;
   const double* table = data.kbp->row(0, 0);
   double sum = start;
@@ -160,29 +185,48 @@ template <typename Partners>
             partners(data.xs, data.ys, data.zs, data.column, first, count, px, py, pz, data.cut, entry) &
             ~equalMask(data.resids + first, count, rp);
         for (; pairs != 0; pairs &= pairs - 1) {
-          const std::uint32_t at = row + entry[std::countr_zero(pairs)];
+          const auto k = static_cast<std::size_t>(std::countr_zero(pairs));
+          const std::uint32_t at = row + entry[k];
           // Fetched while the search goes on; a batch of terms fits the
           // second-level cache many times over.
           __builtin_prefetch(table + at, 0, 2);
+          if constexpr (Shares::kSharing) {
+            groups[2 * held] = out.group[p];
+            groups[2 * held + 1] = out.group[first + k];
+          }
           terms[held++] = at;
         }
         if (held >= kBatch) {
-          sum = addTerms(sum, table, terms, held);
+          sum = addTerms(sum, table, terms, groups, held, out);
           held = 0;
         }
       }
     }
   }
-  return addTerms(sum, table, terms, held);
+  return addTerms(sum, table, terms, groups, held, out);
 }
 
-double sumRunsBaseline(const PairData& data, double start) { return sumRuns(data, scoredPartners, start); }
+template <typename Shares>
+double sumRunsBaseline(const PairData& data, double start, const Shares& out) {
+  return sumRuns(data, scoredPartners, start, out);
+}
 
 #ifdef __x86_64__
-[[gnu::target("avx2")]] double sumRunsAvx2(const PairData& data, double start) {
-  return sumRuns(data, scoredPartners4, start);
+template <typename Shares>
+[[gnu::target("avx2")]] double sumRunsAvx2(const PairData& data, double start, const Shares& out) {
+  return sumRuns(data, scoredPartners4, start, out);
 }
 #endif
+
+template <typename Shares>
+double sumWith(const PairData& data, double start, VectorWidth width, const Shares& out) {
+#ifdef __x86_64__
+  if (hasAvx2() && width == VectorWidth::Widest) return sumRunsAvx2(data, start, out);
+#else
+  (void)width;
+#endif
+  return sumRunsBaseline(data, start, out);
+}
 
 }  // namespace
 
@@ -196,7 +240,8 @@ double sumRunsBaseline(const PairData& data, double start) { return sumRuns(data
 // - the terms of the set bits are added in list order, one rounded addition
 //   each, as the plain sum adds them.
 // So the terms and the order of the additions are the plain sum's.
-double sumPairPotential(const DistanceState& state, const AtomList& atoms, double start, VectorWidth width) {
+double sumPairPotential(const DistanceState& state, const AtomList& atoms, double start, VectorWidth width,
+                        const EnergyShares* shares) {
   const TypedAtoms typed = typedAtoms(atoms);
   const std::size_t n = typed.type.size();
   // Where the entries of atom q's type begin in a row kbp(tp, ., .).
@@ -211,12 +256,10 @@ double sumPairPotential(const DistanceState& state, const AtomList& atoms, doubl
   const PairData data = {typed.x.data(),    typed.y.data(), typed.z.data(), typed.resid.data(),
                          typed.type.data(), column.data(),  &boxes,         &state.kbp,
                          state.CUT,         bound};
-#ifdef __x86_64__
-  if (hasAvx2() && width == VectorWidth::Widest) return sumRunsAvx2(data, start);
-#else
-  (void)width;
-#endif
-  return sumRunsBaseline(data, start);
+  if (shares == nullptr) return sumWith(data, start, width, NoShares{});
+  std::vector<std::uint32_t> group(n);
+  for (std::size_t q = 0; q < n; ++q) group[q] = shares->groupOf[typed.atom[q]];
+  return sumWith(data, start, width, GroupShares{group.data(), shares->shares});
 }
 
 double sumPairPotentialPlain(const DistanceState& state, const AtomList& atoms, double start) {

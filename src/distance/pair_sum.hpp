@@ -7,6 +7,7 @@
 
 #include "base/vector_width.hpp"
 #include "distance/distance_state.hpp"
+#include "distance/energy_shares.hpp"
 #include "distance/run_boxes.hpp"
 #include "structure/pdb_atom.hpp"
 
@@ -20,14 +21,17 @@ namespace qv {
 struct TypedAtoms {
   std::vector<double> x, y, z;
   std::vector<std::int32_t> resid, type;
+  std::vector<std::uint32_t> atom;  // each one's place in the list, no padding
 };
 TypedAtoms typedAtoms(const AtomList& atoms);
 
 // Adds kbp(type p, type q, bin) to `start` for every pair p < q of atoms of
 // different residues, both typed, within CUT, in list order (p outer, q
-// inner), one rounded addition per pair.
+// inner), one rounded addition per pair. With `shares`, half of each pair's
+// term is also added to the share of each of its two atoms' groups, pair by
+// pair in that order, in the same walk.
 double sumPairPotential(const DistanceState& state, const AtomList& atoms, double start,
-                        VectorWidth width = VectorWidth::Widest);
+                        VectorWidth width = VectorWidth::Widest, const EnergyShares* shares = nullptr);
 
 // The same sum, written as plainly as possible; the fast ones are checked
 // against it.

@@ -28,17 +28,24 @@ namespace qv {
 // frames, worked out once per block. A block whose reference atom has a coordinate that is not finite, or
 // whose frame is degenerate, never has a bin and is left out. The pairs that get a bin, and their order, are
 // those of the plain sum below.
-template <typename Potential>
-double sumBlockPairs(const std::vector<ResidueBlock>& blocks, Potential&& potential, double start) {
+//
+// visit(A, B, term) (indices into `blocks`) is called for each pair as its
+// term is added, in the order of the sum: one walk gives the total and its
+// shares.
+template <typename Potential, typename Visit>
+double sumBlockPairs(const std::vector<ResidueBlock>& blocks, Potential&& potential, double start,
+                     Visit&& visit) {
   std::vector<BlockFrame> frames;
   std::vector<std::int32_t> types;
+  std::vector<std::size_t> kept;  // each frame's block
   std::vector<double> x, y, z;
-  for (const ResidueBlock& block : blocks) {
-    const BlockFrame frame = blockFrame(block);
+  for (std::size_t b = 0; b < blocks.size(); ++b) {
+    const BlockFrame frame = blockFrame(blocks[b]);
     const double* o = frame.origin;
     if (!frame.usable || !std::isfinite(o[0]) || !std::isfinite(o[1]) || !std::isfinite(o[2])) continue;
     frames.push_back(frame);
-    types.push_back(block.type);
+    types.push_back(blocks[b].type);
+    kept.push_back(b);
     x.push_back(o[0]);
     y.push_back(o[1]);
     z.push_back(o[2]);
@@ -71,12 +78,20 @@ double sumBlockPairs(const std::vector<ResidueBlock>& blocks, Potential&& potent
           const std::size_t j = first + static_cast<std::size_t>(std::countr_zero(pairs));
           const std::int32_t bin = BlockPairBin(frames[i], frames[j]);
           if (bin == kNoBin) continue;
-          sum = sum + potential(firstType, static_cast<std::size_t>(types[j]), static_cast<std::size_t>(bin));
+          const double term =
+              potential(firstType, static_cast<std::size_t>(types[j]), static_cast<std::size_t>(bin));
+          sum = sum + term;
+          visit(kept[i], kept[j], term);
         }
       }
     }
   }
   return sum;
+}
+
+template <typename Potential>
+double sumBlockPairs(const std::vector<ResidueBlock>& blocks, Potential&& potential, double start) {
+  return sumBlockPairs(blocks, potential, start, [](std::size_t, std::size_t, double) {});
 }
 
 template <typename Potential>

@@ -1,6 +1,6 @@
-// The block pairs the orientation sum scores, found through a cell list: the
-// one walk that counting pairs for tables and sharing energies out over
-// residues visit.
+// The block pairs the orientation sum scores, found through a cell list, in
+// no set order: what counting pairs for tables needs. The sum shares
+// energies out over residues in its own walk (block_pair_sum.hpp).
 #pragma once
 
 #include <cstddef>

@@ -88,10 +88,14 @@ class RecentPotentials {
 
 }  // namespace
 
-double sumOrientation(const OrientationState& state, const AtomList& atoms, double start) {
+double sumOrientation(const OrientationState& state, const AtomList& atoms, double start,
+                      const EnergyShares* shares) {
   const std::vector<ResidueBlock> blocks = AssembleBlocks(atoms);
   RecentPotentials potential(state, blocks.size());
-  return sumBlockPairs(blocks, potential, start);
+  if (shares == nullptr) return sumBlockPairs(blocks, potential, start);
+  return sumBlockPairs(blocks, potential, start, [&](std::size_t a, std::size_t, double term) {
+    shares->shares[shares->groupOf[blocks[a].atom[0] - atoms.data()]] += term;
+  });
 }
 
 }  // namespace qv

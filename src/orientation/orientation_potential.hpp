@@ -4,6 +4,7 @@
 
 #include <cstddef>
 
+#include "distance/energy_shares.hpp"
 #include "orientation/orientation_state.hpp"
 #include "structure/pdb_atom.hpp"
 
@@ -24,6 +25,10 @@ double SCB(const OrientationState& state, std::size_t a, std::size_t b, std::siz
 // for every ordered block pair (A outer, B inner) that has a bin.
 void calSCB(OrientationState& state, const AtomList& atoms);
 // calSCB's sum added to `start`, for a state shared read-only by many scorers.
-double sumOrientation(const OrientationState& state, const AtomList& atoms, double start);
+// With `shares`, each block pair's term is also added to the share of the
+// group of the first block's reference atom, in the same walk, in the order
+// of the sum.
+double sumOrientation(const OrientationState& state, const AtomList& atoms, double start,
+                      const EnergyShares* shares = nullptr);
 
 }  // namespace qv

@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "scoring/structure_scorer.hpp"
-#include "scoring/table_set.hpp"
 
 namespace qv {
 
@@ -25,11 +24,13 @@ struct ResidueProfile {
 };
 
 // Residues are runs of consecutive atoms with one residue key, in file order,
-// so every atom of the list belongs to one. The pairs shared out are exactly
-// those the program sums: same residue rule, same cut-off, same bins. The
-// program's result is in `program`; when it failed there are no residues.
-// `program` is calQV or calQVSCB4, and `atoms` were read with its filter.
-ResidueProfile profileResidues(const TableSet& tables, StructureScorer& scorer, const AtomList& atoms,
-                               std::int32_t Nres, Program program);
+// so every atom of the list belongs to one. The structure is walked once:
+// the program's own sums share each pair's term out as they add it, so the
+// pairs shared out are exactly those summed, and each residue's energies are
+// added in the sums' order. The program's result is in `program`, exact;
+// when it failed there are no residues. `program` is calQV or calQVSCB4, and
+// `atoms` were read with its filter.
+ResidueProfile profileResidues(StructureScorer& scorer, const AtomList& atoms, std::int32_t Nres,
+                               Program program);
 
 }  // namespace qv

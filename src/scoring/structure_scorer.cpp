@@ -86,13 +86,21 @@ ProgramResult StructureScorer::scoreCalQVSCB4Atoms(const AtomList& atoms, std::i
   return calQVSCB4Result(atoms, Nres, sumPairPotential(potential(Program::calQVSCB4, Nres), atoms, 0.0));
 }
 
-ProgramResult StructureScorer::calQVSCB4Result(const AtomList& atoms, std::int32_t Nres,
-                                               double distance) const {
+ProgramResult StructureScorer::scoreSharing(Program program, const AtomList& atoms, std::int32_t Nres,
+                                            const EnergyShares& distance, const EnergyShares& orientation) {
+  if (atoms.empty()) return failed(messages::kNoAtoms, Nres, 0);
+  const double sum = sumPairPotential(potential(program, Nres), atoms, 0.0, VectorWidth::Widest, &distance);
+  return program == Program::calQVSCB4 ? calQVSCB4Result(atoms, Nres, sum, &orientation)
+                                       : calQVResult(atoms, Nres, sum);
+}
+
+ProgramResult StructureScorer::calQVSCB4Result(const AtomList& atoms, std::int32_t Nres, double distance,
+                                               const EnergyShares* orientation) const {
   ProgramResult result;
   result.Nres = Nres;
   result.atoms = atoms.size();
   result.distance = distance;
-  result.orientation = sumOrientation(tables_.orientation, atoms, 0.0);
+  result.orientation = sumOrientation(tables_.orientation, atoms, 0.0, orientation);
   result.total = describe(Program::calQVSCB4).total(result.distance, result.orientation);
   if (!std::isfinite(result.total)) return failed(messages::kNotFinite, Nres, atoms.size());
   result.scored = true;

@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "distance/distance_state.hpp"
+#include "distance/energy_shares.hpp"
 #include "scoring/table_set.hpp"
 #include "structure/pdb_atom.hpp"
 
@@ -38,6 +39,12 @@ class StructureScorer {
   ProgramResult scoreCalQVAtoms(const AtomList& atoms, std::int32_t Nres);
   ProgramResult scoreCalQVSCB4Atoms(const AtomList& atoms, std::int32_t Nres);
 
+  // `program` (calQV or calQVSCB4) on its atoms, as above, with each scored
+  // pair's energy shared out as the sums add it (distance/energy_shares.hpp):
+  // the walk that makes the total also makes its shares.
+  ProgramResult scoreSharing(Program program, const AtomList& atoms, std::int32_t Nres,
+                             const EnergyShares& distance, const EnergyShares& orientation);
+
   // Both programs on the atoms each read from one structure: {calQV, calQVSCB4}.
   // When data.dat and qv.dat hold the same counts and both programs pair the
   // same atoms in the same way (same atoms in the same order, no residue
@@ -56,7 +63,8 @@ class StructureScorer {
  private:
   // A program's result from its distance sum.
   ProgramResult calQVResult(const AtomList& atoms, std::int32_t Nres, double distance) const;
-  ProgramResult calQVSCB4Result(const AtomList& atoms, std::int32_t Nres, double distance) const;
+  ProgramResult calQVSCB4Result(const AtomList& atoms, std::int32_t Nres, double distance,
+                                const EnergyShares* orientation = nullptr) const;
 
   struct Cached {
     Program program;

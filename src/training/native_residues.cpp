@@ -5,9 +5,9 @@
 #include <optional>
 #include <vector>
 
-#include "structure/program_description.hpp"
 #include "scoring/residue_profile.hpp"
 #include "scoring/structure_scorer.hpp"
+#include "structure/program_description.hpp"
 #include "structure/structure_file.hpp"
 #include "threads/worker_pool.hpp"
 
@@ -15,11 +15,11 @@ namespace qv {
 
 namespace {
 
-std::optional<NativeResidues> residuesOf(const TableSet& tables, StructureScorer& scorer,
-                                         const StructureFile& file, Program program) {
+std::optional<NativeResidues> residuesOf(StructureScorer& scorer, const StructureFile& file,
+                                         Program program) {
   std::int32_t Nres = 0;
   const AtomList atoms = file.readModel(1, describe(program).records, Nres);
-  const ResidueProfile profile = profileResidues(tables, scorer, atoms, Nres, program);
+  const ResidueProfile profile = profileResidues(scorer, atoms, Nres, program);
   if (!profile.program.scored) return std::nullopt;
   NativeResidues residues;
   residues.Nres = profile.program.Nres;
@@ -46,8 +46,8 @@ void scoreNativeResidues(const TableSet& tables, const std::vector<std::string>&
           load.maxBytes = maxBytes;
           const StructureFile file = loadStructureFile(paths.at(chosen[i]), load);
           if (file.modelCount() == 0) return;
-          scores.calQV = residuesOf(tables, *scorers[worker], file, Program::calQV);
-          scores.calQVSCB4 = residuesOf(tables, *scorers[worker], file, Program::calQVSCB4);
+          scores.calQV = residuesOf(*scorers[worker], file, Program::calQV);
+          scores.calQVSCB4 = residuesOf(*scorers[worker], file, Program::calQVSCB4);
         } catch (const std::bad_alloc&) {
           throw;
         } catch (const std::exception&) {
