@@ -9,15 +9,15 @@
 #include <string>
 #include <vector>
 
+#include "cli/input_list.hpp"
+#include "cli/progress_bar.hpp"
 #include "commands/commands.hpp"
+#include "plots/natives_panel.hpp"
+#include "plots/profile_plot.hpp"
 #include "qv/error.hpp"
 #include "report/energy_structure.hpp"
-#include "cli/input_list.hpp"
-#include "plots/natives_panel.hpp"
-#include "writing/number_text.hpp"
 #include "report/packed_text.hpp"
-#include "plots/profile_plot.hpp"
-#include "cli/progress_bar.hpp"
+#include "writing/number_text.hpp"
 #include "writing/replaced_file.hpp"
 #include "writing/text_escapes.hpp"
 
@@ -120,20 +120,12 @@ int runProfile(const ProfileArguments& arguments) {
   write(arguments.output, profileTsv(profile));
   if (!arguments.structureOut.empty()) write(arguments.structureOut, structureText);
   if (!arguments.svg.empty()) {
-    PlotOptions plot;
     // Named as qv report labels it among models of other predictors.
-    plot.title =
-        distinctLabels({arguments.structure}, 2).front() + " (model " + std::to_string(arguments.model) + ")";
-    plot.subtitle = arguments.program + " " + energyText(p.total) + " kcal/mol: distance " +
-                    energyText(p.distance) +
-                    (hasOrientation(program) ? ", orientation " + energyText(p.orientation) + " (x " +
-                                                   factorText(orientationWeight(program)) + ")"
-                                             : std::string()) +
-                    "; " + std::to_string(profile.residues.size()) + " residues";
-    plot.window = arguments.window;
+    PlotOptions plot = profilePlotOptions(distinctLabels({arguments.structure}, 2).front(), arguments.model,
+                                          program, p, profile.residues.size(), arguments.window);
     // The structure among the natives, when the tables came with them.
     if (const std::optional<Natives> natives = tables.natives(program))
-      plot.below = nativesPanel(*natives, program, p.Nres, p.total);
+      plot.below = nativesPanel(*natives, program, {p.Nres, p.total});
     else
       std::fprintf(stderr, "qv profile: the plot shows the profile alone: %s\n",
                    tables.nativesNote().c_str());

@@ -6,7 +6,9 @@
 
 namespace qv {
 
-PlotPanel nativesPanel(const Natives& natives, Program program, std::int32_t Nres, double total) {
+PlotPanel nativesPanel(const Natives& natives, Program program, StructureEnergy structure,
+                       const std::vector<StructureEnergy>& alongside) {
+  const auto [Nres, total] = structure;
   const double z = natives.z(Nres, total);
   PlotPanel panel;
   panel.height = 320;
@@ -27,7 +29,11 @@ PlotPanel nativesPanel(const Natives& natives, Program program, std::int32_t Nre
   cloud.radius = 1.8;
   cloud.opacity = 0.45;
   cloud.label = "training natives";
+  cloud.className = "natives";
   double lowest = std::max(Nres, 1), highest = lowest;
+  for (const StructureEnergy& other : alongside)
+    lowest = std::min<double>(lowest, std::max(other.Nres, 1)),
+    highest = std::max<double>(highest, other.Nres);
   for (const NativeScore& e : natives.scores()) {
     cloud.points.push_back({static_cast<double>(e.Nres), e.total / e.Nres});
     lowest = std::min<double>(lowest, e.Nres), highest = std::max<double>(highest, e.Nres);
@@ -61,6 +67,13 @@ PlotPanel nativesPanel(const Natives& natives, Program program, std::int32_t Nre
   std::snprintf(figures, sizeof figures, "this structure, z = %.2f", z);
   mark.text = figures;
   panel.marks.push_back(mark);
+  if (alongside.empty()) return panel;
+  // The ranges of a panel that marks every structure alongside.
+  PlotPanel all = panel;
+  for (const StructureEnergy& other : alongside)
+    all.marks.push_back({{static_cast<double>(other.Nres), other.total / std::max(other.Nres, 1)}, "", ""});
+  all = withRanges(std::move(all));
+  panel.xRange = all.xRange, panel.yRange = all.yRange;
   return panel;
 }
 

@@ -7,13 +7,23 @@
 #include <string>
 #include <vector>
 
-#include "qv/qv.hpp"
 #include "plots/svg_plot.hpp"
+#include "qv/qv.hpp"
 
 namespace qv {
 
-// `natives` are those of `program`, `Nres` and `total` the structure's
-// result by that program.
-PlotPanel nativesPanel(const Natives& natives, Program program, std::int32_t Nres, double total);
+// A structure's result by a program: its residues and energy.
+struct StructureEnergy {
+  std::int32_t Nres = 0;
+  double total = 0;
+};
+
+// `natives` are those of `program`, `structure` the structure's result by
+// that program. With `alongside` (such as the other models of a page) the
+// bands span their sizes too and the ranges are made to hold them all:
+// panels of every structure of `alongside` then share one frame
+// (panelFrameSvg) and differ by their overlay (panelOverlaySvg).
+PlotPanel nativesPanel(const Natives& natives, Program program, StructureEnergy structure,
+                       const std::vector<StructureEnergy>& alongside = {});
 
 }  // namespace qv

@@ -4,14 +4,15 @@
 #include <cmath>
 #include <cstdio>
 
+#include "writing/number_text.hpp"
 #include "writing/text_escapes.hpp"
 
 namespace qv {
 
 namespace {
 
-constexpr double kWidth = 1000, kHeight = 440;
-constexpr double kLeft = 84, kRight = 970, kTop = 72, kBottom = 370;
+constexpr double kHeight = 440;
+constexpr double kLeft = 84, kRightMargin = 30, kTop = 72, kBottom = 370;
 
 std::string escaped(const std::string& text) { return xmlText(text); }
 
@@ -71,7 +72,31 @@ std::string polyline(const std::vector<double>& values, std::size_t begin, std::
          "\" points=\"" + points + "\"/>\n";
 }
 
+// "LEU A:12: -3.21 kcal/mol, running mean -2.10, local_z 0.35", as the
+// report's list names a residue.
+std::string residueTitle(const ResidueScore& residue, double mean) {
+  std::string text = residue.name + ' ' + (residue.chain.empty() ? "" : residue.chain + ':') +
+                     residueLabel(residue) + ": " + number(residue.total) + " kcal/mol, running mean " +
+                     number(mean);
+  if (residue.localZ) text += ", local_z " + number(*residue.localZ);
+  return text;
+}
+
 }  // namespace
+
+PlotOptions profilePlotOptions(const std::string& label, int model, Program program,
+                               const ProgramScore& score, std::size_t residues, std::size_t window) {
+  PlotOptions plot;
+  plot.title = label + " (model " + std::to_string(model) + ")";
+  plot.subtitle = std::string(programName(program)) + " " + energyText(score.total) + " kcal/mol: distance " +
+                  energyText(score.distance) +
+                  (hasOrientation(program) ? ", orientation " + energyText(score.orientation) + " (x " +
+                                                 factorText(orientationWeight(program)) + ")"
+                                           : std::string()) +
+                  "; " + std::to_string(residues) + " residues";
+  plot.window = window;
+  return plot;
+}
 
 std::vector<double> runningMean(const std::vector<double>& values, const std::vector<std::size_t>& breaks,
                                 std::size_t window) {
@@ -103,6 +128,7 @@ std::string profileSvg(const std::vector<ResidueScore>& residues, const PlotOpti
   const std::size_t window = std::max<std::size_t>(1, options.window | 1);
   const std::vector<double> smooth = runningMean(totals, breaks, window);
   const Axis y = energyAxis(totals, smooth);
+  const double kRight = options.width - kRightMargin;
   const double dx = (kRight - kLeft) / static_cast<double>(std::max<std::size_t>(n, 1));
 
   std::string svg;
@@ -162,6 +188,15 @@ std::string profileSvg(const std::vector<ResidueScore>& residues, const PlotOpti
     begin = end;
   }
 
+  // Each residue's column, to point at: see through, on top.
+  svg += "<g class=\"residues\" fill=\"#1f5fbf\" fill-opacity=\"0\">\n";
+  for (std::size_t i = 0; i < n; ++i)
+    svg += "<rect class=\"residue\" data-residue=\"" + std::to_string(i) + "\" x=\"" +
+           number(kLeft + static_cast<double>(i) * dx) + "\" y=\"" + number(kTop) + "\" width=\"" +
+           number(dx) + "\" height=\"" + number(kBottom - kTop) + "\"><title>" +
+           escaped(residueTitle(residues[i], smooth[i])) + "</title></rect>\n";
+  svg += "</g>\n";
+
   // Frame, axis titles and legend.
   svg += "<rect x=\"" + number(kLeft) + "\" y=\"" + number(kTop) + "\" width=\"" + number(kRight - kLeft) +
          "\" height=\"" + number(kBottom - kTop) + "\" fill=\"none\" stroke=\"#333\"/>\n";
@@ -188,7 +223,7 @@ std::string profileSvg(const std::vector<ResidueScore>& residues, const PlotOpti
     svg += panelSvg(panel);
     height = panel.top + panel.height + 70;
   }
-  return svgDocument(kWidth, height, svg);
+  return svgDocument(options.width, height, svg);
 }
 
 }  // namespace qv

@@ -76,7 +76,8 @@ std::string line(double x1, double y1, double x2, double y2, const std::string& 
 std::string diamond(double x, double y, double r, const std::string& colour) {
   return "<path d=\"M" + svgNumber(x) + ' ' + svgNumber(y - r) + " L" + svgNumber(x + r) + ' ' +
          svgNumber(y) + " L" + svgNumber(x) + ' ' + svgNumber(y + r) + " L" + svgNumber(x - r) + ' ' +
-         svgNumber(y) + " Z\" fill=\"" + escaped(colour) + "\" stroke=\"black\" stroke-width=\"1\"/>\n";
+         svgNumber(y) + " Z\" class=\"mark\" fill=\"" + escaped(colour) +
+         "\" stroke=\"black\" stroke-width=\"1\"/>\n";
 }
 
 }  // namespace
@@ -96,17 +97,31 @@ std::string svgDocument(double width, double height, const std::string& body) {
          body + "</svg>\n";
 }
 
-std::string panelSvg(const PlotPanel& panel) {
-  const double left = panel.left, top = panel.top, right = left + panel.width, bottom = top + panel.height;
+namespace {
+
+// The panel's scales in document coordinates.
+std::pair<Scale, Scale> scales(const PlotPanel& panel) {
   const auto [xlo, xhi] = extent(panel, true);
   const auto [ylo, yhi] = extent(panel, false);
-  const Scale xs{xlo, xhi > xlo ? xhi : xlo + 1, panel.logX, left, right};
-  const Scale ys{ylo, yhi > ylo ? yhi : ylo + 1, false, bottom, top};
+  const double bottom = panel.top + panel.height;
+  return {Scale{xlo, xhi > xlo ? xhi : xlo + 1, panel.logX, panel.left, panel.left + panel.width},
+          Scale{ylo, yhi > ylo ? yhi : ylo + 1, false, bottom, panel.top}};
+}
 
-  std::string svg = "<g>\n";
-  svg += text(left, top - 44, panel.title, " font-size=\"15\" font-weight=\"bold\"");
-  if (!panel.subtitle.empty()) svg += text(left, top - 24, panel.subtitle, " fill=\"#444\"");
+}  // namespace
 
+PlotPanel withRanges(PlotPanel panel) {
+  const auto [xlo, xhi] = extent(panel, true);
+  const auto [ylo, yhi] = extent(panel, false);
+  panel.xRange = panel.logX ? std::pair(std::pow(10.0, xlo), std::pow(10.0, xhi)) : std::pair(xlo, xhi);
+  panel.yRange = std::pair(ylo, yhi);
+  return panel;
+}
+
+std::string panelFrameSvg(const PlotPanel& panel) {
+  const double left = panel.left, top = panel.top, right = left + panel.width, bottom = top + panel.height;
+  const auto [xs, ys] = scales(panel);
+  std::string svg;
   // Horizontal grid and y ticks.
   const double yStep = niceStep((ys.hi - ys.lo) / 6);
   svg += "<g stroke-width=\"1\">\n";
@@ -150,7 +165,7 @@ std::string panelSvg(const PlotPanel& panel) {
   }
   svg += "</g>\n";
 
-  // Data: lines, then points, then the marked points on top.
+  // Data: lines, then points; the marked points are the overlay's, on top.
   for (const LineSeries& series : panel.lines) {
     std::string d;
     for (const PlotPoint& p : series.points)
@@ -163,26 +178,15 @@ std::string panelSvg(const PlotPanel& panel) {
            "/>\n";
   }
   for (const PointSeries& series : panel.points) {
-    svg += "<g fill=\"" + escaped(series.colour) + "\" fill-opacity=\"" + svgNumber(series.opacity) + "\">\n";
+    svg += "<g" +
+           (series.className.empty() ? std::string() : " class=\"" + escaped(series.className) + "\"") +
+           " fill=\"" + escaped(series.colour) + "\" fill-opacity=\"" + svgNumber(series.opacity) + "\">\n";
     for (const PlotPoint& p : series.points)
       if (usable(p, panel.logX))
         svg += "<circle cx=\"" + svgNumber(xs.at(p.x)) + "\" cy=\"" + svgNumber(ys.at(p.y)) + "\" r=\"" +
                svgNumber(series.radius, 1) + "\"/>\n";
     svg += "</g>\n";
   }
-  for (const MarkedPoint& mark : panel.marks) {
-    if (!usable(mark.at, panel.logX)) continue;
-    const double x = xs.at(mark.at.x), y = ys.at(mark.at.y);
-    svg += diamond(x, y, 7, mark.colour);
-    // The label on the side with more room.
-    const bool leftSide = x > (left + right) / 2;
-    // A white outline keeps the label legible over a dense cloud.
-    svg +=
-        text(leftSide ? x - 11 : x + 11, y + 4, mark.text,
-             std::string(" font-weight=\"bold\" stroke=\"white\" stroke-width=\"3\" paint-order=\"stroke\"") +
-                 (leftSide ? " text-anchor=\"end\"" : ""));
-  }
-
   // Frame, axis titles and legend.
   svg += "<rect x=\"" + svgNumber(left) + "\" y=\"" + svgNumber(top) + "\" width=\"" +
          svgNumber(panel.width) + "\" height=\"" + svgNumber(panel.height) +
@@ -209,8 +213,43 @@ std::string panelSvg(const PlotPanel& panel) {
                "stroke=\"" + escaped(series.colour) + "\" stroke-width=\"" + svgNumber(series.width, 1) +
                    "\"" + (series.dash.empty() ? "" : " stroke-dasharray=\"" + escaped(series.dash) + "\"")),
           series.label);
-  svg += "</g>\n";
   return svg;
+}
+
+namespace {
+
+std::string titlesSvg(const PlotPanel& panel) {
+  std::string svg = text(panel.left, panel.top - 44, panel.title, " font-size=\"15\" font-weight=\"bold\"");
+  if (!panel.subtitle.empty()) svg += text(panel.left, panel.top - 24, panel.subtitle, " fill=\"#444\"");
+  return svg;
+}
+
+std::string marksSvg(const PlotPanel& panel) {
+  const double left = panel.left, right = left + panel.width;
+  const auto [xs, ys] = scales(panel);
+  std::string svg;
+  for (const MarkedPoint& mark : panel.marks) {
+    if (!usable(mark.at, panel.logX)) continue;
+    const double x = xs.at(mark.at.x), y = ys.at(mark.at.y);
+    svg += diamond(x, y, 7, mark.colour);
+    // The label on the side with more room.
+    const bool leftSide = x > (left + right) / 2;
+    // A white outline keeps the label legible over a dense cloud.
+    svg +=
+        text(leftSide ? x - 11 : x + 11, y + 4, mark.text,
+             std::string(" font-weight=\"bold\" stroke=\"white\" stroke-width=\"3\" paint-order=\"stroke\"") +
+                 (leftSide ? " text-anchor=\"end\"" : ""));
+  }
+  return svg;
+}
+
+}  // namespace
+
+std::string panelOverlaySvg(const PlotPanel& panel) { return titlesSvg(panel) + marksSvg(panel); }
+
+// The title first, as a reader of the file meets it; the marks on top.
+std::string panelSvg(const PlotPanel& panel) {
+  return "<g>\n" + titlesSvg(panel) + panelFrameSvg(panel) + marksSvg(panel) + "</g>\n";
 }
 
 }  // namespace qv

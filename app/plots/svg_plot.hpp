@@ -20,7 +20,8 @@ struct PointSeries {
   std::string colour = "#1f5fbf";
   double radius = 3;
   double opacity = 1;
-  std::string label;  // legend text; none when empty
+  std::string label;      // legend text; none when empty
+  std::string className;  // the class of the group of dots, by which a page finds them; none when empty
 };
 
 // A line through points in order, dashed when `dash` is set.
@@ -54,8 +55,21 @@ struct PlotPanel {
 };
 
 // The panel as an SVG group: title and subtitle above the frame, axes,
-// data clipped to the frame, legend below it.
+// data clipped to the frame, legend below it. It is the frame and the
+// overlay together.
 std::string panelSvg(const PlotPanel& panel);
+
+// The panel without its title, subtitle and marked points: what panels of
+// one range share, such as those of a page's models among one set of natives.
+std::string panelFrameSvg(const PlotPanel& panel);
+
+// Title, subtitle and marked points (each diamond of class "mark"), on the
+// scales of the frame of a panel of the same ranges.
+std::string panelOverlaySvg(const PlotPanel& panel);
+
+// The panel with the ranges it would be drawn on made explicit, so that
+// frames and overlays of panels given them line up.
+PlotPanel withRanges(PlotPanel panel);
 
 // A whole SVG document of the given size around `body`.
 std::string svgDocument(double width, double height, const std::string& body);

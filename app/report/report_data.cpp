@@ -3,10 +3,15 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <map>
 #include <nlohmann/json.hpp>
+#include <optional>
 
 #include "cli/input_list.hpp"
+#include "plots/natives_panel.hpp"
+#include "plots/profile_plot.hpp"
 #include "report/energy_structure.hpp"
+#include "report/packed_text.hpp"
 
 namespace qv::tool {
 
@@ -68,26 +73,49 @@ json profileJson(const Profile& profile, Program program, std::size_t window) {
   return {{"program", programName(program)}, {"residues", std::move(residues)}};
 }
 
-// A program's natives: their energy per residue against size, and the
-// expected value over the sizes they span.
-json nativesJson(const Natives& natives) {
-  json points = json::array();
-  double lowest = 0, highest = 0;
-  for (const NativeScore& e : natives.scores()) {
-    if (e.Nres <= 0) continue;
-    points.push_back({e.Nres, rounded(e.total / e.Nres, 1e-3)});
-    lowest = lowest == 0 ? e.Nres : std::min<double>(lowest, e.Nres);
-    highest = std::max<double>(highest, e.Nres);
+// The plots ride packed, as the structures do: a page of many models holds
+// each model's plots, unpacked only when the model is opened.
+std::string packed(const std::string& svg) { return base64(gzipText(svg)); }
+
+// The plots as the page shows them side by side, narrower than qv
+// profile's (the natives panel below the profile, both 1000 wide).
+constexpr double kNativesWidth = 700, kProfileWidth = 760;
+PlotPanel pagePanel(PlotPanel panel) {
+  panel.width = kNativesWidth - panel.left - 30;
+  return panel;
+}
+
+// A program's natives as the page shows them: one frame for every model of
+// the page (its natives, bands and axes holding every model), and each
+// model's own title and mark on it.
+struct NativesPlots {
+  std::string frame;                  // an SVG document, packed
+  std::vector<std::string> overlays;  // per model, SVG elements packed; empty: none for it
+};
+
+std::optional<NativesPlots> nativesPlots(const std::vector<ReportModel>& models, Program program,
+                                         const Tables& tables) {
+  // Natives only for a program whose z the page shows: natives of other
+  // tables would put a model among the wrong reference.
+  std::vector<StructureEnergy> shown;
+  for (const ReportModel& m : models)
+    if (const std::optional<ProgramScore>& p = programResult(m.score, program); p && p->ok && p->z)
+      shown.push_back({p->Nres, p->total});
+  if (shown.empty()) return std::nullopt;
+  const std::optional<Natives> natives = tables.natives(program);
+  if (!natives) return std::nullopt;
+  NativesPlots plots;
+  for (const ReportModel& m : models) {
+    const std::optional<ProgramScore>& p = programResult(m.score, program);
+    const bool drawn = m.profile && m.profileProgram == program && p && p->ok && p->z;
+    plots.overlays.push_back(
+        drawn
+            ? packed(panelOverlaySvg(pagePanel(nativesPanel(*natives, program, {p->Nres, p->total}, shown))))
+            : std::string());
   }
-  json curve = json::array();
-  for (int k = 0; k <= 80 && lowest > 0; ++k) {
-    const double N = lowest * std::pow(highest / lowest, k / 80.0);
-    curve.push_back({rounded(N, 1e-2), rounded(natives.expectedPerResidue(N), 1e-4)});
-  }
-  return {{"count", natives.fitted()},
-          {"spread", natives.spread()},
-          {"points", std::move(points)},
-          {"curve", std::move(curve)}};
+  const PlotPanel frame = pagePanel(nativesPanel(*natives, program, shown.front(), shown));
+  plots.frame = packed(svgDocument(kNativesWidth, frame.top + frame.height + 70, panelFrameSvg(frame)));
+  return plots;
 }
 
 }  // namespace
@@ -120,18 +148,14 @@ std::string reportJson(const std::vector<ReportModel>& models, const ReportSourc
     page["viewer"] = nullptr;
   page["viewerNote"] = source.viewerNote;
 
-  // Natives only for a program whose z the page shows: natives of other
-  // tables would put a model among the wrong reference.
+  // Each program's natives panel: its frame here, each model's overlay in its row.
   json natives = json::object();
-  for (const Program program : {Program::calQV, Program::calQVSCB4}) {
-    const bool withZ = std::any_of(models.begin(), models.end(), [&](const ReportModel& m) {
-      const std::optional<ProgramScore>& p = programResult(m.score, program);
-      return p && p->z.has_value();
-    });
-    if (!withZ) continue;
-    if (const std::optional<Natives> reference = source.tables->natives(program))
-      natives[programName(program)] = nativesJson(*reference);
-  }
+  std::map<Program, NativesPlots> nativesOf;
+  for (const Program program : {Program::calQV, Program::calQVSCB4})
+    if (std::optional<NativesPlots> plots = nativesPlots(models, program, *source.tables)) {
+      natives[programName(program)] = {{"svg", plots->frame}};
+      nativesOf[program] = std::move(*plots);
+    }
   page["natives"] = std::move(natives);
 
   std::vector<std::string> paths;
@@ -148,6 +172,19 @@ std::string reportJson(const std::vector<ReportModel>& models, const ReportSourc
                 {programName(Program::calQV), programJson(m.score.calQV, Program::calQV)},
                 {programName(Program::calQVSCB4), programJson(m.score.calQVSCB4, Program::calQVSCB4)}};
     row["profile"] = m.profile ? profileJson(*m.profile, m.profileProgram, source.window) : json(nullptr);
+    // The plots qv profile draws: the profile, and the model's title and
+    // mark over its program's natives frame.
+    json plots = {{"profile", nullptr}, {"natives", nullptr}};
+    if (m.profile) {
+      PlotOptions options = profilePlotOptions(labels[i], m.score.model, m.profileProgram, m.profile->program,
+                                               m.profile->residues.size(), source.window);
+      options.width = kProfileWidth;
+      plots["profile"] = packed(profileSvg(m.profile->residues, options));
+      if (const auto own = nativesOf.find(m.profileProgram);
+          own != nativesOf.end() && !own->second.overlays[i].empty())
+        plots["natives"] = own->second.overlays[i];
+    }
+    row["plots"] = std::move(plots);
     row["structure"] = m.structure.empty() ? json(nullptr) : json(m.structure);
     // Residues whose atoms come in several pieces, as [name, pieces].
     json split = json::array();

@@ -1,6 +1,7 @@
 // Opens pages of qv report in headless Chromium with the network off and
 // checks them as a reader meets them: no console error, the ranking grouped
-// by target and ranked within each, models told apart by their labels, a 3D
+// by target and ranked within each, models told apart by their labels, qv's
+// own plots (as the page's DOM holds them) linked to the strained list, a 3D
 // view that fills its panel, is drawn in the colours of the energies and
 // moves to a strained residue clicked; colours on one scale of local_z for
 // every model, the strained list its highest with the threshold and chain
@@ -180,6 +181,62 @@ async function checkScale(page, name, data) {
   console.log(`${name}: ${same} residues of equal local_z in two models, coloured alike`);
 }
 
+// The plots of the model opened, as the page's DOM holds qv's SVG: the
+// natives panel with its cloud and the model marked with its z, the profile
+// with a column per residue row; both with qv's axis titles. A click on a
+// residue's column marks it in the list and on the profile.
+async function checkPlots(page, name, data) {
+  const found = await page.evaluate(() => {
+    const natives = document.querySelector("#natives-panel > svg"), profile = document.querySelector("#profile-panel > svg");
+    const texts = (svg) => (svg ? [...svg.querySelectorAll("text")].map((t) => t.textContent) : []);
+    return {
+      model: window.qvReport.data.models.indexOf(window.qvReport.open),
+      natives: natives && {
+        cloud: natives.querySelectorAll(".natives circle").length,
+        marks: natives.querySelectorAll("g.model .mark").length,
+        texts: texts(natives),
+        width: natives.getBoundingClientRect().width,
+      },
+      profile: profile && {
+        columns: [...profile.querySelectorAll("[data-residue]")].map((c) => +c.dataset.residue),
+        lines: profile.querySelectorAll("polyline").length,
+        texts: texts(profile),
+        width: profile.getBoundingClientRect().width,
+      },
+    };
+  });
+  const m = data.models[found.model], program = m.profile.program;
+  const yTitle = "Energy per residue (kcal/mol)";
+  if (!found.natives) fail(name, "no natives panel");
+  else {
+    const among = found.natives.texts.map((t) => t.match(/^(\S+) z = (\S+) among (\d+) training natives$/)).find(Boolean);
+    const marked = found.natives.texts.find((t) => t.startsWith("this structure, z = "));
+    if (!among || among[1] !== program || +among[3] !== found.natives.cloud) fail(name, `natives panel: ${found.natives.cloud} dots, title ${among}`);
+    if (found.natives.marks !== 1 || !marked || Math.abs(+marked.split("= ")[1] - m[program].z) > 0.0051)
+      fail(name, `natives panel marks ${found.natives.marks}: ${marked}, z ${m[program].z}`);
+    if (!found.natives.texts.includes(yTitle) || !found.natives.texts.includes("Residues (log scale)")) fail(name, `natives axis titles: ${found.natives.texts}`);
+  }
+  if (!found.profile) fail(name, "no profile");
+  else {
+    const rows = m.profile.residues.length;
+    if (JSON.stringify(found.profile.columns) !== JSON.stringify([...Array(rows).keys()])) fail(name, `profile columns ${found.profile.columns.length} of ${rows} rows`);
+    if (found.profile.lines < 2 || !found.profile.texts.includes(yTitle) || !found.profile.texts.includes("Residue"))
+      fail(name, `profile: ${found.profile.lines} lines, texts ${found.profile.texts.slice(0, 6)}`);
+    // Readable: neither plot shrunk below four fifths of its size.
+    for (const [panel, width, natural] of [["natives", found.natives && found.natives.width, 700], ["profile", found.profile.width, 760]])
+      if (!(width >= 0.78 * natural)) fail(name, `the ${panel} plot is ${width} px wide of its ${natural}`);
+  }
+  // A column clicked (the last listed residue's): marked there and in the list.
+  const k = await page.locator("#strained-list button").last().getAttribute("data-residue");
+  await page.locator(`#profile-panel [data-residue="${k}"]`).click({ force: true });
+  const current = await page.evaluate(() => ({
+    list: [...document.querySelectorAll("#strained-list button.current")].map((b) => b.dataset.residue),
+    profile: [...document.querySelectorAll("#profile-panel .current")].map((c) => c.dataset.residue),
+    focus: window.qvReport.focus,
+  }));
+  if (JSON.stringify(current) !== JSON.stringify({ list: [k], profile: [k], focus: +k })) fail(name, `column ${k} clicked: ${JSON.stringify(current)}`);
+}
+
 async function viewShot(page) {
   return page.locator("#viewer").screenshot();
 }
@@ -274,16 +331,6 @@ for (const pageArgument of pages) {
   await page.click('th[data-key="rank"]');
   if (JSON.stringify(await tableRows(page)) !== JSON.stringify(expectedPairs)) fail(name, "the ranking changed after sorting back");
 
-  // The panels of the model opened.
-  const panels = await page.evaluate(() => ({
-    natives: document.querySelectorAll("#natives-panel svg circle").length,
-    marked: document.querySelectorAll("#natives-panel svg .this-model").length,
-    lines: document.querySelectorAll("#profile-panel svg polyline").length,
-    strained: document.querySelectorAll("#strained-list button").length,
-  }));
-  if (panels.natives === 0 || panels.marked !== 1) fail(name, `natives panel: ${JSON.stringify(panels)}`);
-  if (panels.lines < 2 || panels.strained === 0) fail(name, `profile or strained list: ${JSON.stringify(panels)}`);
-
   if (modes.includes("no-3d")) {
     const note = await page.locator("#viewer-note").textContent();
     if (!(await page.locator("#viewer-note").isVisible()) || !/3D/.test(note)) fail(name, "no note of the missing 3D view");
@@ -329,6 +376,7 @@ for (const pageArgument of pages) {
     if (!pale && strained < 50) fail(name, `few pixels in the colour of the most strained residue ${swatch} (${strained})`);
     console.log(`${name}: ${drawn} of ${total} view pixels drawn, ${strained} in the most strained colour`);
   }
+  await checkPlots(page, name, data);
   if (modes.includes("no-3d")) {
     // These tables have no residue norms: the key says the colours are the model's own range.
     const key = await page.locator("#colour-note").textContent();

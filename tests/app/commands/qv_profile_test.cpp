@@ -113,6 +113,17 @@ TEST_F(QvProfile, PlotIsWellFormedSvgWithBothLinesForAnyName) {
       "bottom = float(frame.get('y')) + float(frame.get('height'))\n"
       "legend = [t for t in root.iter(ns + 'text') if 'running mean' in (t.text or '')]\n"
       "assert legend and all(float(t.get('y')) > bottom for t in legend)\n"
+      // Each row's column, in order, side by side across the frame, named
+      // in its title: what a page that shows the plot points at.
+      "columns = root.findall('.//' + ns + 'rect[@data-residue]')\n"
+      "assert [int(c.get('data-residue')) for c in columns] == list(range(int(sys.argv[3]))), len(columns)\n"
+      "edges = [float(frame.get('x'))] + [float(c.get('x')) + float(c.get('width')) for c in columns]\n"
+      "assert all(abs(float(c.get('x')) - edge) < 0.02 for c, edge in zip(columns, edges)), edges\n"
+      "assert abs(edges[-1] - float(frame.get('x')) - float(frame.get('width'))) < 0.02 * len(columns)\n"
+      "title = r'[A-Z]{3} (\\S+:)?-?\\d+\\S*: -?\\d+\\.\\d\\d kcal/mol, running mean -?\\d+\\.\\d\\d(, "
+      "local_z -?\\d+\\.\\d\\d)?'\n"
+      "assert all(re.fullmatch(title, c.find(ns + 'title').text) for c in columns), columns[0].find(ns + "
+      "'title').text\n"
       "print('ok')\n";
   writeFile(dir_.path() / "check.py", check);
   // Names that must be escaped, that are not UTF-8, or hold control characters.
@@ -130,8 +141,9 @@ TEST_F(QvProfile, PlotIsWellFormedSvgWithBothLinesForAnyName) {
     const ProgramRun run = qv({"profile", "--data", data_, c.name, "--svg", "plot.svg"}, dir_.path());
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out.rfind("chain\tresidue", 0), 0u);  // the table on standard output
+    const std::string rows = std::to_string(qv::testing::parseTsv(run.out).size());
     const ProgramRun parsed =
-        qv::testing::runProgram(QV_PYTHON, {"check.py", "plot.svg", c.shown}, dir_.path());
+        qv::testing::runProgram(QV_PYTHON, {"check.py", "plot.svg", c.shown, rows}, dir_.path());
     EXPECT_EQ(parsed.status, 0) << c.name << ": " << parsed.err;
     EXPECT_EQ(parsed.out, "ok\n");
   }

@@ -1,0 +1,81 @@
+// The logic of qv report's page script (app/report/report_page.js), as the
+// page uses it: the colour scale of local_z, the strained list and its tags,
+// the score a model ranks by. Run by node's own test runner; no browser.
+// Usage: node --test report_page_test.mjs
+import { test } from "node:test";
+import assert from "node:assert/strict";
+import { readFileSync } from "node:fs";
+
+// The script as the page holds it, run where `module` is defined: it then
+// hands over its pure functions and draws nothing.
+const source = readFileSync(new URL("../../app/report/report_page.js", import.meta.url), "utf8");
+const module = { exports: {} };
+new Function("module", source)(module);
+const page = module.exports;
+
+// A residue row as the page data holds it: [chain, number, icode, name,
+// total, running mean, z, local_z, near a chain end].
+const row = (k, localZ, mean = -k, end = 0, chain = "A") => [chain, k + 1, "", "ALA", mean, mean, localZ, localZ, end];
+
+test("the colour scale runs from blue through white to red, clamped", () => {
+  const cases = [[0, "#2166ac"], [0.5, "#f7f7f7"], [1, "#d73027"], [-3, "#2166ac"], [7, "#d73027"], [NaN, "#f7f7f7"], [0.25, "#8cafd2"]];
+  for (const [t, colour] of cases) assert.equal(page.colourAt(t), colour, `at ${t}`);
+});
+
+test("local_z is coloured on one scale for every model, the running mean on the model's own", () => {
+  const calm = [row(0, -0.2), row(1, 0), row(2, 0.4)];
+  const strained = [row(0, -0.2), row(1, 3.5), row(2, 0.4)];
+  const a = page.colourScale(calm, 0.89), b = page.colourScale(strained, 0.89);
+  for (const s of [a, b]) {
+    assert.deepEqual([s.z, s.lo, s.hi, s.threshold], [true, -page.Z_RANGE, page.Z_RANGE, 0.89]);
+  }
+  // A residue of equal local_z takes one colour in both models.
+  assert.equal(page.colourOf(a.value(calm[2]), a), page.colourOf(b.value(strained[2]), b));
+  assert.equal(page.colourOf(0, a), "#f7f7f7");
+  assert.equal(page.colourOf(page.Z_RANGE, a), "#d73027");
+  assert.equal(page.colourOf(9, a), "#d73027");
+  assert.equal(page.shownValue(strained[1], b), "local_z 3.50");
+
+  // One residue without local_z (no residue norms): the running mean over
+  // the model's own range, and no threshold.
+  const plain = [row(0, null, -4), row(1, null, -1), row(2, null, 2)];
+  const s = page.colourScale(plain, 0.89);
+  assert.deepEqual([s.z, s.lo, s.hi, s.threshold], [false, -4, 2, null]);
+  assert.equal(page.colourOf(s.value(plain[0]), s), "#2166ac");
+  assert.equal(page.colourOf(s.value(plain[2]), s), "#d73027");
+  assert.equal(page.shownValue(plain[1], s), "-1.0 kcal/mol");
+  // One residue, one value: the middle of the scale.
+  assert.equal(page.colourOf(-1, page.colourScale([row(0, null, -1)], null)), "#f7f7f7");
+});
+
+test("the strained list is the highest ten, tagged by the threshold and chain ends", () => {
+  const localZ = [0.2, 1.4, 0.89, 0.9, -1, 2, 0.9, 0.1, 0.3, 0.5, 0.6, 0.7, 0.05];
+  const residues = localZ.map((z, k) => row(k, z, -k, k < 2 || k > 10 ? 1 : 0));
+  const list = page.strainedRows(residues, page.colourScale(residues, 0.89));
+  // Highest first, ties (0.9 at rows 3 and 6) in chain order.
+  assert.deepEqual(list.map((e) => e.row), [5, 1, 3, 6, 2, 11, 10, 9, 8, 0]);
+  // Strained above the threshold, not at it.
+  assert.deepEqual(list.filter((e) => e.strained).map((e) => e.row), [5, 1, 3, 6]);
+  assert.deepEqual(list.filter((e) => e.chainEnd).map((e) => e.row), [1, 11, 0]);
+
+  // No threshold for the window: none strained. Fewer residues than ten: all of them.
+  const none = page.strainedRows(residues.slice(0, 4), page.colourScale(residues.slice(0, 4), null));
+  assert.deepEqual(none.map((e) => [e.row, e.strained]), [[1, false], [3, false], [2, false], [0, false]]);
+  // Without residue norms the list follows the running mean, highest first.
+  const plain = [row(0, null, -4), row(1, null, 2), row(2, null, -1)];
+  assert.deepEqual(page.strainedRows(plain, page.colourScale(plain, 0.89)).map((e) => [e.row, e.strained]),
+    [[1, false], [2, false], [0, false]]);
+});
+
+test("residues are named with their chain when they have one", () => {
+  assert.equal(page.residueName(["B", 52, "A", "VAL"]), "VAL B:52A");
+  assert.equal(page.residueName(["", 7, "", "GLY"]), "GLY 7");
+});
+
+test("a model ranks by its calQVSCB4 z, else its energy per residue, else not at all", () => {
+  const m = { calQVSCB4: { ok: true, z: -0.5, total: -300, Nres: 100 } };
+  assert.equal(page.rankScore(m, true), -0.5);
+  assert.equal(page.rankScore(m, false), -3);
+  assert.equal(page.rankScore({ calQVSCB4: { ok: false, error: "no atoms" } }, true), null);
+  assert.equal(page.rankScore({ calQV: { ok: true, z: 1, total: -1, Nres: 1 } }, true), null);
+});
