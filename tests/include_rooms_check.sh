@@ -15,7 +15,7 @@ cd "$source_dir" || exit 1
 # Each room of src/ with its floor: a room may include rooms of a lower floor
 # and include/qv (floor 0).
 declare -A floor=([qv]=0 [base]=1 [threads]=1 [structure]=2 [writing]=2 [distance]=3 [orientation]=4
-  [scoring]=5 [reference]=6 [api]=7 [training]=7)
+  [scoring]=5 [natives]=6 [api]=7 [training]=7)
 # What app/ may include besides its own rooms.
 declare -A beneath_door=([qv]=1 [training]=1 [writing]=1)
 

@@ -5,9 +5,9 @@
 #include <iostream>
 #include <map>
 
-#include "commands/commands.hpp"
 #include "cli/input_list.hpp"
 #include "cli/progress_bar.hpp"
+#include "commands/commands.hpp"
 #include "training/count_file_writer.hpp"
 #include "training/folder_lock.hpp"
 #include "training/memory_table_set.hpp"
@@ -106,7 +106,7 @@ int train(TrainArguments& arguments) {
   // to be written made in memory: a run that cannot score them leaves the
   // folder as it was, never new tables without their natives.
   std::vector<std::string> unscored;
-  std::vector<std::pair<std::string, std::string>> reference;
+  std::vector<std::pair<std::string, std::string>> companionFiles;
   std::size_t nativeCount = 0;
   {
     const TableSet written = tableSetInMemory(fitted);
@@ -118,11 +118,11 @@ int train(TrainArguments& arguments) {
     const std::vector<NativeEntry> natives =
         scoreNatives(written, summary.counted, scoring, options.threads, options.maxBytes, unscored,
                      [&](std::size_t done) { progress.update(done); });
-    reference = nativeReferenceFiles(natives, residues, written.digests, scoring);
+    companionFiles = nativeFiles(natives, residues, written.digests, scoring);
     nativeCount = natives.size();
   }
   writeTableSet(arguments.output, {fitted.extended.cells, fitted.basic.cells, fitted.orientation.cells},
-                reference);
+                companionFiles);
   for (const std::string& failure : unscored)
     std::fprintf(stderr, "qv train: not in %s: %s\n", kNativesFile, failure.c_str());
   if (!arguments.quiet) {
@@ -133,8 +133,8 @@ int train(TrainArguments& arguments) {
           std::filesystem::file_size(std::filesystem::path(arguments.output) / table, ignored);
       if (!ignored) bytes += size;
     }
-    for (const auto& [name, text] : reference) bytes += text.size();
-    std::fputs(wroteLine(std::to_string(3 + reference.size()) + " files into " + arguments.output,
+    for (const auto& [name, text] : companionFiles) bytes += text.size();
+    std::fputs(wroteLine(std::to_string(3 + companionFiles.size()) + " files into " + arguments.output,
                          {std::to_string(summary.structures) + " structures counted",
                           std::to_string(nativeCount) + " natives"},
                          bytes)

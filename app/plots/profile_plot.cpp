@@ -98,35 +98,18 @@ PlotOptions profilePlotOptions(const std::string& label, int model, Program prog
   return plot;
 }
 
-std::vector<double> runningMean(const std::vector<double>& values, const std::vector<std::size_t>& breaks,
-                                std::size_t window) {
-  const std::size_t half = window / 2;
-  std::vector<double> means(values.size());
-  std::size_t chainBegin = 0;
-  for (std::size_t b = 0; b <= breaks.size(); ++b) {
-    const std::size_t chainEnd = b < breaks.size() ? breaks[b] : values.size();
-    for (std::size_t i = chainBegin; i < chainEnd; ++i) {
-      const std::size_t from = i - std::min(half, i - chainBegin);
-      const std::size_t to = std::min(chainEnd, i + half + 1);
-      double sum = 0;
-      for (std::size_t k = from; k < to; ++k) sum += values[k];
-      means[i] = sum / static_cast<double>(to - from);
-    }
-    chainBegin = chainEnd;
-  }
-  return means;
-}
-
 std::string profileSvg(const std::vector<ResidueScore>& residues, const PlotOptions& options) {
   const std::size_t n = residues.size();
   std::vector<double> totals(n);
+  std::vector<std::string> chains(n);
   std::vector<std::size_t> breaks;
   for (std::size_t i = 0; i < n; ++i) {
     totals[i] = residues[i].total;
+    chains[i] = residues[i].chain;
     if (i > 0 && residues[i].chain != residues[i - 1].chain) breaks.push_back(i);
   }
-  const std::size_t window = std::max<std::size_t>(1, options.window | 1);
-  const std::vector<double> smooth = runningMean(totals, breaks, window);
+  const std::size_t window = oddWindow(options.window);
+  const std::vector<double> smooth = windowMeans(chains, totals, window);
   const Axis y = energyAxis(totals, smooth);
   const double kRight = options.width - kRightMargin;
   const double dx = (kRight - kLeft) / static_cast<double>(std::max<std::size_t>(n, 1));

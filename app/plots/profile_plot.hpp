@@ -22,12 +22,6 @@ struct PlotOptions {
   std::optional<PlotPanel> below;
 };
 
-// Means of `values` over a window centred on each value, cut short at the
-// ends; values of different chains are never mixed (`breaks` holds the first
-// index of every chain but the first).
-std::vector<double> runningMean(const std::vector<double>& values, const std::vector<std::size_t>& breaks,
-                                std::size_t window);
-
 // The title and subtitle of a structure's profile, as qv profile and qv
 // report show it: `label` names the structure among others (distinctLabels),
 // `score` is the program's result the residues share out.

@@ -25,19 +25,11 @@ StructureFormat structureFormatFor(const std::string& path) {
                                                                         : StructureFormat::pdb;
 }
 
-std::vector<double> windowedTotals(const std::vector<std::string>& chains, const std::vector<double>& totals,
-                                   std::size_t window) {
-  std::vector<std::size_t> breaks;
-  for (std::size_t i = 1; i < chains.size(); ++i)
-    if (chains[i] != chains[i - 1]) breaks.push_back(i);
-  return runningMean(totals, breaks, std::max<std::size_t>(1, window | 1));
-}
-
 std::vector<double> residueMeans(const std::vector<ResidueScore>& residues, std::size_t window) {
   std::vector<std::string> chains;
   std::vector<double> totals;
   for (const ResidueScore& r : residues) chains.push_back(r.chain), totals.push_back(r.total);
-  return window == 0 ? totals : windowedTotals(chains, totals, window);
+  return window == 0 ? totals : windowMeans(chains, totals, window);
 }
 
 }  // namespace qv::tool

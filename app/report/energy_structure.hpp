@@ -17,11 +17,6 @@ StructureFormat structureFormatFor(const std::string& path);
 // A structure written to a path ending in .gz (any case) is written gzip.
 bool gzipNamed(const std::string& path);
 
-// The running mean of `totals` over `window` residues (made odd), kept
-// within each chain, as the profile plot draws it.
-std::vector<double> windowedTotals(const std::vector<std::string>& chains, const std::vector<double>& totals,
-                                   std::size_t window);
-
 // Each residue's total (window 0), or their running mean over `window`
 // residues: one value per row of the profile.
 std::vector<double> residueMeans(const std::vector<ResidueScore>& residues, std::size_t window);

@@ -69,6 +69,15 @@ struct Profile {
   std::vector<ResidueScore> residues;
 };
 
+// The residues a window of `window` spans: an even window one more, so that
+// it centres on a residue, and at least one.
+QV_API std::size_t oddWindow(std::size_t window);
+// Means of `values` over oddWindow(window) residues centred on each, cut
+// short at chain ends: residues of different `chains` (one per value) are
+// never mixed. localZ is this mean of z; the profile plots it of energies.
+QV_API std::vector<double> windowMeans(const std::vector<std::string>& chains,
+                                       const std::vector<double>& values, std::size_t window);
+
 // A residue whose atoms come in several pieces in the file, other
 // residues' records between them (a record out of order, such as its N
 // after the next residue's): the scorers take each piece as a residue, and

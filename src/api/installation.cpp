@@ -3,7 +3,7 @@
 // otherwise reach into the core for.
 #include "base/regular_file.hpp"
 #include "qv/qv.hpp"
-#include "reference/table_search.hpp"
+#include "scoring/table_search.hpp"
 #include "threads/thread_count.hpp"
 
 namespace qv {

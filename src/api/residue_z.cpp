@@ -5,6 +5,14 @@
 
 namespace qv {
 
+std::size_t oddWindow(std::size_t window) { return centredWindow(window); }
+
+std::vector<double> windowMeans(const std::vector<std::string>& chains, const std::vector<double>& values,
+                                std::size_t window) {
+  if (chains.size() != values.size()) throw Error("windowMeans: one chain per value");
+  return chainWindowMeans(chains, values, window);
+}
+
 void addResidueZ(Profile& profile, const std::optional<Natives>& natives,
                  const std::optional<ResidueNorms>& norms, std::size_t window) {
   if (!natives || !norms || !profile.program.ok || profile.residues.empty()) return;

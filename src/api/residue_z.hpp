@@ -4,8 +4,8 @@
 #include <cstddef>
 #include <optional>
 
+#include "natives/residue_norms.hpp"
 #include "qv/qv.hpp"
-#include "reference/residue_norms.hpp"
 
 namespace qv {
 

@@ -6,18 +6,18 @@
 
 #include "api/public_results.hpp"
 #include "api/tables_state.hpp"
-#include "scoring/score_queue.hpp"
+#include "scoring/row_stream.hpp"
 #include "threads/thread_count.hpp"
 
 namespace qv {
 
 struct ScoreStream::State {
-  Tables tables;  // keeps the tables the queue reads alive
-  ScoreQueue queue;
+  Tables tables;  // keeps the tables the stream reads alive
+  RowStream stream;
   std::deque<std::string> paths;  // pushed and not yet taken, in order
 
   State(const Tables& t, const ScoreOptions& options, std::size_t workers, const TableSet& set)
-      : tables(t), queue(set, options, workers) {}
+      : tables(t), stream(set, options, workers) {}
 };
 
 ScoreStream::ScoreStream(const Tables& tables, std::size_t threads, const Options& options) {
@@ -32,8 +32,8 @@ ScoreStream::~ScoreStream() = default;
 namespace {
 
 // Its workers are threads of the parent: waiting on them would be for ever.
-void refuseIfInherited(const ScoreQueue& queue) {
-  if (queue.inherited())
+void refuseIfInherited(const RowStream& stream) {
+  if (stream.inherited())
     throw Error(
         "this stream was started before the process forked: its workers are in the parent; "
         "start a new stream in the child");
@@ -42,10 +42,10 @@ void refuseIfInherited(const ScoreQueue& queue) {
 }  // namespace
 
 void ScoreStream::push(const std::string& path) {
-  refuseIfInherited(state_->queue);
+  refuseIfInherited(state_->stream);
   state_->paths.push_back(path);
   try {
-    state_->queue.push(path);
+    state_->stream.push(path);
   } catch (...) {
     state_->paths.pop_back();
     throw;
@@ -53,24 +53,24 @@ void ScoreStream::push(const std::string& path) {
 }
 
 std::size_t ScoreStream::pending() const {
-  refuseIfInherited(state_->queue);
-  return state_->queue.pending();
+  refuseIfInherited(state_->stream);
+  return state_->stream.pending();
 }
 
-std::size_t ScoreStream::workers() const { return state_->queue.workers(); }
+std::size_t ScoreStream::workers() const { return state_->stream.workers(); }
 
 bool ScoreStream::next(std::vector<Score>& scores, long timeoutMs) {
   State& state = *state_;
-  refuseIfInherited(state.queue);
-  if (state.queue.pending() == 0) throw Error("no file pushed is waiting for its scores");
+  refuseIfInherited(state.stream);
+  if (state.stream.pending() == 0) throw Error("no file pushed is waiting for its scores");
   // A wait of a year stands for any longer one: the clock counts in
   // nanoseconds, and LONG_MAX milliseconds of them would overflow it into a
   // wait that is already over.
   constexpr long kLongestWait = 365L * 24 * 3600 * 1000;
   std::vector<ModelScores> rows;
-  if (!state.queue.next(rows, std::chrono::milliseconds(std::clamp(timeoutMs, 0L, kLongestWait))))
+  if (!state.stream.next(rows, std::chrono::milliseconds(std::clamp(timeoutMs, 0L, kLongestWait))))
     return false;
-  // The queue has let go of the file: its path goes too before anything
+  // The stream has let go of the file: its path goes too before anything
   // can throw, or every later file would be given the path before its own.
   const std::string path = std::move(state.paths.front());
   state.paths.pop_front();

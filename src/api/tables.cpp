@@ -7,11 +7,11 @@
 #include "api/public_results.hpp"
 #include "api/residue_z.hpp"
 #include "api/tables_state.hpp"
-#include "reference/native_reference.hpp"
-#include "reference/table_search.hpp"
-#include "scoring/batch_scoring.hpp"
+#include "natives/native_set.hpp"
 #include "scoring/residue_profile.hpp"
+#include "scoring/stream_each.hpp"
 #include "scoring/structure_scorer.hpp"
+#include "scoring/table_search.hpp"
 #include "structure/program_description.hpp"
 #include "structure/structure_file.hpp"
 #include "threads/thread_count.hpp"
@@ -44,12 +44,12 @@ auto asError(const Body& body) -> decltype(body()) {
   }
 }
 
-std::optional<Natives> nativesOf(const std::optional<NativeReference>& reference,
+std::optional<Natives> nativesOf(const std::optional<NativeSet>& nativeSet,
                                  const std::optional<SizeModel>& model, Program program) {
   if (!model) return std::nullopt;
   auto state = std::make_shared<Natives::State>();
   state->model = *model;
-  for (const NativeEntry& native : reference->natives) {
+  for (const NativeEntry& native : nativeSet->natives) {
     const NativeEnergy& energy = program == Program::calQVSCB4 ? native.calQVSCB4 : native.calQV;
     if (energy.scored) state->scores.push_back({native.name, energy.Nres, energy.total});
   }
@@ -164,11 +164,11 @@ std::shared_ptr<const Tables::State> load(const std::vector<SearchPlace>& places
   state->foundAs = found.what;
   state->programs = program;
   state->tables = loadTableSet(found.folder, program);
-  const std::optional<NativeReference> reference = loadNativeReference(found.folder);
+  const std::optional<NativeSet> nativeSet = loadNativeSet(found.folder);
   const NativeSizeModels models =
-      usableSizeModels(reference, found.folder, state->tables, program, state->nativesNote);
-  state->calQVNatives = nativesOf(reference, models.calQV, Program::calQV);
-  state->calQVSCB4Natives = nativesOf(reference, models.calQVSCB4, Program::calQVSCB4);
+      usableSizeModels(nativeSet, found.folder, state->tables, program, state->nativesNote);
+  state->calQVNatives = nativesOf(nativeSet, models.calQV, Program::calQV);
+  state->calQVSCB4Natives = nativesOf(nativeSet, models.calQVSCB4, Program::calQVSCB4);
   const std::optional<ResidueNormsFile> residues = loadResidueNorms(found.folder);
   if (state->calQVNatives) state->calQVResidues = usableResidueNorms(residues, state->tables, Program::calQV);
   if (state->calQVSCB4Natives)
@@ -228,11 +228,11 @@ std::vector<Score> Tables::scoreText(std::string_view text, const Options& optio
 void Tables::scoreEach(const std::vector<std::string>& paths,
                        const std::function<bool(std::size_t, std::vector<Score>&)>& deliver,
                        std::size_t threads, const Options& options) const {
-  BatchOptions batch;
+  StreamOptions batch;
   batch.score = internalOptions(*state_, options);
   batch.threads = threads != 0 ? threads : defaultThreadCount();
   batch.score.modelThreads = batch.threads;
-  scoreBatch(state_->tables, paths, batch, [&](std::size_t index, std::vector<ModelScores>& rows) {
+  streamEach(state_->tables, paths, batch, [&](std::size_t index, std::vector<ModelScores>& rows) {
     std::vector<Score> scores = publicScores(*state_, paths[index], rows);
     return deliver(index, scores);
   });

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "natives/residue_norms.hpp"
+#include "natives/size_model.hpp"
 #include "qv/qv.hpp"
-#include "reference/residue_norms.hpp"
-#include "reference/size_model.hpp"
 #include "scoring/file_scores.hpp"
 #include "scoring/table_set.hpp"
 

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "reference/native_reference.hpp"
-#include "reference/residue_norms.hpp"
+#include "natives/native_set.hpp"
+#include "natives/residue_norms.hpp"
 #include "scoring/table_set.hpp"
 
 namespace qv {

@@ -4,9 +4,9 @@
 #include <cstdio>
 #include <optional>
 
+#include "training/native_residues.hpp"
 #include "writing/number_text.hpp"
 #include "writing/text_escapes.hpp"
-#include "training/native_residues.hpp"
 
 namespace qv {
 
@@ -110,9 +110,10 @@ std::string sizeModelsTsv(const NativeSizeModels& models, const std::vector<Tabl
   return text;
 }
 
-std::vector<std::pair<std::string, std::string>> nativeReferenceFiles(
-    const std::vector<NativeEntry>& natives, const std::vector<NativeResidueScores>& residues,
-    const std::vector<TableDigest>& digests, const NativeScoring& scoring) {
+std::vector<std::pair<std::string, std::string>> nativeFiles(const std::vector<NativeEntry>& natives,
+                                                             const std::vector<NativeResidueScores>& residues,
+                                                             const std::vector<TableDigest>& digests,
+                                                             const NativeScoring& scoring) {
   const NativeSizeModels models = fitNativeSizeModels(natives);
   return {{kNativesFile, nativesTsv(natives, digests, nativeScoringLine(scoring))},
           {kNativesFitFile, sizeModelsTsv(models, digests)},

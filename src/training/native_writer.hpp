@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "reference/native_reference.hpp"
+#include "natives/native_set.hpp"
 #include "training/native_residues.hpp"
 #include "training/native_scoring.hpp"
 
@@ -65,9 +65,10 @@ std::string sizeModelsTsv(const NativeSizeModels& models, const std::vector<Tabl
 // `residues` (scored alongside them through NativeScoring::alsoScore),
 // scored as `scoring` says, naming the tables of `digests`: each file's name
 // and text, to be written beside those tables as one set (see writeTableSet).
-std::vector<std::pair<std::string, std::string>> nativeReferenceFiles(
-    const std::vector<NativeEntry>& natives, const std::vector<NativeResidueScores>& residues,
-    const std::vector<TableDigest>& digests, const NativeScoring& scoring);
+std::vector<std::pair<std::string, std::string>> nativeFiles(const std::vector<NativeEntry>& natives,
+                                                             const std::vector<NativeResidueScores>& residues,
+                                                             const std::vector<TableDigest>& digests,
+                                                             const NativeScoring& scoring);
 
 // The fewest counted structures a fold's complement may hold for the natives
 // to be scored out of sample. Tables of one or two structures have never seen

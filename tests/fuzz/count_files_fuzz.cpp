@@ -39,7 +39,7 @@ class MemoryFile {
   std::string path_;
 };
 
-// The reference readings (plain*) are not what is being explored:
+// The plain readings (plain*) are not what is being explored:
 // coverage_ignorelist.txt keeps coverage feedback out of them, which would
 // also slow every input down.
 using qv::testing::plainField;

@@ -13,8 +13,8 @@
 #include <sstream>
 #include <string>
 
+#include "natives/native_set.hpp"
 #include "writing/text_escapes.hpp"
-#include "reference/native_reference.hpp"
 
 namespace {
 
@@ -72,9 +72,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // The same text as a folder's natives.tsv: the same natives, or a
   // TableError when their energies are too large to fit z to.
   std::ofstream(folder() / qv::kNativesFile, std::ios::binary | std::ios::trunc) << text;
-  std::optional<qv::NativeReference> loaded;
+  std::optional<qv::NativeSet> loaded;
   try {
-    loaded = qv::loadNativeReference(folder());
+    loaded = qv::loadNativeSet(folder());
   } catch (const qv::TableError&) {
     return 0;
   }

@@ -8,8 +8,8 @@
 #include <sstream>
 #include <string>
 
+#include "natives/residue_norms.hpp"
 #include "qv/error.hpp"
-#include "reference/residue_norms.hpp"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <map>
 #include <sstream>
 
-#include "reference/residue_norms.hpp"
-#include "reference/size_model.hpp"
+#include "natives/residue_norms.hpp"
+#include "natives/size_model.hpp"
 #include "scoring/table_set.hpp"
 #include "support/count_files.hpp"
 #include "support/pdb_records.hpp"

@@ -9,7 +9,7 @@
 #include <set>
 #include <sstream>
 
-#include "reference/native_reference.hpp"
+#include "natives/native_set.hpp"
 #include "support/count_files.hpp"
 #include "support/run_program.hpp"
 #include "support/structure_files.hpp"

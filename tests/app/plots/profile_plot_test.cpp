@@ -1,28 +1,9 @@
-// The plot's running mean, and text in the plot that would break the SVG.
+// Text in the plot that would break the SVG, and the plot as its readers parse it.
 #include "plots/profile_plot.hpp"
 
 #include <gtest/gtest.h>
 
 namespace {
-
-TEST(ProfilePlot, RunningMeanIsCentredCutAtEndsAndKeptWithinChains) {
-  const std::vector<double> values = {1, 2, 3, 4, 5, 10, 20};
-  const struct {
-    std::vector<std::size_t> breaks;
-    std::size_t window;
-    std::vector<double> means;
-  } cases[] = {
-      {{}, 1, {1, 2, 3, 4, 5, 10, 20}},
-      {{}, 3, {1.5, 2, 3, 4, 19.0 / 3, 35.0 / 3, 15}},
-      {{5}, 3, {1.5, 2, 3, 4, 4.5, 15, 15}},
-      {{}, 99, {45.0 / 7, 45.0 / 7, 45.0 / 7, 45.0 / 7, 45.0 / 7, 45.0 / 7, 45.0 / 7}},
-  };
-  for (const auto& c : cases) {
-    const std::vector<double> means = qv::runningMean(values, c.breaks, c.window);
-    ASSERT_EQ(means.size(), c.means.size());
-    for (std::size_t i = 0; i < means.size(); ++i) EXPECT_DOUBLE_EQ(means[i], c.means[i]) << "at " << i;
-  }
-}
 
 TEST(ProfilePlot, TextIsEscapedAndEveryChainDrawn) {
   std::vector<qv::ResidueScore> residues;

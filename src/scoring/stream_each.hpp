@@ -12,7 +12,7 @@
 
 namespace qv {
 
-struct BatchOptions {
+struct StreamOptions {
   ScoreOptions score;
   std::size_t threads = 1;
   // Potentials kept per thread, one per residue count and program.
@@ -27,7 +27,7 @@ struct BatchOptions {
 // tables are shared read-only by every thread; each has its own scorer.
 // Files run ahead of the one awaited by at most a few per worker, so memory
 // stays bounded however long the list is.
-void scoreBatch(const TableSet& tables, const std::vector<std::string>& paths, const BatchOptions& options,
+void streamEach(const TableSet& tables, const std::vector<std::string>& paths, const StreamOptions& options,
                 const std::function<bool(std::size_t index, std::vector<ModelScores>& rows)>& deliver);
 
 }  // namespace qv

@@ -2,7 +2,7 @@
 // scale of each type's excess over the size model, it reads back to the last
 // bit with its strain thresholds, a malformed line is named, and a program's norms are given only with
 // the very tables they were made with.
-#include "reference/residue_norms.hpp"
+#include "natives/residue_norms.hpp"
 
 #include <gtest/gtest.h>
 
@@ -152,6 +152,7 @@ TEST(ResidueNorms, WindowMeansStayWithinEachChain) {
     std::size_t window;
     std::vector<double> means;
   } cases[] = {
+      {0, values},  // at least one residue
       {1, values},
       {2, {1.5, 2, 5, 6.5, 150, 150}},  // made odd: 3
       {3, {1.5, 2, 5, 6.5, 150, 150}},

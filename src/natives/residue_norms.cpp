@@ -1,4 +1,4 @@
-#include "reference/residue_norms.hpp"
+#include "natives/residue_norms.hpp"
 
 #include <algorithm>
 #include <charconv>
@@ -85,7 +85,7 @@ std::optional<ResidueNorms>* normsNamed(ResidueNormsFile& file, const std::strin
 }  // namespace
 
 std::optional<double> ResidueNorms::strainedAbove(std::size_t window) const {
-  const std::size_t odd = std::max<std::size_t>(1, window | 1);
+  const std::size_t odd = centredWindow(window);
   for (const StrainThreshold& t : strained)
     if (t.window == odd) return t.localZ;
   return std::nullopt;
@@ -261,9 +261,11 @@ std::optional<ResidueNorms> usableResidueNorms(const std::optional<ResidueNormsF
   return norms;
 }
 
+std::size_t centredWindow(std::size_t window) { return std::max<std::size_t>(1, window | 1); }
+
 std::vector<double> chainWindowMeans(const std::vector<std::string>& chains,
                                      const std::vector<double>& values, std::size_t window) {
-  const std::size_t half = std::max<std::size_t>(1, window | 1) / 2;
+  const std::size_t half = centredWindow(window) / 2;
   std::vector<double> means(values.size());
   for (std::size_t begin = 0, end = 0; begin < values.size(); begin = end) {
     end = begin + 1;

@@ -1,4 +1,4 @@
-#include "scoring/score_queue.hpp"
+#include "scoring/row_stream.hpp"
 
 #include <algorithm>
 #include <condition_variable>
@@ -44,7 +44,7 @@ bool outOfMemory(const std::vector<ModelScores>& rows) {
 
 }  // namespace
 
-struct ScoreQueue::State {
+struct RowStream::State {
   using Item = std::pair<std::size_t, std::string>;  // index pushed, path
 
   const TableSet& tables;
@@ -139,8 +139,8 @@ struct ScoreQueue::State {
   }
 };
 
-ScoreQueue::ScoreQueue(const TableSet& tables, const ScoreOptions& options, std::size_t workers,
-                       std::size_t cachedPotentials)
+RowStream::RowStream(const TableSet& tables, const ScoreOptions& options, std::size_t workers,
+                     std::size_t cachedPotentials)
     : state_(std::make_unique<State>(tables, options, cachedPotentials)) {
   State& state = *state_;
   state.pool.emplace(
@@ -148,7 +148,7 @@ ScoreQueue::ScoreQueue(const TableSet& tables, const ScoreOptions& options, std:
       WorkerPool::Starting::onRequest);
 }
 
-ScoreQueue::~ScoreQueue() {
+RowStream::~RowStream() {
   if (inherited()) {
     // The parent's workers may have held the mutex or waited on the
     // condition variables as it forked: neither can be destroyed here.
@@ -163,13 +163,13 @@ ScoreQueue::~ScoreQueue() {
   state_->pool.reset();
 }
 
-bool ScoreQueue::inherited() const { return state_->pool->inherited(); }
+bool RowStream::inherited() const { return state_->pool->inherited(); }
 
-void ScoreQueue::refuseIfInherited() const {
+void RowStream::refuseIfInherited() const {
   if (inherited()) throw Error("a queue of files made before fork() cannot be used in the child");
 }
 
-void ScoreQueue::push(std::string path) {
+void RowStream::push(std::string path) {
   refuseIfInherited();
   State& state = *state_;
   bool another = false;
@@ -187,15 +187,15 @@ void ScoreQueue::push(std::string path) {
   state.work.notify_one();
 }
 
-std::size_t ScoreQueue::pending() const {
+std::size_t RowStream::pending() const {
   refuseIfInherited();
   const std::lock_guard lock(state_->mutex);
   return state_->pushed - state_->taken;
 }
 
-std::size_t ScoreQueue::workers() const { return state_->pool->started(); }
+std::size_t RowStream::workers() const { return state_->pool->started(); }
 
-bool ScoreQueue::next(std::vector<ModelScores>& rows, std::chrono::milliseconds timeout) {
+bool RowStream::next(std::vector<ModelScores>& rows, std::chrono::milliseconds timeout) {
   refuseIfInherited();
   State& state = *state_;
   std::unique_lock lock(state.mutex);

@@ -1,13 +1,13 @@
-#include "scoring/batch_scoring.hpp"
+#include "scoring/stream_each.hpp"
 
 #include <algorithm>
 #include <chrono>
 
-#include "scoring/score_queue.hpp"
+#include "scoring/row_stream.hpp"
 
 namespace qv {
 
-void scoreBatch(const TableSet& tables, const std::vector<std::string>& paths, const BatchOptions& options,
+void streamEach(const TableSet& tables, const std::vector<std::string>& paths, const StreamOptions& options,
                 const std::function<bool(std::size_t, std::vector<ModelScores>&)>& deliver) {
   const std::size_t n = paths.size();
   if (n == 0) return;
@@ -20,12 +20,12 @@ void scoreBatch(const TableSet& tables, const std::vector<std::string>& paths, c
   const std::size_t window = 4 * workers;
   // Leaving stops the workers: a delivery that says stop or throws costs at
   // most the files in flight.
-  ScoreQueue queue(tables, perFile, workers, options.cachedPotentials);
+  RowStream stream(tables, perFile, workers, options.cachedPotentials);
   std::size_t pushed = 0;
   std::vector<ModelScores> rows;
   for (std::size_t index = 0; index < n; ++index) {
-    for (; pushed < n && pushed < index + window; ++pushed) queue.push(paths[pushed]);
-    while (!queue.next(rows, std::chrono::seconds(1))) {
+    for (; pushed < n && pushed < index + window; ++pushed) stream.push(paths[pushed]);
+    while (!stream.next(rows, std::chrono::seconds(1))) {
     }
     if (!deliver(index, rows)) return;
   }

@@ -14,8 +14,8 @@
 #include <string_view>
 #include <vector>
 
+#include "natives/size_model.hpp"
 #include "qv/error.hpp"
-#include "reference/size_model.hpp"
 #include "scoring/table_set.hpp"
 
 namespace qv {
@@ -61,7 +61,7 @@ std::string tsvUnescape(std::string_view field);
 NativeSizeModels fitNativeSizeModels(const std::vector<NativeEntry>& natives);
 
 // A table folder's natives and the models fitted to them.
-struct NativeReference {
+struct NativeSet {
   std::vector<TableDigest> tables;  // that the natives were scored with
   std::vector<NativeEntry> natives;
   NativeSizeModels models;
@@ -70,14 +70,14 @@ struct NativeReference {
 // Reads `folder`/natives.tsv and fits the models; nullopt when the folder
 // has no natives.tsv. Throws TableError when it cannot be read,
 // or is not a regular file (a FIFO is never opened for reading).
-std::optional<NativeReference> loadNativeReference(const std::filesystem::path& folder);
+std::optional<NativeSet> loadNativeSet(const std::filesystem::path& folder);
 
 // The size models that may give z for numbers of `tables`: a program's only
 // when the natives were scored with the very tables it uses (the same
 // SHA-256), so that tables replaced without their natives (a killed or a
 // concurrent qv train, files copied by hand) never give a z. `note` says, in
 // one line, why a program asked for has none; empty when every one has.
-NativeSizeModels usableSizeModels(const std::optional<NativeReference>& reference,
+NativeSizeModels usableSizeModels(const std::optional<NativeSet>& nativeSet,
                                   const std::filesystem::path& folder, const TableSet& tables,
                                   Program programs, std::string& note);
 

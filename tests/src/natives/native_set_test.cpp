@@ -2,7 +2,7 @@
 // survives, a program that failed leaves its fields empty, a malformed line
 // is named, the fit file holds the parameters to the last bit, and natives
 // give z only with the very tables they were scored with.
-#include "reference/native_reference.hpp"
+#include "natives/native_set.hpp"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -35,7 +35,7 @@ std::vector<std::vector<std::string>> tsvRows(const std::string& text) {
   return rows;
 }
 
-TEST(NativeReference, NativesTsvReadsBackAsWritten) {
+TEST(NativeSet, NativesTsvReadsBackAsWritten) {
   std::vector<qv::NativeEntry> natives(3);
   natives[0] = {"plain.pdb.gz", {true, 120, -12345.678901}, {true, 118, -13000.5}};
   natives[1] = {"tab\tand\\back\nline.pdb", {true, 7, -1}, {}};  // calQVSCB4 failed
@@ -84,7 +84,7 @@ TEST(NativeReference, NativesTsvReadsBackAsWritten) {
   }
 }
 
-TEST(NativeReference, MalformedLinesAreRefusedByNumber) {
+TEST(NativeSet, MalformedLinesAreRefusedByNumber) {
   const std::string header = "name\tcalQV_Nres\tcalQV_total\tcalQVSCB4_Nres\tcalQVSCB4_total\n";
   const struct {
     std::string text, message;
@@ -108,7 +108,7 @@ TEST(NativeReference, MalformedLinesAreRefusedByNumber) {
   }
 }
 
-TEST(NativeReference, FitFileHoldsTheModelsExactly) {
+TEST(NativeSet, FitFileHoldsTheModelsExactly) {
   std::vector<qv::NativeEntry> natives;
   for (int k = 0; k < 30; ++k) {
     const int N = 50 + 23 * k;
@@ -140,9 +140,9 @@ TEST(NativeReference, FitFileHoldsTheModelsExactly) {
   EXPECT_EQ(tsvRows(qv::sizeModelsTsv(one, {})).size(), 2u);
 }
 
-TEST(NativeReference, FolderWithoutUsableNativesHasNoReference) {
+TEST(NativeSet, FolderWithoutUsableNativesHasNoNativeSet) {
   qv::testing::TempDir dir;
-  EXPECT_FALSE(qv::loadNativeReference(dir.path()));
+  EXPECT_FALSE(qv::loadNativeSet(dir.path()));
   // Opening a FIFO to read would wait for a writer: a hang ends the test.
   ::alarm(120);
   // Each refused with a message that names the file and says why; a FIFO is
@@ -168,7 +168,7 @@ TEST(NativeReference, FolderWithoutUsableNativesHasNoReference) {
     std::filesystem::remove_all(path);
     c.make(path);
     try {
-      qv::loadNativeReference(dir.path());
+      qv::loadNativeSet(dir.path());
       ADD_FAILURE() << "accepted " << c.what;
     } catch (const qv::TableError& error) {
       EXPECT_NE(std::string(error.what()).find(path.string()), std::string::npos) << error.what();
@@ -180,7 +180,7 @@ TEST(NativeReference, FolderWithoutUsableNativesHasNoReference) {
 
 // z only from natives of the very tables in use: each program keeps its
 // model when its own tables match, and a note says why one has none.
-TEST(NativeReference, NativesGiveZOnlyWithTheirOwnTables) {
+TEST(NativeSet, NativesGiveZOnlyWithTheirOwnTables) {
   const qv::TableSet& tables = qv::testing::loadedTables();
   ASSERT_EQ(tables.digests.size(), 3u);
   std::vector<qv::NativeEntry> natives;
@@ -190,18 +190,18 @@ TEST(NativeReference, NativesGiveZOnlyWithTheirOwnTables) {
         {std::string("n").append(std::to_string(k)), {true, N, -20.0 * N - k}, {true, N, -25.0 * N + k}});
   }
   const auto withTables = [&](std::vector<qv::TableDigest> recorded) {
-    qv::NativeReference reference;
-    reference.tables = std::move(recorded);
-    reference.natives = natives;
-    reference.models = qv::fitNativeSizeModels(natives);
-    return std::optional<qv::NativeReference>(reference);
+    qv::NativeSet nativeSet;
+    nativeSet.tables = std::move(recorded);
+    nativeSet.natives = natives;
+    nativeSet.models = qv::fitNativeSizeModels(natives);
+    return std::optional<qv::NativeSet>(nativeSet);
   };
   std::vector<qv::TableDigest> otherData = tables.digests, otherScb = tables.digests;
   otherData[0].sha256[0] = otherData[0].sha256[0] == '0' ? '1' : '0';
   otherScb[2].sha256[5] = otherScb[2].sha256[5] == '0' ? '1' : '0';
   const struct {
     const char* what;
-    std::optional<qv::NativeReference> reference;
+    std::optional<qv::NativeSet> nativeSet;
     bool calQV, calQVSCB4;
     std::vector<std::string> noted;
   } cases[] = {
@@ -210,13 +210,13 @@ TEST(NativeReference, NativesGiveZOnlyWithTheirOwnTables) {
       {"natives naming no tables", withTables({}), false, false, {"names no count tables"}},
       {"another data.dat", withTables(otherData), false, true, {"calQV: ", "data.dat differs"}},
       {"another scb.dat", withTables(otherScb), true, false, {"calQVSCB4: ", "scb.dat differs"}},
-      {"a header alone", qv::NativeReference{tables.digests, {}, {}}, false, false, {"lists no natives"}},
+      {"a header alone", qv::NativeSet{tables.digests, {}, {}}, false, false, {"lists no natives"}},
   };
   const std::filesystem::path folder = "tables";
   for (const auto& c : cases) {
     std::string note;
     const qv::NativeSizeModels models =
-        qv::usableSizeModels(c.reference, folder, tables, qv::Program::both, note);
+        qv::usableSizeModels(c.nativeSet, folder, tables, qv::Program::both, note);
     EXPECT_EQ(models.calQV.has_value(), c.calQV) << c.what;
     EXPECT_EQ(models.calQVSCB4.has_value(), c.calQVSCB4) << c.what;
     EXPECT_EQ(note.empty(), c.noted.empty()) << c.what << ": " << note;
@@ -238,7 +238,7 @@ TEST(NativeReference, NativesGiveZOnlyWithTheirOwnTables) {
 
 // The fingerprint names a table set as coreutils would: the SHA-256 of the
 // tables' sha256sum listing.
-TEST(NativeReference, FingerprintIsTheChecksumOfTheTablesChecksums) {
+TEST(NativeSet, FingerprintIsTheChecksumOfTheTablesChecksums) {
   const std::filesystem::path& folder = qv::testing::tableFolder();
   const qv::testing::ProgramRun listing =
       qv::testing::runProgram("/bin/sh", {"-c", "sha256sum data.dat qv.dat scb.dat | sha256sum"}, folder);

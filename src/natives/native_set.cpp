@@ -1,4 +1,4 @@
-#include "reference/native_reference.hpp"
+#include "natives/native_set.hpp"
 
 #include <algorithm>
 #include <cerrno>
@@ -138,7 +138,7 @@ NativeSizeModels fitNativeSizeModels(const std::vector<NativeEntry>& natives) {
   return models;
 }
 
-std::optional<NativeReference> loadNativeReference(const std::filesystem::path& folder) {
+std::optional<NativeSet> loadNativeSet(const std::filesystem::path& folder) {
   const std::filesystem::path path = folder / kNativesFile;
   std::string text, why;
   bool missing = false;
@@ -148,20 +148,20 @@ std::optional<NativeReference> loadNativeReference(const std::filesystem::path& 
   }
   std::istringstream in(std::move(text));
   NativesFile read = readNatives(in, path.string());
-  NativeReference reference;
-  reference.tables = std::move(read.tables);
-  reference.natives = std::move(read.natives);
-  reference.models = fitNativeSizeModels(reference.natives);
+  NativeSet nativeSet;
+  nativeSet.tables = std::move(read.tables);
+  nativeSet.natives = std::move(read.natives);
+  nativeSet.models = fitNativeSizeModels(nativeSet.natives);
   // Energies too large to add up (a damaged file) fit a line of no number,
   // and every z made from it would be none either.
-  for (const std::optional<SizeModel>* model : {&reference.models.calQV, &reference.models.calQVSCB4})
+  for (const std::optional<SizeModel>* model : {&nativeSet.models.calQV, &nativeSet.models.calQVSCB4})
     if (*model && !(std::isfinite((*model)->meanIntercept) && std::isfinite((*model)->meanSlope) &&
                     std::isfinite((*model)->spread)))
       throw TableError("Unable to read " + path.string() + " (energies too large to fit z to)");
-  return reference;
+  return nativeSet;
 }
 
-NativeSizeModels usableSizeModels(const std::optional<NativeReference>& reference,
+NativeSizeModels usableSizeModels(const std::optional<NativeSet>& nativeSet,
                                   const std::filesystem::path& folder, const TableSet& tables,
                                   Program programs, std::string& note) {
   note.clear();
@@ -170,13 +170,13 @@ NativeSizeModels usableSizeModels(const std::optional<NativeReference>& referenc
   std::vector<std::string> notes;
   const auto consider = [&](Program program,
                             const std::optional<SizeModel>& model) -> std::optional<SizeModel> {
-    if (!reference || reference->tables.empty()) return std::nullopt;  // noted once below
+    if (!nativeSet || nativeSet->tables.empty()) return std::nullopt;  // noted once below
     std::string differing;
     for (const std::string& name : tableNames(program)) {
       const auto named = [&](const TableDigest& table) { return table.name == name; };
       const auto used = std::find_if(tables.digests.begin(), tables.digests.end(), named);
-      const auto recorded = std::find_if(reference->tables.begin(), reference->tables.end(), named);
-      if (used == tables.digests.end() || recorded == reference->tables.end() ||
+      const auto recorded = std::find_if(nativeSet->tables.begin(), nativeSet->tables.end(), named);
+      if (used == tables.digests.end() || recorded == nativeSet->tables.end() ||
           used->sha256 != recorded->sha256)
         differing += std::string(differing.empty() ? "" : ", ") + name;
     }
@@ -189,16 +189,16 @@ NativeSizeModels usableSizeModels(const std::optional<NativeReference>& referenc
       notes.push_back(std::string(programName(program)) + ": " + natives + " lists no natives scored by it");
     return model;
   };
-  if (!reference)
+  if (!nativeSet)
     notes.push_back("no " + natives);
-  else if (reference->tables.empty())
+  else if (nativeSet->tables.empty())
     notes.push_back(natives +
                     " names no count tables (written before natives were tied to their tables); run qv "
                     "train again");
   if (runsCalQV(programs))
-    usable.calQV = consider(Program::calQV, reference ? reference->models.calQV : std::nullopt);
+    usable.calQV = consider(Program::calQV, nativeSet ? nativeSet->models.calQV : std::nullopt);
   if (runsCalQVSCB4(programs))
-    usable.calQVSCB4 = consider(Program::calQVSCB4, reference ? reference->models.calQVSCB4 : std::nullopt);
+    usable.calQVSCB4 = consider(Program::calQVSCB4, nativeSet ? nativeSet->models.calQVSCB4 : std::nullopt);
   for (const std::string& line : notes) note += (note.empty() ? "" : "; ") + line;
   return usable;
 }

@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "reference/size_model.hpp"
+#include "natives/size_model.hpp"
 #include "scoring/table_set.hpp"
 
 namespace qv {
@@ -97,6 +97,9 @@ std::optional<ResidueNormsFile> loadResidueNorms(const std::filesystem::path& fo
 // very tables of `tables` that program uses; nullopt otherwise.
 std::optional<ResidueNorms> usableResidueNorms(const std::optional<ResidueNormsFile>& file,
                                                const TableSet& tables, Program program);
+
+// The residues a window spans: made odd, at least one.
+std::size_t centredWindow(std::size_t window);
 
 // Means of `values` over `window` residues (made odd) centred on each,
 // cut short at chain ends; residues of different chains are never mixed.

@@ -15,7 +15,7 @@
 
 namespace qv {
 
-class ScoreQueue {
+class RowStream {
  public:
   // At most `workers` threads, started by options.threadStarter as files are
   // pushed, one for each file pending: a stream of few files runs few. One
@@ -27,13 +27,13 @@ class ScoreQueue {
   // thread at a time.
   // Each worker keeps `cachedPotentials` potentials, one per residue count
   // and program. The tables must outlive the queue.
-  ScoreQueue(const TableSet& tables, const ScoreOptions& options, std::size_t workers,
-             std::size_t cachedPotentials = 8);
+  RowStream(const TableSet& tables, const ScoreOptions& options, std::size_t workers,
+            std::size_t cachedPotentials = 8);
   // Stops the workers: a file being scored is finished, files not yet
   // started are dropped, and every thread is joined before it returns.
-  ~ScoreQueue();
-  ScoreQueue(const ScoreQueue&) = delete;
-  ScoreQueue& operator=(const ScoreQueue&) = delete;
+  ~RowStream();
+  RowStream(const RowStream&) = delete;
+  RowStream& operator=(const RowStream&) = delete;
 
   void push(std::string path);
   // Files pushed whose rows were not yet taken.

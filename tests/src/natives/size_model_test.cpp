@@ -1,6 +1,6 @@
 // The size model: a robust line of energy per residue against ln N, one
 // spread, held at the ends, never a spread near zero.
-#include "reference/size_model.hpp"
+#include "natives/size_model.hpp"
 
 #include <gtest/gtest.h>
 

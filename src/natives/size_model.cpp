@@ -1,4 +1,4 @@
-#include "reference/size_model.hpp"
+#include "natives/size_model.hpp"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "reference/table_search.hpp"
+#include "scoring/table_search.hpp"
 
 #include <dlfcn.h>
 

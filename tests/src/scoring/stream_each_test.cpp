@@ -1,6 +1,6 @@
 // Many files on many threads: rows in input order, each what the file gives
 // alone, and a bad file anywhere costs only its own row.
-#include "scoring/batch_scoring.hpp"
+#include "scoring/stream_each.hpp"
 
 #include <gtest/gtest.h>
 
@@ -50,8 +50,8 @@ struct ThreadCase {
   }
 };
 
-qv::BatchOptions batchOptions(const ThreadCase& c, ScarceThreads& scarce) {
-  qv::BatchOptions options;
+qv::StreamOptions batchOptions(const ThreadCase& c, ScarceThreads& scarce) {
+  qv::StreamOptions options;
   options.threads = c.threads;
   options.score.threadStarter = scarce.starter();
   return options;
@@ -68,7 +68,7 @@ TEST(BatchScoring, RowsComeInInputOrderAndEqualEachFileScoredAlone) {
   for (const ThreadCase& c : cases) {
     SCOPED_TRACE(c.label());
     ScarceThreads scarce{c.threadsToBeHad};
-    const qv::BatchOptions options = batchOptions(c, scarce);
+    const qv::StreamOptions options = batchOptions(c, scarce);
     std::size_t next = 0;
     const auto check = [&](std::size_t index, std::vector<qv::ModelScores>& rows) {
       ASSERT_EQ(index, next++);
@@ -85,7 +85,7 @@ TEST(BatchScoring, RowsComeInInputOrderAndEqualEachFileScoredAlone) {
         EXPECT_EQ(std::memcmp(&row.calQV->total, &expected[0].calQV->total, sizeof(double)), 0);
       }
     };
-    qv::scoreBatch(tables, paths, options, [&](std::size_t index, std::vector<qv::ModelScores>& rows) {
+    qv::streamEach(tables, paths, options, [&](std::size_t index, std::vector<qv::ModelScores>& rows) {
       check(index, rows);
       return true;
     });
@@ -103,9 +103,9 @@ TEST(BatchScoring, DeliveryThatThrowsStopsTheRunAndPassesTheErrorOn) {
   for (const ThreadCase& c : cases) {
     SCOPED_TRACE(c.label());
     ScarceThreads scarce{c.threadsToBeHad};
-    const qv::BatchOptions options = batchOptions(c, scarce);
+    const qv::StreamOptions options = batchOptions(c, scarce);
     std::size_t delivered = 0;
-    EXPECT_THROW(qv::scoreBatch(qv::testing::loadedTables(), paths, options,
+    EXPECT_THROW(qv::streamEach(qv::testing::loadedTables(), paths, options,
                                 [&](std::size_t, std::vector<qv::ModelScores>&) {
                                   if (++delivered == 3) throw std::runtime_error("output closed");
                                   return true;
@@ -130,7 +130,7 @@ TEST(BatchScoring, ThreadsOfFilesAndOfTheirModelsStayWithinTheNumberGiven) {
   const qv::TableSet& tables = qv::testing::loadedTables();
   qv::StructureScorer alone(tables);
   ScarceThreads plenty{1000};
-  qv::BatchOptions options;
+  qv::StreamOptions options;
   options.threads = 4;
   options.score.allModels = true;
   options.score.modelThreads = 4;
@@ -150,7 +150,7 @@ TEST(BatchScoring, ThreadsOfFilesAndOfTheirModelsStayWithinTheNumberGiven) {
       EXPECT_EQ(std::memcmp(&rows[k].calQV->total, &expected[k].calQV->total, sizeof(double)), 0);
     }
   };
-  qv::scoreBatch(tables, paths, options, [&](std::size_t index, std::vector<qv::ModelScores>& rows) {
+  qv::streamEach(tables, paths, options, [&](std::size_t index, std::vector<qv::ModelScores>& rows) {
     check(index, rows);
     return true;
   });

@@ -1,6 +1,6 @@
 // Where the tools find the count tables, and what they say when no place
 // holds them.
-#include "reference/table_search.hpp"
+#include "scoring/table_search.hpp"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
