@@ -16,7 +16,7 @@
 #include "base/count_lines.hpp"
 #include "distance/distance_counts.hpp"
 #include "orientation/orientation_counts.hpp"
-#include "tests/support/plain_count_reading.hpp"
+#include "support/plain_count_reading.hpp"
 
 namespace {
 
