@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Runs every test on the release build, then again on a build with
+# Installs what the tests need (scripts/test-packages.txt, besides the build's
+# scripts/packages.txt) and runs every test on the release build, then again on a build with
 # AddressSanitizer and UndefinedBehaviorSanitizer (but for the checks of
 # shell scripts, pages and man pages, which no sanitizer changes: the Slurm
 # recipe, the report in a browser and its script, the man pages; and the
@@ -18,6 +19,8 @@ step() {
   "$@"
   [ -z "${QV_STEP_TIMES:-}" ] || printf '%-28s %5d s\n' "$name" $((SECONDS - start)) >>"$QV_STEP_TIMES"
 }
+# What the tests need besides the build (only what is missing; as root or through sudo).
+step "test packages" bash scripts/install_packages.sh tests
 # The tests on: a build tree of the set-up command has them off.
 step "release build" eval 'cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DQV_BUILD_TESTS=ON >/dev/null &&
   cmake --build build -j"$jobs"'
