@@ -3,7 +3,8 @@
 # consumer under examples/ built against the installed CMake package must
 # print calQVSCB4's own line, and the Python module imported from the prefix
 # must find its tables and score there (the module is the build tree's own
-# file, whose every test the build tree's run has passed).
+# file, whose every test the build tree's run has passed); and what the
+# set-up's last step says of the python3 first on PATH must be true.
 # Usage: scripts/check_install.sh [BUILD_DIR]
 set -euo pipefail
 cd "$(dirname "$0")/.."
