@@ -15,16 +15,19 @@ esac
 sudo=""
 [ "$(id -u)" -eq 0 ] || sudo=sudo
 export DEBIAN_FRONTEND=noninteractive
-missing=()
-while read -r package; do
-  [ "$(dpkg-query -W -f='${db:Status-Abbrev}' "$package" 2>/dev/null)" = "ii " ] || missing+=("$package")
+# A line: a package, and "without-recommends" when its recommends are not needed.
+missing=() bare=()
+while read -r package how; do
+  [ "$(dpkg-query -W -f='${db:Status-Abbrev}' "$package" 2>/dev/null)" != "ii " ] || continue
+  if [ "$how" = without-recommends ]; then bare+=("$package"); else missing+=("$package"); fi
 done < <(grep -hv -e '^#' -e '^$' "${lists[@]}")
 # npm comes with some nodejs builds, apart in Debian's.
 command -v npm >/dev/null || missing+=(npm)
-if [ ${#missing[@]} -gt 0 ]; then
-  echo "installing ${#missing[@]} Debian packages: ${missing[*]}"
+if [ $((${#missing[@]} + ${#bare[@]})) -gt 0 ]; then
+  echo "installing Debian packages: ${missing[*]} ${bare[*]}"
   $sudo apt-get update -qq
-  $sudo apt-get install -y -qq "${missing[@]}" >/dev/null
+  [ ${#missing[@]} -eq 0 ] || $sudo apt-get install -y -qq "${missing[@]}" >/dev/null
+  [ ${#bare[@]} -eq 0 ] || $sudo apt-get install -y -qq --no-install-recommends "${bare[@]}" >/dev/null
 fi
 # Again when the lock file changed since the last npm ci.
 if [ ! -d "$npm_needs" ] || [ web/package-lock.json -nt web/node_modules/.package-lock.json ]; then
