@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Builds the qv wheel as pip does, from a copy of the source tree, installs it
+# Builds the qv wheel with the command docs/python.md gives (and --no-index:
+# offline), from a copy of the source tree, installs it
 # into a fresh virtual environment without the network, and uses it there from
 # an empty folder: it must find the tables it holds, give the scorers' own
 # totals, carry its version in its metadata, and pass the tests of where the

@@ -2,20 +2,16 @@
 # Installs the build dependencies (Debian 12), builds what users run (the
 # scorers, qv, the qv library and its Python module; no tests, no benchmarks)
 # into build/, installs them under PREFIX (default /usr/local), and scores the
-# shipped example structure with the installed programs.
+# shipped example structure with the installed programs; last, tries "import qv"
+# with the python3 on PATH and, when that fails, says what to do.
 #   bash scripts/setup.sh            # or: PREFIX=$HOME/.local bash scripts/setup.sh
 set -euo pipefail
 cd "$(dirname "$0")/.."
 prefix=$(realpath -m "${PREFIX:-/usr/local}")
+# The build's packages only; the test command (scripts/test.sh) installs the rest.
+bash scripts/install_packages.sh build
 sudo=""
 [ "$(id -u)" -eq 0 ] || sudo=sudo
-$sudo apt-get update -qq
-# shellcheck disable=SC2046
-$sudo apt-get install -y -qq $(cat scripts/packages.txt) >/dev/null
-# The 3D viewer of qv report's pages and the browser that tests them, pinned
-# by web/package-lock.json (npm comes with some nodejs builds, apart in Debian's).
-command -v npm >/dev/null || $sudo apt-get install -y -qq npm >/dev/null
-(cd web && PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1 npm ci --ignore-scripts --no-audit --no-fund >/dev/null)
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DQV_BUILD_TESTS=OFF -DCMAKE_INSTALL_PREFIX="$prefix" >/dev/null
 cmake --build build -j"$(nproc)"
 # Into a prefix the user cannot write, as root; elsewhere as the user.
@@ -36,3 +32,7 @@ printf 'calQV      '
 "$prefix/bin/calQV" examples/1ubq.pdb
 printf 'calQVSCB4  '
 "$prefix/bin/calQVSCB4" examples/1ubq.pdb
+# Last, the module as the user meets it: the python3 first on PATH may be
+# another interpreter than the one it is built for; then this says what to do.
+cd ..
+bash scripts/python_import.sh "$prefix" build || true
