@@ -234,17 +234,22 @@ TEST_F(QvReport, AModelGoneBeforeItsProfileIsListedWithoutOne) {
 
 // Models of many predictors, each named after its target: each labelled by
 // the shortest end of its path that no other model shares, grouped by the
-// target its file name gives.
+// target its file name gives. Names that differ only in bytes that are not
+// UTF-8 keep apart (they were both shown with U+FFFD).
 TEST_F(QvReport, ModelsAreLabelledApartAndKnowTheirTarget) {
   const struct {
     std::string path, label, target;
+    std::string shown = "";  // the path the page shows, when not `path`
   } cases[] = {{"P1/t1.pdb", "P1/t1.pdb", "t1"},
                {"P2/t1.pdb", "P2/t1.pdb", "t1"},
                {"P2/t2.pdb", "t2.pdb", "t2"},
                {"deep/P1/t1.pdb", "deep/P1/t1.pdb", "t1"},
                {"x/T0860D1_s026m1.pdb", "T0860D1_s026m1.pdb", "T0860D1"},
                {"./twice.pdb", "./twice.pdb", "twice"},
-               {"./twice.pdb", "./twice.pdb", "twice"}};
+               {"./twice.pdb", "./twice.pdb", "twice"},
+               {"b\xff/odd\xff.pdb", "odd\\xff.pdb", "odd\\xff", "b\\xff/odd\\xff.pdb"},
+               {"b\xff/odd\xfe.pdb", "odd\\xfe.pdb", "odd\\xfe", "b\\xff/odd\\xfe.pdb"},
+               {"a\\b\xe9.pdb", "a\\\\b\\xe9.pdb", "a\\\\b\\xe9", "a\\\\b\\xe9.pdb"}};
   std::vector<std::string> args = {"report", "--data", data_, "-o", "page.html"};
   for (const auto& c : cases) {
     fs::create_directories((dir_.path() / c.path).parent_path());
@@ -257,7 +262,7 @@ TEST_F(QvReport, ModelsAreLabelledApartAndKnowTheirTarget) {
   ASSERT_EQ(models.size(), std::size(cases));
   for (std::size_t i = 0; i < models.size(); ++i) {
     SCOPED_TRACE(cases[i].path);
-    EXPECT_EQ(models[i].at("path"), cases[i].path);
+    EXPECT_EQ(models[i].at("path"), cases[i].shown.empty() ? cases[i].path : cases[i].shown);
     EXPECT_EQ(models[i].at("label"), cases[i].label);
     EXPECT_EQ(models[i].at("target"), cases[i].target);
   }
