@@ -12,6 +12,7 @@
 #include "plots/profile_plot.hpp"
 #include "report/energy_structure.hpp"
 #include "report/packed_text.hpp"
+#include "writing/text_escapes.hpp"
 
 namespace qv::tool {
 
@@ -158,15 +159,17 @@ std::string reportJson(const std::vector<ReportModel>& models, const ReportSourc
     }
   page["natives"] = std::move(natives);
 
+  // Paths need not be UTF-8: shown so that two that differ in other bytes
+  // keep apart, in their labels and targets too.
   std::vector<std::string> paths;
-  for (const ReportModel& m : models) paths.push_back(m.score.path);
+  for (const ReportModel& m : models) paths.push_back(shownUtf8(m.score.path));
   const std::vector<std::string> labels = distinctLabels(paths);
   json rows = json::array();
   for (std::size_t i = 0; i < models.size(); ++i) {
     const ReportModel& m = models[i];
-    json row = {{"path", m.score.path},
+    json row = {{"path", paths[i]},
                 {"label", labels[i]},
-                {"target", targetOf(m.score.path)},
+                {"target", targetOf(paths[i])},
                 {"ok", m.score.ok},
                 {"error", m.score.error},
                 {programName(Program::calQV), programJson(m.score.calQV, Program::calQV)},
@@ -193,7 +196,8 @@ std::string reportJson(const std::vector<ReportModel>& models, const ReportSourc
     rows.push_back(std::move(row));
   }
   page["models"] = std::move(rows);
-  // Paths need not be UTF-8: their other bytes are shown as U+FFFD.
+  // Error messages, which may quote a path, need not be UTF-8 either: their
+  // other bytes are shown as U+FFFD.
   return page.dump(-1, ' ', false, json::error_handler_t::replace);
 }
 

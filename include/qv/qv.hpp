@@ -97,7 +97,10 @@ class QV_API ProfiledModel {
  public:
   const Profile& profile() const;
   Profile& profile();
-  // The model's residues that come in several pieces, in the order they start.
+  // The model's residues that the profile lists in several rows, in the
+  // order they start: records of another residue that its program reads lie
+  // between their pieces (records it skips, such as HETATM for calQVSCB4,
+  // split nothing).
   std::vector<SplitResidue> splitResidues() const;
   // The model, every atom in its order and place, each atom's B-factor the
   // value of its residue's row of the profile (`values[i]` for row i; 0 for a

@@ -1,5 +1,8 @@
 // A profile's model written back with a value per residue as B-factors.
 #include "api/tables_state.hpp"
+#include "structure/program_description.hpp"
+#include "structure/split_residues.hpp"
+#include "structure/structure_text.hpp"
 #include "structure/valued_structure.hpp"
 
 namespace qv {
@@ -10,7 +13,14 @@ const Profile& ProfiledModel::profile() const { return state_->profile; }
 
 Profile& ProfiledModel::profile() { return state_->profile; }
 
-std::vector<SplitResidue> ProfiledModel::splitResidues() const { return qv::splitResidues(state_->records); }
+// Of the atoms the profile was made of: the records its program skips split
+// no residue.
+std::vector<SplitResidue> ProfiledModel::splitResidues() const {
+  if (!state_->profile.program.ok) return {};
+  std::int32_t Nres = 0;
+  return qv::splitResidues(readModelPart(state_->records, static_cast<std::size_t>(state_->model),
+                                         describe(state_->program).records, Nres));
+}
 
 std::string ProfiledModel::structureText(const std::vector<double>& values, StructureFormat format) const {
   const std::vector<ResidueScore>& rows = state_->profile.residues;

@@ -120,6 +120,8 @@ Profile profileOfLoaded(const Tables::State& state, Program program, int model, 
   if (kept != nullptr && profile.program.ok) {
     const auto k = static_cast<std::size_t>(model);
     kept->records = std::string(file->model(k));
+    kept->program = program;
+    kept->model = model;
     if (!file->chainNames.empty()) kept->chainNames = file->chainNames.at(k - 1);
   }
   return profile;

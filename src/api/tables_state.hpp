@@ -35,9 +35,11 @@ struct Tables::State {
 // A profile with the one model of the structure it was made of.
 struct ProfiledModel::State {
   Profile profile;
-  std::string name;                     // the structure's, for messages
-  std::string records;                  // the model's PDB records, as the profile read them
-  std::vector<std::string> chainNames;  // of an mmCIF file: the whole chain ID of each atom record
+  std::string name;                      // the structure's, for messages
+  std::string records;                   // the model's PDB records, as the profile read them
+  Program program = Program::calQVSCB4;  // the profile's
+  int model = 1;                         // the model's place in its file, 1 for the first
+  std::vector<std::string> chainNames;   // of an mmCIF file: the whole chain ID of each atom record
 };
 
 // The scoring options of a request, which the loaded tables must allow;

@@ -1,9 +1,7 @@
 // A model's records written back with a value per residue in the B-factor
-// column (ProfiledModel::structureText), and the residues split into pieces
-// that a profile lists as residues of their own.
+// column (ProfiledModel::structureText), as PDB or mmCIF.
 #pragma once
 
-#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,17 +22,6 @@ struct ResidueValue {
 // The B-factor of the atoms of a residue that has no energy (water, a
 // ligand the program left out): zero, no strain either way.
 inline constexpr double kNoEnergyValue = 0;
-
-// Values the six B-factor columns of a PDB record can hold, written with two
-// decimals, or one or none where two do not fit (-240.8); mmCIF takes any.
-inline constexpr double kLowestPdbValue = -99999, kHighestPdbValue = 999999;
-
-// The residues of one model's PDB records (as StructureFile::model gives
-// them) that come in several pieces, in the order they start. Runs of records
-// of one chain, number, insertion code and name are pieces of one residue
-// when no atom name repeats among them; a run that repeats one is another
-// copy of the residue (two copies of a chain), not a piece.
-std::vector<SplitResidue> splitResidues(std::string_view records);
 
 // One model of the PDB records `records` (as StructureFile::model gives it),
 // every atom in its order and place, each atom's B-factor set to the value of

@@ -62,6 +62,23 @@ std::string validUtf8(std::string_view text) {
   return out;
 }
 
+std::string shownUtf8(std::string_view text) {
+  if (isValidUtf8(text)) return std::string(text);
+  static constexpr char kDigits[] = "0123456789abcdef";
+  std::string out;
+  for (std::size_t at = 0; at < text.size();) {
+    const std::size_t length = sequenceLength(text, at);
+    if (length == 0) {
+      const auto byte = static_cast<unsigned char>(text[at++]);
+      ((out += "\\x") += kDigits[byte >> 4]) += kDigits[byte & 15];
+    } else {
+      out.append(text[at] == '\\' ? "\\\\" : text.substr(at, length));
+      at += length;
+    }
+  }
+  return out;
+}
+
 std::string tsvField(std::string_view text) {
   std::string out;
   out.reserve(text.size());

@@ -15,6 +15,11 @@ bool isValidUtf8(std::string_view text);
 // by U+FFFD.
 std::string validUtf8(std::string_view text);
 
+// `text` as a page shows it, so that texts that differ look different: valid
+// UTF-8 as it is; in a text that is not, each byte outside a valid sequence
+// written as \xNN (two hexadecimal digits) and each backslash as \\.
+std::string shownUtf8(std::string_view text);
+
 // A field of tab-separated text: backslash, tab, line feed and carriage
 // return written as \\, \t, \n and \r, so that a field never splits a row
 // and the original text can be restored (as the library reads the names of

@@ -234,17 +234,22 @@ TEST_F(QvReport, AModelGoneBeforeItsProfileIsListedWithoutOne) {
 
 // Models of many predictors, each named after its target: each labelled by
 // the shortest end of its path that no other model shares, grouped by the
-// target its file name gives.
+// target its file name gives. Names that differ only in bytes that are not
+// UTF-8 keep apart (they were both shown with U+FFFD).
 TEST_F(QvReport, ModelsAreLabelledApartAndKnowTheirTarget) {
   const struct {
     std::string path, label, target;
+    std::string shown = "";  // the path the page shows, when not `path`
   } cases[] = {{"P1/t1.pdb", "P1/t1.pdb", "t1"},
                {"P2/t1.pdb", "P2/t1.pdb", "t1"},
                {"P2/t2.pdb", "t2.pdb", "t2"},
                {"deep/P1/t1.pdb", "deep/P1/t1.pdb", "t1"},
                {"x/T0860D1_s026m1.pdb", "T0860D1_s026m1.pdb", "T0860D1"},
                {"./twice.pdb", "./twice.pdb", "twice"},
-               {"./twice.pdb", "./twice.pdb", "twice"}};
+               {"./twice.pdb", "./twice.pdb", "twice"},
+               {"b\xff/odd\xff.pdb", "odd\\xff.pdb", "odd\\xff", "b\\xff/odd\\xff.pdb"},
+               {"b\xff/odd\xfe.pdb", "odd\\xfe.pdb", "odd\\xfe", "b\\xff/odd\\xfe.pdb"},
+               {"a\\b\xe9.pdb", "a\\\\b\\xe9.pdb", "a\\\\b\\xe9", "a\\\\b\\xe9.pdb"}};
   std::vector<std::string> args = {"report", "--data", data_, "-o", "page.html"};
   for (const auto& c : cases) {
     fs::create_directories((dir_.path() / c.path).parent_path());
@@ -257,7 +262,7 @@ TEST_F(QvReport, ModelsAreLabelledApartAndKnowTheirTarget) {
   ASSERT_EQ(models.size(), std::size(cases));
   for (std::size_t i = 0; i < models.size(); ++i) {
     SCOPED_TRACE(cases[i].path);
-    EXPECT_EQ(models[i].at("path"), cases[i].path);
+    EXPECT_EQ(models[i].at("path"), cases[i].shown.empty() ? cases[i].path : cases[i].shown);
     EXPECT_EQ(models[i].at("label"), cases[i].label);
     EXPECT_EQ(models[i].at("target"), cases[i].target);
   }
@@ -265,7 +270,8 @@ TEST_F(QvReport, ModelsAreLabelledApartAndKnowTheirTarget) {
 
 // The first N of a residue after the next residue's records: the scores
 // keep the file's order and the page names the residue; two copies of a
-// chain are no pieces.
+// chain are no pieces, nor is a residue around a water that the profile's
+// program skips (calQVSCB4 reads one row of it, calQV three).
 TEST_F(QvReport, ResiduesInSeveralPiecesAreNamed) {
   const std::string helix = qv::testing::leucineHelix(0, 9);
   // Eight records a residue: the first, residue 1's N, after residue 2.
@@ -277,12 +283,18 @@ TEST_F(QvReport, ResiduesInSeveralPiecesAreNamed) {
   writeFile(dir_.path() / "scrambled.pdb", scrambled);
   writeFile(dir_.path() / "copies.pdb",
             helix.substr(0, helix.size() - 4) + "TER\n" + qv::testing::leucineHelix(8, 9));
+  writeFile(dir_.path() / "around_water.pdb",
+            helix.substr(0, starts[4]) +
+                qv::testing::atomRecord("HETATM", 99, " O", "HOH", 'A', 500, 9, 9, 9) +
+                helix.substr(starts[4]));
   const struct {
     std::string file;
-    json split;
-  } cases[] = {{"scrambled.pdb", json::array({json::array({"LEU A:1", 2})})},
-               {"copies.pdb", json::array()},
-               {"b_2.pdb", json::array()}};
+    json split;       // on the page and in qv profile's note, of calQVSCB4
+    bool calQVSplit;  // qv profile --program calQV notes LEU A:1 in 2 pieces
+  } cases[] = {{"scrambled.pdb", json::array({json::array({"LEU A:1", 2})}), true},
+               {"copies.pdb", json::array(), false},
+               {"around_water.pdb", json::array(), true},
+               {"b_2.pdb", json::array(), false}};
   std::vector<std::string> args = {"report", "--data", data_, "-o", "page.html"};
   for (const auto& c : cases) args.push_back(c.file);
   const ProgramRun run = qv(args, dir_.path());
@@ -297,6 +309,10 @@ TEST_F(QvReport, ResiduesInSeveralPiecesAreNamed) {
         << profile.err;
     EXPECT_EQ(profile.err.find("LEU A:1 (2 pieces)") != std::string::npos, !cases[i].split.empty())
         << profile.err;
+    const ProgramRun calQV =
+        qv({"profile", "--data", data_, "--program", "calQV", cases[i].file}, dir_.path());
+    ASSERT_EQ(calQV.status, 0) << calQV.err;
+    EXPECT_EQ(calQV.err.find("LEU A:1 (2 pieces)") != std::string::npos, cases[i].calQVSplit) << calQV.err;
   }
   // The scores follow the records' order: the piece is a residue of its own.
   const ProgramRun profile = qv({"profile", "--data", data_, "scrambled.pdb"}, dir_.path());

@@ -3,11 +3,13 @@
 // order and place, each carrying its residue's energy from the profile table.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cmath>
 #include <gemmi/cif.hpp>
 #include <gemmi/mmcif.hpp>
 #include <gemmi/pdb.hpp>
 #include <map>
+#include <set>
 #include <sstream>
 #include <tuple>
 
@@ -375,6 +377,177 @@ TEST(QvWriteStructure, AStructureWithNoEnergyWritesNothing) {
       dir.path());
   EXPECT_EQ(run.status, 1);
   EXPECT_FALSE(fs::exists(dir.path() / "out.pdb"));
+}
+
+namespace written_back {
+
+// A record of `pdb` (without its line end) with the element and formal
+// charge in columns 77-80, as a file gives them ("N1+").
+std::string charged(std::string record, const char* element, const char* charge) {
+  if (record.ends_with('\n')) record.pop_back();
+  record.resize(76, ' ');
+  char field[8];
+  std::snprintf(field, sizeof field, "%2s%-2s", element, charge);
+  return record + field + '\n';
+}
+
+struct Position {
+  double x = 0, y = 0, z = 0;
+};
+
+// The position of atom `atom` of residue `number` in `pdb`.
+Position positionOf(const std::string& pdb, int number, const std::string& atom) {
+  std::istringstream lines(pdb);
+  for (std::string line; std::getline(lines, line);)
+    if (line.size() >= 54 && std::stoi(line.substr(22, 4)) == number && trim(line.substr(12, 4)) == atom)
+      return {std::stod(line.substr(30, 8)), std::stod(line.substr(38, 8)), std::stod(line.substr(46, 8))};
+  ADD_FAILURE() << "no atom " << atom << " in residue " << number;
+  return {};
+}
+
+// `pdb` with residue `number` renamed, as a HETATM record with `hetatm`.
+std::string renamed(const std::string& pdb, int number, const char* name, bool hetatm) {
+  std::istringstream lines(pdb);
+  std::string out;
+  for (std::string line; std::getline(lines, line);) {
+    if (line.starts_with("ATOM  ") && std::stoi(line.substr(22, 4)) == number) {
+      line.replace(17, 3, name);
+      if (hetatm) line.replace(0, 6, "HETATM");
+    }
+    out += line + '\n';
+  }
+  return out;
+}
+
+using qv::testing::atomRecord;
+
+// What a PDB reader makes of every atom, in the order of the records.
+struct ReadAtom {
+  std::string chain, residue, atom;
+  int number = 0;
+  char icode = ' ', record = 'A';
+  int charge = 0;
+  gemmi::Position pos;
+};
+
+std::vector<ReadAtom> readAtoms(const gemmi::Structure& structure) {
+  std::vector<ReadAtom> atoms;
+  for (const gemmi::Chain& chain : structure.models.at(0).chains)
+    for (const gemmi::Residue& residue : chain.residues)
+      for (const gemmi::Atom& atom : residue.atoms)
+        atoms.push_back({chain.name, residue.name, atom.name, *residue.seqid.num, residue.seqid.icode,
+                         residue.het_flag, atom.charge, atom.pos});
+  return atoms;
+}
+
+// qv score's row of a file, but its path.
+std::map<std::string, std::string> scoreRow(const fs::path& dir, const std::string& file) {
+  const ProgramRun run = qv::testing::runProgram(
+      QV_TOOL_PATH, {"score", "-q", "--data", qv::testing::tableFolder().string(), file}, dir);
+  EXPECT_EQ(run.status, 0) << file << ": " << run.err;
+  const qv::testing::TsvRows rows = qv::testing::parseTsv(run.out);
+  if (rows.size() != 1) {
+    ADD_FAILURE() << file << ": " << rows.size() << " rows";
+    return {};
+  }
+  std::map<std::string, std::string> row = rows[0];
+  row.erase("path");
+  return row;
+}
+
+}  // namespace written_back
+
+// Chains as files hold them beyond plain ATOM records: caps and residues
+// that are no standard amino acid, ligands and waters after a chain with no
+// TER between, charges, blank chain IDs. Written back in either format,
+// qv score reads the same atoms and totals as from the file scored, gemmi
+// the same atoms, records and charges; in mmCIF the chain's residues are
+// one polymer (a cap or CYX once made the whole chain a non-polymer, which
+// qv could not score again), ligands and waters entities of their own.
+TEST(QvWriteStructure, WrittenBackTheModelScoresAsTheFileScored) {
+  using namespace written_back;
+  TempDir dir;
+  const std::string helix = withoutEnd(qv::testing::leucineHelix(0, 6));
+  const Position n1 = positionOf(helix, 1, "N"), c6 = positionOf(helix, 6, "C");
+  // An acetyl C and an amide N at a peptide bond's length from the chain's ends.
+  const std::string ace = atomRecord("HETATM", 100, " C", "ACE", 'A', 0, n1.x - 1.33, n1.y, n1.z) +
+                          atomRecord("HETATM", 101, " O", "ACE", 'A', 0, n1.x - 1.9, n1.y + 1.0, n1.z) +
+                          atomRecord("HETATM", 102, " CH3", "ACE", 'A', 0, n1.x - 2.1, n1.y - 1.2, n1.z);
+  const std::string nh2 = atomRecord("HETATM", 103, " N", "NH2", 'A', 7, c6.x + 1.33, c6.y, c6.z);
+  const std::string ligands =
+      atomRecord("HETATM", 200, " S", "SO4", 'A', 101, c6.x + 8, c6.y, c6.z) +
+      atomRecord("HETATM", 201, " O1", "SO4", 'A', 101, c6.x + 9.4, c6.y, c6.z) +
+      atomRecord("HETATM", 202, " O", "HOH", 'A', 102, c6.x + 12, c6.y + 3, c6.z) +
+      atomRecord("HETATM", 203, " O", "HOH", 'A', 103, c6.x - 12, c6.y + 3, c6.z) +
+      charged(atomRecord("HETATM", 204, "NA", "NA", 'A', 104, c6.x + 15, c6.y - 3, c6.z), "NA", "1+");
+  // Residue 2's first record, its N, charged.
+  const std::size_t n2 = helix.find('\n', helix.find(" N   LEU A   2")) + 1,
+                    n2Start = helix.rfind('\n', n2 - 2) + 1;
+  const std::string chargedN =
+      helix.substr(0, n2Start) + charged(helix.substr(n2Start, n2 - n2Start), "N", "1+") + helix.substr(n2);
+  const std::string blank = moved(helix, "  ", 0);
+  const std::map<std::string, std::string> entityOf = {
+      {"LEU", "polymer"}, {"ACE", "polymer"},     {"NH2", "polymer"}, {"CYX", "polymer"},
+      {"MSE", "polymer"}, {"SO4", "non-polymer"}, {"HOH", "water"},   {"NA", "non-polymer"}};
+  struct Case {
+    const char* name;
+    std::string pdb;
+    std::size_t polymers;  // label_asym_id of polymer atoms
+  };
+  const Case cases[] = {
+      {"an ACE cap before the chain, NH2 after, as HETATM", ace + helix + nh2, 1},
+      {"CYX, and MSE as HETATM, inside the chain", renamed(renamed(helix, 3, "CYX", false), 4, "MSE", true),
+       1},
+      {"a ligand, waters and an ion after the chain, no TER", helix + ligands, 1},
+      {"a ligand's records among the chain's", helix.substr(0, n2Start) + ligands + helix.substr(n2Start), 1},
+      {"a charged N", chargedN, 1},
+      {"a blank chain ID, then chain B after TER", blank + "TER\n" + moved(helix, " B", 12), 2},
+  };
+  for (const Case& c : cases) {
+    writeFile(dir.path() / "in.pdb", c.pdb + "END\n");
+    const std::map<std::string, std::string> scored = scoreRow(dir.path(), "in.pdb");
+    const std::vector<ReadAtom> atoms = readAtoms(gemmi::read_pdb_string(c.pdb, "in.pdb"));
+    for (const char* output : {"out.cif", "out.pdb"}) {
+      SCOPED_TRACE(std::string(c.name) + " -> " + output);
+      const ProgramRun run =
+          qv::testing::runProgram(QV_TOOL_PATH,
+                                  {"profile", "--data", qv::testing::tableFolder().string(), "in.pdb", "-o",
+                                   "profile.tsv", "--write-structure", output},
+                                  dir.path());
+      ASSERT_EQ(run.status, 0) << run.err;
+      EXPECT_EQ(scoreRow(dir.path(), output), scored);
+      const gemmi::Structure written = readStructure(dir.path() / output);
+      const std::vector<ReadAtom> back = readAtoms(written);
+      ASSERT_EQ(back.size(), atoms.size());
+      for (std::size_t i = 0; i < atoms.size(); ++i) {
+        EXPECT_EQ(back[i].chain, atoms[i].chain) << "atom " << i;
+        EXPECT_EQ(back[i].residue, atoms[i].residue) << "atom " << i;
+        EXPECT_EQ(back[i].atom, atoms[i].atom) << "atom " << i;
+        EXPECT_EQ(back[i].number, atoms[i].number) << "atom " << i;
+        EXPECT_EQ(back[i].record, atoms[i].record) << "atom " << i << " of " << atoms[i].residue;
+        EXPECT_EQ(back[i].charge, atoms[i].charge) << "atom " << i;
+        EXPECT_NEAR(back[i].pos.dist(atoms[i].pos), 0, 1e-6) << "atom " << i;
+      }
+      if (std::string(output) != "out.cif") continue;
+      EXPECT_FALSE(written.cell.is_crystal());
+      const std::string text = readFile(dir.path() / output);
+      gemmi::cif::Document document = gemmi::cif::read_memory(text.data(), text.size(), output);
+      gemmi::cif::Block& block = document.blocks.at(0);
+      EXPECT_FALSE(block.find_mmcif_category("_cell.").ok());
+      std::map<std::string, std::string> entityType;
+      for (const auto& row : block.find("_entity.", {"id", "type"})) entityType[row.str(0)] = row.str(1);
+      std::set<std::string> polymerAsyms, asyms;
+      for (const auto& row :
+           block.find("_atom_site.", {"label_comp_id", "label_asym_id", "label_entity_id"})) {
+        EXPECT_EQ(entityType[row.str(2)], entityOf.at(row.str(0))) << row.str(0);
+        asyms.insert(row.str(1));
+        if (entityOf.at(row.str(0)) == "polymer") polymerAsyms.insert(row.str(1));
+      }
+      EXPECT_EQ(polymerAsyms.size(), c.polymers);
+      // Plain names, one character for a handful of subchains.
+      for (const std::string& asym : asyms) EXPECT_TRUE(asym.size() == 1 && std::isupper(asym[0])) << asym;
+    }
+  }
 }
 
 }  // namespace
