@@ -70,7 +70,15 @@ std::string readStructureText(const std::string& path, std::uint64_t maxBytes) {
       const std::string why = code == Z_ERRNO ? std::strerror(errno) : message;
       throw InputError("Unable to read input file: " + path + " (" + why + ")");
     }
-    if (got == 0) break;
+    if (got == 0) {
+      // zlib ends a stream cut short (no trailer, or part of one) as it ends
+      // a whole one, and says so only here: what was read is not the file.
+      int code = 0;
+      gzerror(file, &code);
+      if (code == Z_BUF_ERROR)
+        throw InputError("Unable to read input file: " + path + " (unexpected end of file)");
+      break;
+    }
     if (text.size() + static_cast<std::uint64_t>(got) > maxBytes)
       throw InputError("Structure file too large: " + path + " holds more than " + sizeText(maxBytes) +
                        " once decompressed");

@@ -210,6 +210,26 @@ TEST(QvTrain, MmcifGivesTheTablesOfItsPdbFile) {
           << other << "/" << name;
 }
 
+// A gzip file cut short fails as a whole: none of what could be read of it
+// is counted.
+TEST(QvTrain, GzipCutShortIsAFailedFileNotAPartOfOne) {
+  qv::testing::TempDir dir;
+  writeFile(dir.path() / "a.pdb", chain(0.0, 14));
+  qv::testing::writeGzip(dir.path() / "whole.pdb.gz", chain(0.4, 30));
+  const std::string whole = readFile(dir.path() / "whole.pdb.gz");
+  writeFile(dir.path() / "cut.pdb.gz", whole.substr(0, whole.size() * 2 / 3));
+  const auto alone = qv::testing::runProgram(QV_TOOL_PATH, {"train", "a.pdb", "-o", "alone"}, dir.path());
+  ASSERT_EQ(alone.status, 0) << alone.err;
+  const auto run =
+      qv::testing::runProgram(QV_TOOL_PATH, {"train", "a.pdb", "cut.pdb.gz", "-o", "with"}, dir.path());
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.err.find("failed cut.pdb.gz: Unable to read input file: cut.pdb.gz (unexpected end of file)"),
+            std::string::npos)
+      << run.err;
+  for (const char* name : {"qv.dat", "data.dat", "scb.dat"})
+    EXPECT_TRUE(readFile(dir.path() / "alone" / name) == readFile(dir.path() / "with" / name)) << name;
+}
+
 TEST(QvTrain, SkippedFilesSayWhyAndOptionsAreRangeChecked) {
   qv::testing::TempDir dir;
   writeFile(dir.path() / "small.pdb", chain(0.0, 3));

@@ -121,6 +121,57 @@ TEST(StructureFormats, PdbMmcifAndGzipGiveTheSameRow) {
   }
 }
 
+// A gzip stream that ends early or fails its check is an unreadable file,
+// never the structure as far as it could be read: from a path, from memory,
+// and as the row of a batch.
+TEST(StructureFormats, GzipCutShortOrFailingItsCheckFailsTheFile) {
+  qv::StructureScorer scorer(qv::testing::loadedTables());
+  TempDir dir;
+  const std::string pdb = qv::testing::awkwardPdbText(false);
+  writeGzip(dir.path() / "whole.gz", pdb);
+  const std::string whole = readFile(dir.path() / "whole.gz");
+  ASSERT_GT(whole.size(), 40u);
+  const auto flipped = [&](std::size_t at) {
+    std::string bytes = whole;
+    bytes[at] = static_cast<char>(bytes[at] ^ 0x01);
+    return bytes;
+  };
+  const struct {
+    const char* what;
+    std::string bytes;
+  } cases[] = {
+      {"cut to two thirds", whole.substr(0, whole.size() * 2 / 3)},
+      {"without its trailer", whole.substr(0, whole.size() - 8)},
+      {"one byte of its trailer missing", whole.substr(0, whole.size() - 1)},
+      {"the header alone", whole.substr(0, 10)},
+      {"wrong CRC", flipped(whole.size() - 8)},
+      {"wrong length", flipped(whole.size() - 4)},
+      {"a whole member, then one cut short", whole + whole.substr(0, whole.size() - 3)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string path = (dir.path() / "damaged.pdb.gz").string();
+    writeFile(path, c.bytes);
+    const std::string prefix = "Unable to read input file: " + path + " (";
+    try {
+      const std::string text = qv::readStructureText(path);
+      ADD_FAILURE() << "read " << text.size() << " of " << pdb.size() << " bytes";
+    } catch (const qv::InputError& error) {
+      EXPECT_EQ(std::string(error.what()).rfind(prefix, 0), 0u) << error.what();
+    }
+    EXPECT_THROW(qv::structureTextFromMemory(c.bytes, path), qv::InputError);
+    const auto rows = qv::scoreStructureFile(path, scorer, {});
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].model, 0);
+    EXPECT_FALSE(rows[0].calQV.has_value());
+    EXPECT_EQ(rows[0].error().rfind(prefix, 0), 0u) << rows[0].error();
+  }
+  // Whole members, one or two, read as their text.
+  EXPECT_EQ(qv::structureTextFromMemory(whole + whole, "two"), pdb + pdb);
+  writeFile(dir.path() / "two.gz", whole + whole);
+  EXPECT_EQ(qv::readStructureText((dir.path() / "two.gz").string()), pdb + pdb);
+}
+
 // The fixture again, moved, as a second model.
 std::string twoModels(const std::string& pdb) {
   std::string second;
