@@ -169,10 +169,23 @@ TEST_F(QvProfile, AChainOrNameHoldingATabKeepsItsRowWhole) {
 TEST_F(QvProfile, StructureTheProgramCannotScoreFailsWithItsMessage) {
   writeFile(dir_.path() / "water.pdb",
             "HETATM    1  O   HOH A   1       0.000   0.000   0.000  1.00  0.00\n");
-  const ProgramRun run = qv({"profile", "--data", data_, "water.pdb"}, dir_.path());
-  EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.out, "");
-  EXPECT_EQ(run.err, "qv: water.pdb: No atoms read from PDB file\n");
+  // An atom whose pairs the sum would drop without a word.
+  std::string pdb = qv::testing::awkwardPdbText(false);
+  pdb.replace(pdb.find("\nATOM     14") + 1 + 30, 8, "     nan");
+  writeFile(dir_.path() / "nan.pdb", pdb);
+  const struct {
+    const char* file;
+    std::string err;
+  } cases[] = {{"water.pdb", "qv: water.pdb: No atoms read from PDB file\n"},
+               {"nan.pdb",
+                "qv: nan.pdb: Unusable coordinate: x = nan of atom 14 (CB GLU A 1) in nan.pdb; "
+                "a coordinate must be a finite number below 1e8 in magnitude\n"}};
+  for (const auto& c : cases) {
+    const ProgramRun run = qv({"profile", "--data", data_, c.file}, dir_.path());
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, c.err);
+  }
 }
 
 // A write that fails (here past a file size limit) leaves the old file as
