@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
-#include <iostream>
 #include <memory>
 #include <new>
 #include <optional>
@@ -14,14 +13,14 @@
 #include <thread>
 #include <vector>
 
+#include "cli/input_list.hpp"
+#include "cli/progress_bar.hpp"
 #include "commands/commands.hpp"
-#include "report/report_data.hpp"
-#include "report/report_page.hpp"
 #include "qv/qv.hpp"
 #include "report/energy_structure.hpp"
-#include "cli/input_list.hpp"
 #include "report/packed_text.hpp"
-#include "cli/progress_bar.hpp"
+#include "report/report_data.hpp"
+#include "report/report_page.hpp"
 #include "writing/replaced_file.hpp"
 
 namespace qv::tool {
@@ -85,7 +84,7 @@ std::string utcNow() {
 }
 
 int runReport(const ReportArguments& arguments) {
-  const std::vector<std::string> paths = expandInputs(arguments.inputs, std::cin);
+  const std::vector<std::string> paths = expandInputs(arguments.inputs);
   if (paths.empty()) {
     std::fputs("qv report: no structure files given or found\n", stderr);
     return 1;

@@ -2,7 +2,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
-#include <iostream>
 #include <map>
 
 #include "cli/input_list.hpp"
@@ -32,7 +31,7 @@ struct TrainArguments {
 };
 
 int train(TrainArguments& arguments) {
-  const std::vector<std::string> paths = expandInputs(arguments.inputs, std::cin);
+  const std::vector<std::string> paths = expandInputs(arguments.inputs);
   if (paths.empty()) {
     std::fputs("qv train: no structure files given\n", stderr);
     return 1;

@@ -26,6 +26,13 @@ std::string sizeText(std::uint64_t bytes) {
 }
 
 int openStructureFile(const std::string& path) {
+  // The system would open the name up to the NUL: another file, or none.
+  if (path.find('\0') != std::string::npos) {
+    std::string shown = path;
+    for (std::size_t at = shown.find('\0'); at != std::string::npos; at = shown.find('\0', at + 2))
+      shown.replace(at, 1, "\\0");
+    throw InputError("Unable to open input file: " + shown + " (a file name cannot hold a NUL byte)");
+  }
   const RegularFile file = openRegularFile(path);
   switch (file.refusal) {
     case OpenRefusal::none:
