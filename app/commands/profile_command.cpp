@@ -1,5 +1,7 @@
 // qv profile: the energy of each residue of one structure, as a table and as
 // an SVG plot along the chain.
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -59,6 +61,38 @@ std::string listed(const std::vector<std::string>& names) {
   return text;
 }
 
+// Two outputs are one file when their paths resolve to one (links followed,
+// "." and ".." taken out) or name one file already there (a hard link): the
+// later write would replace the earlier. A device, written to directly,
+// may take both; standard output may not, the two would run together.
+bool sameOutput(const std::string& a, const std::string& b) {
+  if (a == "-" || b == "-") return a == b;
+  struct stat first {
+  }, second{};
+  const bool both = ::stat(a.c_str(), &first) == 0 && ::stat(b.c_str(), &second) == 0;
+  if (both && first.st_dev == second.st_dev && first.st_ino == second.st_ino) return S_ISREG(first.st_mode);
+  std::error_code error;
+  const std::filesystem::path resolvedA =
+      std::filesystem::weakly_canonical(std::filesystem::absolute(a), error);
+  if (error) return false;
+  const std::filesystem::path resolvedB =
+      std::filesystem::weakly_canonical(std::filesystem::absolute(b), error);
+  return !error && resolvedA == resolvedB;
+}
+
+// The outputs asked for, each a file of its own; empty when they are.
+std::string sharedOutput(const ProfileArguments& arguments) {
+  const std::pair<const char*, const std::string*> outputs[] = {
+      {"-o", &arguments.output}, {"--svg", &arguments.svg}, {"--write-structure", &arguments.structureOut}};
+  for (std::size_t i = 0; i < std::size(outputs); ++i)
+    for (std::size_t j = i + 1; j < std::size(outputs); ++j)
+      if (!outputs[i].second->empty() && !outputs[j].second->empty() &&
+          sameOutput(*outputs[i].second, *outputs[j].second))
+        return std::string(outputs[i].first) + " " + *outputs[i].second + " and " + outputs[j].first + " " +
+               *outputs[j].second + " name the same file; give each output a file of its own";
+  return "";
+}
+
 void writeOutput(const std::string& path, const std::string& text) {
   if (path == "-") {
     std::fwrite(text.data(), 1, text.size(), stdout);
@@ -70,6 +104,11 @@ void writeOutput(const std::string& path, const std::string& text) {
 }
 
 int runProfile(const ProfileArguments& arguments) {
+  // Refused before anything is read or written: one output would be lost.
+  if (const std::string shared = sharedOutput(arguments); !shared.empty()) {
+    std::fprintf(stderr, "qv profile: %s\n", shared.c_str());
+    return kUsageError;
+  }
   const Program program = *programNamed(arguments.program);
   const Tables tables = Tables::search(program, arguments.data);
   // Read once, before any output is written: an output may be the

@@ -220,6 +220,40 @@ TEST_F(QvProfile, FailedWriteLeavesTheOldFileAndSaysWhy) {
   }
 }
 
+// Two outputs that are one file would leave only the last written: refused
+// before anything is read or written, however the paths spell the file.
+TEST_F(QvProfile, OutputsNamingOneFileAreRefused) {
+  fs::create_directories(dir_.path() / "sub");
+  writeFile(dir_.path() / "old.tsv", "old\n");
+  fs::create_symlink("old.tsv", dir_.path() / "link.tsv");
+  fs::create_hard_link(dir_.path() / "old.tsv", dir_.path() / "hard.tsv");
+  const struct {
+    std::vector<std::string> outputs;
+    std::string named;
+  } cases[] = {
+      {{"-o", "f", "--svg", "f", "--write-structure", "f"}, "-o f and --svg f"},
+      {{"--svg", "sub/../f", "--write-structure", "./f"}, "--svg sub/../f and --write-structure ./f"},
+      {{"-o", "link.tsv", "--svg", "old.tsv"}, "-o link.tsv and --svg old.tsv"},
+      {{"-o", "hard.tsv", "--write-structure", "old.tsv"}, "-o hard.tsv and --write-structure old.tsv"},
+      {{"-o", "-", "--svg", "-"}, "-o - and --svg -"},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> args = {"profile", "--data", data_, "pro.pdb"};
+    args.insert(args.end(), c.outputs.begin(), c.outputs.end());
+    const ProgramRun run = qv(args, dir_.path());
+    EXPECT_EQ(run.status, 2) << c.named;
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err,
+              "qv profile: " + c.named + " name the same file; give each output a file of its own\n");
+    EXPECT_FALSE(fs::exists(dir_.path() / "f"));
+    EXPECT_EQ(readFile(dir_.path() / "old.tsv"), "old\n");
+  }
+  // A device is written to, never replaced: it may take every output.
+  const ProgramRun devices =
+      qv({"profile", "--data", data_, "pro.pdb", "-o", "/dev/null", "--svg", "/dev/null"}, dir_.path());
+  EXPECT_EQ(devices.status, 0) << devices.err;
+}
+
 // An output named through a symbolic link replaces the file it leads to, as
 // a shell's redirection writes it, and keeps that file's permissions.
 TEST_F(QvProfile, OutputThroughALinkReplacesTheFileItLeadsTo) {
