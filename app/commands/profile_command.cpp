@@ -206,7 +206,8 @@ Action addProfileCommand(CLI::App& app) {
       ->check(wholeNumber<std::int32_t>(1));
   command
       ->add_option("--window", arguments->window,
-                   "Residues in the running mean of the plot and of local_z (default: 9)")
+                   "Residues in the running mean of the plot and of local_z (default: 9; an even W is "
+                   "taken as W+1, so that the window centres on its residue)")
       ->check(wholeNumber<std::size_t>(1));
   addDataOption(*command, arguments->data);
   addMaxSizeOption(*command, arguments->maxBytes);
