@@ -13,14 +13,14 @@
 #include <thread>
 #include <vector>
 
-#include "cli/input_list.hpp"
-#include "cli/progress_bar.hpp"
 #include "commands/commands.hpp"
-#include "qv/qv.hpp"
-#include "report/energy_structure.hpp"
-#include "report/packed_text.hpp"
 #include "report/report_data.hpp"
 #include "report/report_page.hpp"
+#include "qv/qv.hpp"
+#include "report/energy_structure.hpp"
+#include "cli/input_list.hpp"
+#include "report/packed_text.hpp"
+#include "cli/progress_bar.hpp"
 #include "writing/replaced_file.hpp"
 
 namespace qv::tool {
