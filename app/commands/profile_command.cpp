@@ -71,13 +71,18 @@ bool sameOutput(const std::string& a, const std::string& b) {
   }, second{};
   const bool both = ::stat(a.c_str(), &first) == 0 && ::stat(b.c_str(), &second) == 0;
   if (both && first.st_dev == second.st_dev && first.st_ino == second.st_ino) return S_ISREG(first.st_mode);
-  std::error_code error;
-  const std::filesystem::path resolvedA =
-      std::filesystem::weakly_canonical(std::filesystem::absolute(a), error);
-  if (error) return false;
-  const std::filesystem::path resolvedB =
-      std::filesystem::weakly_canonical(std::filesystem::absolute(b), error);
-  return !error && resolvedA == resolvedB;
+  // A link to a file not made yet leads where the write will make it.
+  const auto resolved = [](std::filesystem::path path, std::error_code& error) {
+    path = std::filesystem::absolute(path, error);
+    struct stat link {};
+    for (int hops = 0; !error && hops < 40 && ::lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode);
+         ++hops)
+      path = path.parent_path() / std::filesystem::read_symlink(path, error);
+    return error ? path : std::filesystem::weakly_canonical(path, error);
+  };
+  std::error_code errorA, errorB;
+  const std::filesystem::path resolvedA = resolved(a, errorA), resolvedB = resolved(b, errorB);
+  return !errorA && !errorB && resolvedA == resolvedB;
 }
 
 // The outputs asked for, each a file of its own; empty when they are.

@@ -227,6 +227,7 @@ TEST_F(QvProfile, OutputsNamingOneFileAreRefused) {
   writeFile(dir_.path() / "old.tsv", "old\n");
   fs::create_symlink("old.tsv", dir_.path() / "link.tsv");
   fs::create_hard_link(dir_.path() / "old.tsv", dir_.path() / "hard.tsv");
+  fs::create_symlink("sub/new.svg", dir_.path() / "ahead.svg");  // to a file not made yet
   const struct {
     std::vector<std::string> outputs;
     std::string named;
@@ -235,6 +236,8 @@ TEST_F(QvProfile, OutputsNamingOneFileAreRefused) {
       {{"--svg", "sub/../f", "--write-structure", "./f"}, "--svg sub/../f and --write-structure ./f"},
       {{"-o", "link.tsv", "--svg", "old.tsv"}, "-o link.tsv and --svg old.tsv"},
       {{"-o", "hard.tsv", "--write-structure", "old.tsv"}, "-o hard.tsv and --write-structure old.tsv"},
+      {{"--svg", "ahead.svg", "--write-structure", "sub/new.svg"},
+       "--svg ahead.svg and --write-structure sub/new.svg"},
       {{"-o", "-", "--svg", "-"}, "-o - and --svg -"},
   };
   for (const auto& c : cases) {
@@ -246,6 +249,7 @@ TEST_F(QvProfile, OutputsNamingOneFileAreRefused) {
     EXPECT_EQ(run.err,
               "qv profile: " + c.named + " name the same file; give each output a file of its own\n");
     EXPECT_FALSE(fs::exists(dir_.path() / "f"));
+    EXPECT_FALSE(fs::exists(dir_.path() / "sub" / "new.svg"));
     EXPECT_EQ(readFile(dir_.path() / "old.tsv"), "old\n");
   }
   // A device is written to, never replaced: it may take every output.
