@@ -7,7 +7,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <iostream>
 #include <string>
 #include <thread>
 
@@ -23,7 +22,7 @@ int main(int argc, char** argv) {
   qv::TrainingOptions options;
   options.sizeExponent = std::atof(argv[1]);
   options.threads = std::max(1u, std::thread::hardware_concurrency());
-  const std::vector<std::string> paths = qv::expandInputs({"-"}, std::cin);
+  const std::vector<std::string> paths = qv::expandInputs({"-"});
   qv::TrainingSummary summary;
   const qv::TrainingCounts counts = qv::trainCounts(paths, options, summary, {});
   std::fprintf(stderr, "counted %zu structures, skipped %zu, failed %zu\n", summary.structures,

@@ -85,7 +85,8 @@ void addProfiles(py::class_<qv::Tables>& tablesClass) {
       "structure"_a, "program"_a = py::none(), "model"_a = 1, "window"_a = 9,
       "Energy per residue of one program (None: calQVSCB4 when its tables were loaded, else calQV): a "
       "dict of numpy arrays (chain, residue, icode, name, distance, orientation, total, z, local_z: z "
-      "against the natives' residues of its name, local_z its mean over `window` residues; NaN without "
+      "against the natives' residues of its name, local_z its mean over `window` residues centred on it, an "
+      "even window taken as one more; NaN without "
       "residues.tsv of the tables) and the "
       "program's ProgramScore under 'program'. A structure that cannot be read or scored gives empty "
       "arrays and a ProgramScore with ok False that says why; a request the tables cannot answer (both "

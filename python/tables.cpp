@@ -105,7 +105,8 @@ py::class_<qv::Tables> addTables(py::module_& m) {
             return tables.strainedLocalZ(profiledProgram(tables, program), window);
           },
           "program"_a = py::none(), "window"_a = 9,
-          "The natives' 95th percentile of local_z over `window` residues for one program (None: "
+          "The natives' 95th percentile of local_z over `window` residues (an even window taken as one "
+          "more) for one program (None: "
           "calQVSCB4 when its tables were loaded, else calQV): a residue above it is strained. None "
           "without residues.tsv of the tables, or for a window of more than 21 residues.");
   return tablesClass;

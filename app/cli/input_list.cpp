@@ -1,13 +1,16 @@
 #include "cli/input_list.hpp"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <charconv>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <set>
-#include <sstream>
 
 #include "qv/error.hpp"
 
@@ -15,24 +18,44 @@ namespace qv {
 
 namespace {
 
-void addListed(std::istream& in, std::vector<std::string>& out) {
-  std::string line;
-  while (std::getline(in, line)) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    const std::size_t first = line.find_first_not_of(" \t");
-    if (first == std::string::npos || line[first] == '#') continue;
-    const std::size_t last = line.find_last_not_of(" \t");
-    out.push_back(line.substr(first, last - first + 1));
+// Each line a path as it stands, spaces and all (a file name may hold them):
+// only its end (LF or CR LF) is taken off. A line with a NUL byte is kept
+// too, so that its row fails saying why instead of opening part of it.
+void addListed(std::string_view text, std::vector<std::string>& out) {
+  while (!text.empty()) {
+    const std::size_t newline = text.find('\n');
+    std::string_view line = text.substr(0, newline);
+    text.remove_prefix(newline == std::string_view::npos ? text.size() : newline + 1);
+    if (line.ends_with('\r')) line.remove_suffix(1);
+    if (line.empty() || line.front() == '#') continue;
+    out.emplace_back(line);
   }
 }
 
 }  // namespace
 
-std::vector<std::string> expandInputs(const std::vector<std::string>& inputs, std::istream& standardInput) {
+std::string readStandardInput() {
+  std::string text;
+  char chunk[1 << 16];
+  for (;;) {
+    const ssize_t got = ::read(STDIN_FILENO, chunk, sizeof chunk);
+    if (got == 0) return text;
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      // Closed, or a folder: no list at all, never an empty one.
+      throw InputError("Unable to read paths from standard input (" + std::string(std::strerror(errno)) +
+                       ")");
+    }
+    text.append(chunk, static_cast<std::size_t>(got));
+  }
+}
+
+std::vector<std::string> expandInputs(const std::vector<std::string>& inputs,
+                                      const std::function<std::string()>& standardInput) {
   std::vector<std::string> paths;
   for (const std::string& input : inputs) {
     if (input == "-") {
-      addListed(standardInput, paths);
+      addListed(standardInput(), paths);
     } else if (input.size() > 1 && input[0] == '@') {
       // A list that is no regular file (a FIFO) is refused as a structure
       // would be; "-" reads paths from standard input.
@@ -41,8 +64,7 @@ std::vector<std::string> expandInputs(const std::vector<std::string>& inputs, st
         throw InputError("Unable to open list file: " + input.substr(1) + " (" + why +
                          (why == "not a regular file" ? "; give - to read paths from standard input" : "") +
                          ")");
-      std::istringstream list(std::move(text));
-      addListed(list, paths);
+      addListed(text, paths);
     } else {
       const std::vector<std::string> found = structureFiles(input);
       paths.insert(paths.end(), found.begin(), found.end());

@@ -3,7 +3,7 @@
 #pragma once
 
 #include <cstddef>
-#include <istream>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -13,16 +13,22 @@
 
 namespace qv {
 
-// Expands inputs in order (an @FILE that cannot be read throws InputError):
-// a directory gives its structure files (names
-// ending in .pdb, .ent, .cif or .mmcif, each perhaps followed by .gz, in any
-// case), found recursively (each real folder once, links followed) and
-// sorted by path, with a folder that cannot be read in their place, so that
-// it becomes a failed row; "@FILE" gives the paths listed
-// in FILE and "-" those read from `standardInput`, one a line, blank lines
-// and lines starting with # skipped; anything else is taken as a file path,
-// whether or not it exists, so that a missing file becomes a failed row.
-std::vector<std::string> expandInputs(const std::vector<std::string>& inputs, std::istream& standardInput);
+// All of standard input, for "-". Throws InputError when it cannot be read
+// (closed, or a folder), as a list file that cannot be read.
+std::string readStandardInput();
+
+// Expands inputs in order (an @FILE or a standard input that cannot be read
+// throws InputError): a directory gives its structure files (names ending in
+// .pdb, .ent, .cif or .mmcif, each perhaps followed by .gz, in any case),
+// found recursively (each real folder once, links followed) and sorted by
+// path, with a folder that cannot be read in their place, so that it becomes
+// a failed row; "@FILE" gives the paths listed in FILE and "-" those
+// `standardInput` gives (read when "-" is met), one a line: the line as it
+// stands but its end (LF or CR LF), empty lines and lines starting with #
+// skipped; anything else is taken as a file path, whether or not it exists,
+// so that a missing file becomes a failed row.
+std::vector<std::string> expandInputs(const std::vector<std::string>& inputs,
+                                      const std::function<std::string()>& standardInput = readStandardInput);
 
 // Slice K of N of a list, K from 1 to N.
 struct Shard {

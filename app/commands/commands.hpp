@@ -60,12 +60,22 @@ void addThreadsOption(CLI::App& command, T& threads) {
       ->check(wholeNumber<T>(0));
 }
 
-// --max-size, which every subcommand that reads structure files takes.
+// --max-size, which every subcommand that reads structure files takes. A
+// negative size is refused before the size parser, which would wrap it
+// round to no limit at all (a transform added later runs earlier).
 inline void addMaxSizeOption(CLI::App& command, std::uint64_t& maxBytes) {
   command
       .add_option("--max-size", maxBytes,
                   "Fail a structure file that holds more than this once decompressed (bytes, or 512M, 4G)")
       ->transform(CLI::AsSizeValue(false))
+      ->transform(CLI::Validator(
+          [](std::string& text) -> std::string {
+            const std::size_t first = text.find_first_not_of(" \t");
+            if (first != std::string::npos && text[first] == '-')
+              return "'" + text + "' is negative: give a size in bytes, or 512M, 4G";
+            return std::string();
+          },
+          ""))
       ->default_str("1G");
 }
 

@@ -1,5 +1,7 @@
 // qv profile: the energy of each residue of one structure, as a table and as
 // an SVG plot along the chain.
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -59,6 +61,43 @@ std::string listed(const std::vector<std::string>& names) {
   return text;
 }
 
+// Two outputs are one file when their paths resolve to one (links followed,
+// "." and ".." taken out) or name one file already there (a hard link): the
+// later write would replace the earlier. A device, written to directly,
+// may take both; standard output may not, the two would run together.
+bool sameOutput(const std::string& a, const std::string& b) {
+  if (a == "-" || b == "-") return a == b;
+  struct stat first {
+  }, second{};
+  const bool both = ::stat(a.c_str(), &first) == 0 && ::stat(b.c_str(), &second) == 0;
+  if (both && first.st_dev == second.st_dev && first.st_ino == second.st_ino) return S_ISREG(first.st_mode);
+  // A link to a file not made yet leads where the write will make it.
+  const auto resolved = [](std::filesystem::path path, std::error_code& error) {
+    path = std::filesystem::absolute(path, error);
+    struct stat link {};
+    for (int hops = 0; !error && hops < 40 && ::lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode);
+         ++hops)
+      path = path.parent_path() / std::filesystem::read_symlink(path, error);
+    return error ? path : std::filesystem::weakly_canonical(path, error);
+  };
+  std::error_code errorA, errorB;
+  const std::filesystem::path resolvedA = resolved(a, errorA), resolvedB = resolved(b, errorB);
+  return !errorA && !errorB && resolvedA == resolvedB;
+}
+
+// The outputs asked for, each a file of its own; empty when they are.
+std::string sharedOutput(const ProfileArguments& arguments) {
+  const std::pair<const char*, const std::string*> outputs[] = {
+      {"-o", &arguments.output}, {"--svg", &arguments.svg}, {"--write-structure", &arguments.structureOut}};
+  for (std::size_t i = 0; i < std::size(outputs); ++i)
+    for (std::size_t j = i + 1; j < std::size(outputs); ++j)
+      if (!outputs[i].second->empty() && !outputs[j].second->empty() &&
+          sameOutput(*outputs[i].second, *outputs[j].second))
+        return std::string(outputs[i].first) + " " + *outputs[i].second + " and " + outputs[j].first + " " +
+               *outputs[j].second + " name the same file; give each output a file of its own";
+  return "";
+}
+
 void writeOutput(const std::string& path, const std::string& text) {
   if (path == "-") {
     std::fwrite(text.data(), 1, text.size(), stdout);
@@ -70,6 +109,11 @@ void writeOutput(const std::string& path, const std::string& text) {
 }
 
 int runProfile(const ProfileArguments& arguments) {
+  // Refused before anything is read or written: one output would be lost.
+  if (const std::string shared = sharedOutput(arguments); !shared.empty()) {
+    std::fprintf(stderr, "qv profile: %s\n", shared.c_str());
+    return kUsageError;
+  }
   const Program program = *programNamed(arguments.program);
   const Tables tables = Tables::search(program, arguments.data);
   // Read once, before any output is written: an output may be the
@@ -167,7 +211,8 @@ Action addProfileCommand(CLI::App& app) {
       ->check(wholeNumber<std::int32_t>(1));
   command
       ->add_option("--window", arguments->window,
-                   "Residues in the running mean of the plot and of local_z (default: 9)")
+                   "Residues in the running mean of the plot and of local_z (default: 9; an even W is "
+                   "taken as W+1, so that the window centres on its residue)")
       ->check(wholeNumber<std::size_t>(1));
   addDataOption(*command, arguments->data);
   addMaxSizeOption(*command, arguments->maxBytes);

@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
-#include <iostream>
 #include <memory>
 #include <new>
 #include <optional>
@@ -85,7 +84,7 @@ std::string utcNow() {
 }
 
 int runReport(const ReportArguments& arguments) {
-  const std::vector<std::string> paths = expandInputs(arguments.inputs, std::cin);
+  const std::vector<std::string> paths = expandInputs(arguments.inputs);
   if (paths.empty()) {
     std::fputs("qv report: no structure files given or found\n", stderr);
     return 1;
@@ -175,7 +174,8 @@ Action addReportCommand(CLI::App& app) {
   command
       ->add_option("--window", arguments->window,
                    "Residues in the running mean of local_z that colours the 3D view and ranks the strained "
-                   "residues (default: 9)")
+                   "residues (default: 9; an even W is taken as W+1, so that the window centres on its "
+                   "residue)")
       ->check(wholeNumber<std::size_t>(1));
   addMaxSizeOption(*command, arguments->maxBytes);
   command->add_flag("-q,--quiet", arguments->quiet,

@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <iostream>
 #include <memory>
 #include <optional>
 #include <string>
@@ -40,7 +39,7 @@ void writeOut(const std::string& text) {
 }
 
 int runScore(const ScoreArguments& arguments) {
-  std::vector<std::string> paths = expandInputs(arguments.inputs, std::cin);
+  std::vector<std::string> paths = expandInputs(arguments.inputs);
   if (paths.empty()) {
     std::fputs("qv score: no structure files given or found\n", stderr);
     return kRunFailed;

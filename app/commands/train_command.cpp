@@ -2,7 +2,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
-#include <iostream>
 #include <map>
 
 #include "cli/input_list.hpp"
@@ -32,7 +31,7 @@ struct TrainArguments {
 };
 
 int train(TrainArguments& arguments) {
-  const std::vector<std::string> paths = expandInputs(arguments.inputs, std::cin);
+  const std::vector<std::string> paths = expandInputs(arguments.inputs);
   if (paths.empty()) {
     std::fputs("qv train: no structure files given\n", stderr);
     return 1;
@@ -72,10 +71,14 @@ int train(TrainArguments& arguments) {
     for (std::size_t i = 0, k = 0; i < paths.size() && k < summary.counted.size(); ++i)
       if (paths[i] == summary.counted[k]) scoring.foldOf.push_back(foldOf[i]), ++k;
   }
-  for (const std::string& skip : summary.skipped)
-    std::fprintf(stderr, "qv train: skipped %s\n", skip.c_str());
-  for (const std::string& failure : summary.failures)
-    std::fprintf(stderr, "qv train: failed %s\n", failure.c_str());
+  // A listed path may hold a NUL byte: shown as \0, the line is said whole.
+  const auto say = [](const char* what, const std::string& text) {
+    std::string shown;
+    for (const char c : text) shown += c == '\0' ? std::string("\\0") : std::string(1, c);
+    std::fprintf(stderr, "qv train: %s %s\n", what, shown.c_str());
+  };
+  for (const std::string& skip : summary.skipped) say("skipped", skip);
+  for (const std::string& failure : summary.failures) say("failed", failure);
   if (summary.structures == 0) {
     std::fputs("qv train: no structure could be counted\n", stderr);
     return 1;

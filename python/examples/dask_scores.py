@@ -44,7 +44,7 @@ def local_cluster():
 def read_list(paths_file):
     paths = []
     for line in Path(paths_file).read_bytes().split(b"\n"):
-        line = line.removesuffix(b"\r").strip(b" \t")
+        line = line.removesuffix(b"\r")  # each line is a path, spaces and all
         if line and not line.startswith(b"#"):
             paths.append(os.fsdecode(line))  # any bytes a file name may hold
     return paths
@@ -53,7 +53,7 @@ def read_list(paths_file):
 def tsv_field(value):
     # Bytes of a file name that are not UTF-8 come out as U+FFFD.
     text = "" if value is None else os.fsencode(str(value)).decode("utf-8", "replace")
-    return text.replace("\\", "\\\\").replace("\t", "\\t").replace("\n", "\\n").replace("\r", "\\r")
+    return text.replace("\\", "\\\\").replace("\t", "\\t").replace("\n", "\\n").replace("\r", "\\r").replace("\0", "\\0")
 
 
 def write_tsv(rows, out):

@@ -73,7 +73,8 @@ class Tables:
     def strained_local_z(
         self, program: Literal["calQV", "calQVSCB4"] | None = None, window: int = 9
     ) -> float | None:
-        """The natives' 95th percentile of local_z over `window` residues: above it, a residue is strained."""
+        """The natives' 95th percentile of local_z over `window` residues (an even window taken as one
+        more): above it, a residue is strained."""
     @overload
     def score(
         self,
@@ -137,8 +138,9 @@ class Tables:
         window: int = 9,
     ) -> dict[str, Any]:
         """Energy per residue: numpy arrays (chain, residue, icode, name, distance, orientation, total,
-        z, local_z; z and local_z NaN without residues.tsv of the tables) and the program's
-        ProgramScore under 'program'."""
+        z, local_z: the mean z over `window` residues centred on each, an even window taken as one
+        more; z and local_z NaN without residues.tsv of the tables) and the program's ProgramScore
+        under 'program'."""
 
 class ScoreIterator(Iterator[Score]):
     """Scores of Tables.iter_scores, in input order."""

@@ -20,8 +20,9 @@ def test_the_recipe_writes_the_rows_qv_score_writes(tmp_path):
     odd = tmp_path / "tab\there\\and back.pdb"  # a name that would split a row or read as an escape
     odd.write_bytes(paths[5].read_bytes())
     paths.insert(1, odd)
+    paths.insert(2, tmp_path / f"{paths[0].name} ")  # a line is the path as it stands: no such file
     listing = tmp_path / "paths.txt"
-    listing.write_text("# models\r\n\n" + "".join(f"  {p}\r\n" for p in paths))
+    listing.write_text("# models\r\n\n" + "".join(f"{p}\r\n" for p in paths))
     run = subprocess.run([sys.executable, str(RECIPE), str(DATA), str(listing)], capture_output=True, text=True,
                          cwd=tmp_path)
     assert run.returncode == 1, run.stderr  # as qv score: rows written, some failed

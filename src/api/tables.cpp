@@ -79,7 +79,15 @@ Profile profileOf(const Tables::State& state, const StructureFile& file, Program
     throw Error("the structure has " + std::to_string(file.modelCount()) + " model(s), not " +
                 std::to_string(model));
   std::int32_t Nres = 0;
-  const AtomList atoms = file.readModel(static_cast<std::size_t>(model), describe(program).records, Nres);
+  AtomList atoms;
+  try {
+    atoms = file.readModel(static_cast<std::size_t>(model), describe(program).records, Nres);
+  } catch (const InputError& error) {
+    // As a structure that cannot be read: the structure failed, not the request.
+    Profile failed;
+    failed.program.error = error.what();
+    return failed;
+  }
   StructureScorer scorer(state.tables, 1);
   const ResidueProfile internal = profileResidues(scorer, atoms, Nres, program);
   Profile profile;

@@ -33,6 +33,9 @@ std::string tsvUnescape(std::string_view field) {
       case 'r':
         out += '\r';
         break;
+      case '0':
+        out += '\0';
+        break;
       case '\\':
         out += '\\';
         break;

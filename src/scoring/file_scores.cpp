@@ -18,19 +18,34 @@ ModelScores failedFile(std::string why) {
   return failed;
 }
 
+// The atoms of model k as `program` reads them; an atom it cannot use fails
+// that program alone (the other may not read that atom at all).
+bool readFor(const StructureFile& file, std::size_t k, Program program, AtomList& atoms, std::int32_t& Nres,
+             std::optional<ProgramResult>& result) {
+  try {
+    atoms = file.readModel(k, describe(program).records, Nres);
+    return true;
+  } catch (const InputError& error) {
+    result.emplace();
+    result->error = error.what();
+    return false;
+  }
+}
+
 void scoreModel(const StructureFile& file, std::size_t k, StructureScorer& scorer,
                 const ScoreOptions& options, ModelScores& row) {
   std::int32_t calQVNres = 0, calQVSCB4Nres = 0;
   AtomList calQVAtoms, calQVSCB4Atoms;
-  const bool calQV = runsCalQV(options.programs), calQVSCB4 = runsCalQVSCB4(options.programs);
-  if (calQV) calQVAtoms = file.readModel(k, describe(Program::calQV).records, calQVNres);
-  if (calQVSCB4) calQVSCB4Atoms = file.readModel(k, describe(Program::calQVSCB4).records, calQVSCB4Nres);
+  const bool calQV =
+      runsCalQV(options.programs) && readFor(file, k, Program::calQV, calQVAtoms, calQVNres, row.calQV);
+  const bool calQVSCB4 = runsCalQVSCB4(options.programs) &&
+                         readFor(file, k, Program::calQVSCB4, calQVSCB4Atoms, calQVSCB4Nres, row.calQVSCB4);
   if (calQV && calQVSCB4)
     std::tie(row.calQV, row.calQVSCB4) =
         scorer.scoreBothAtoms(calQVAtoms, calQVNres, calQVSCB4Atoms, calQVSCB4Nres);
   else if (calQV)
     row.calQV = scorer.scoreCalQVAtoms(calQVAtoms, calQVNres);
-  else
+  else if (calQVSCB4)
     row.calQVSCB4 = scorer.scoreCalQVSCB4Atoms(calQVSCB4Atoms, calQVSCB4Nres);
 }
 

@@ -14,6 +14,7 @@
 namespace qv {
 
 struct StructureFile {
+  std::string name;    // the path, or the name given for contents in memory
   std::string text;    // PDB records: the file's own, or those written from its mmCIF
   bool mmcif = false;  // the file was mmCIF
   // Where each model the reader may be asked for lies in `text`: the first
@@ -29,9 +30,10 @@ struct StructureFile {
     return std::string_view(text).substr(modelSpans.at(k - 1).first, modelSpans.at(k - 1).second);
   }
   // The atoms of model k, as the reader reads that model of the whole text.
-  AtomList readModel(std::size_t k, RecordFilter filter, std::int32_t& Nres) const {
-    return readModelPart(model(k), k, filter, Nres);
-  }
+  // Throws InputError naming the first atom with a coordinate that is not a
+  // finite number below 1e8 in magnitude: the sums would drop its pairs
+  // without a word (the scorers do), and such a file is damaged, not far away.
+  AtomList readModel(std::size_t k, RecordFilter filter, std::int32_t& Nres) const;
 };
 
 struct LoadOptions {

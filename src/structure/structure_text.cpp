@@ -26,6 +26,13 @@ std::string sizeText(std::uint64_t bytes) {
 }
 
 int openStructureFile(const std::string& path) {
+  // The system would open the name up to the NUL: another file, or none.
+  if (path.find('\0') != std::string::npos) {
+    std::string shown = path;
+    for (std::size_t at = shown.find('\0'); at != std::string::npos; at = shown.find('\0', at + 2))
+      shown.replace(at, 1, "\\0");
+    throw InputError("Unable to open input file: " + shown + " (a file name cannot hold a NUL byte)");
+  }
   const RegularFile file = openRegularFile(path);
   switch (file.refusal) {
     case OpenRefusal::none:
@@ -70,7 +77,15 @@ std::string readStructureText(const std::string& path, std::uint64_t maxBytes) {
       const std::string why = code == Z_ERRNO ? std::strerror(errno) : message;
       throw InputError("Unable to read input file: " + path + " (" + why + ")");
     }
-    if (got == 0) break;
+    if (got == 0) {
+      // zlib ends a stream cut short (no trailer, or part of one) as it ends
+      // a whole one, and says so only here: what was read is not the file.
+      int code = 0;
+      gzerror(file, &code);
+      if (code == Z_BUF_ERROR)
+        throw InputError("Unable to read input file: " + path + " (unexpected end of file)");
+      break;
+    }
     if (text.size() + static_cast<std::uint64_t>(got) > maxBytes)
       throw InputError("Structure file too large: " + path + " holds more than " + sizeText(maxBytes) +
                        " once decompressed");

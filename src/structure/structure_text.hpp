@@ -21,7 +21,8 @@ inline constexpr std::uint64_t kDefaultMaxStructureBytes = std::uint64_t{1} << 3
 
 // The text of `path`, decompressed when it is gzip. Throws InputError
 // when the path is not a regular file (a FIFO or device is never opened for
-// reading, so nothing blocks), cannot be read, or holds more than `maxBytes`
+// reading, so nothing blocks), cannot be read (a gzip stream that ends early
+// or fails its trailer's checks among them), or holds more than `maxBytes`
 // once decompressed.
 std::string readStructureText(const std::string& path, std::uint64_t maxBytes = kDefaultMaxStructureBytes);
 

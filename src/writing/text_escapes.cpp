@@ -96,6 +96,9 @@ std::string tsvField(std::string_view text) {
       case '\r':
         out += "\\r";
         break;
+      case '\0':
+        out += "\\0";
+        break;
       default:
         out += c;
     }

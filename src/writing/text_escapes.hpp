@@ -20,8 +20,8 @@ std::string validUtf8(std::string_view text);
 // written as \xNN (two hexadecimal digits) and each backslash as \\.
 std::string shownUtf8(std::string_view text);
 
-// A field of tab-separated text: backslash, tab, line feed and carriage
-// return written as \\, \t, \n and \r, so that a field never splits a row
+// A field of tab-separated text: backslash, tab, line feed, carriage return
+// and NUL written as \\, \t, \n, \r and \0, so that a field never splits a row
 // and the original text can be restored (as the library reads the names of
 // natives.tsv, which qv train writes with it).
 std::string tsvField(std::string_view text);

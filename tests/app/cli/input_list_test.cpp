@@ -26,8 +26,13 @@ TEST(InputList, ExpandsFilesFoldersListsAndStandardInputInOrder) {
   for (const char* name :
        {"set/b.pdb", "set/a.CIF.gz", "set/deeper/c.ent", "set/labels.tsv", "set/notes.pdb.txt"})
     writeFile(d / name, "");
-  writeFile(d / "list.txt", "# models\n\n  first.pdb  \nsecond.cif\r\n");
-  std::istringstream standardInput("from-stdin.pdb\n");
+  // Each line is a path as it stands, spaces and NUL and all, but its end;
+  // only an empty line or one that starts with # is no path.
+  using namespace std::string_literals;
+  writeFile(d / "list.txt",
+            "# models\n\n  first.pdb  \nsecond.cif\r\n\tthird.pdb\n # not a comment\nnul\0.pdb\nlast.pdb"s);
+  int reads = 0;
+  const auto standardInput = [&reads] { return ++reads == 1 ? "from-stdin.pdb\n" : ""; };
 
   const std::vector<std::string> paths = qv::expandInputs(
       {"missing.pdb", (d / "set").string(), "@" + (d / "list.txt").string(), "-"}, standardInput);
@@ -35,10 +40,17 @@ TEST(InputList, ExpandsFilesFoldersListsAndStandardInputInOrder) {
                                              (d / "set" / "a.CIF.gz").string(),
                                              (d / "set" / "b.pdb").string(),
                                              (d / "set" / "deeper" / "c.ent").string(),
-                                             "first.pdb",
+                                             "  first.pdb  ",
                                              "second.cif",
+                                             "\tthird.pdb",
+                                             " # not a comment",
+                                             "nul\0.pdb"s,
+                                             "last.pdb",
                                              "from-stdin.pdb"};
   EXPECT_EQ(paths, expected);
+  // Standard input is read only when "-" asks for it.
+  qv::expandInputs({"missing.pdb"}, standardInput);
+  EXPECT_EQ(reads, 1);
 }
 
 // Refused with the reason, and a FIFO never waited on.
@@ -53,9 +65,8 @@ TEST(InputList, UnreadableListFileIsRefused) {
       {(dir.path() / "folder").string(), "is a directory"},
       {(dir.path() / "fifo").string(), "not a regular file; give - to read paths from standard input"}};
   for (const auto& [list, why] : cases) {
-    std::istringstream none;
     try {
-      qv::expandInputs({"@" + list}, none);
+      qv::expandInputs({"@" + list}, [] { return std::string(); });
       ADD_FAILURE() << "accepted " << list;
     } catch (const qv::InputError& error) {
       EXPECT_EQ(std::string(error.what()), "Unable to open list file: " + list + " (" + why + ")");

@@ -169,10 +169,23 @@ TEST_F(QvProfile, AChainOrNameHoldingATabKeepsItsRowWhole) {
 TEST_F(QvProfile, StructureTheProgramCannotScoreFailsWithItsMessage) {
   writeFile(dir_.path() / "water.pdb",
             "HETATM    1  O   HOH A   1       0.000   0.000   0.000  1.00  0.00\n");
-  const ProgramRun run = qv({"profile", "--data", data_, "water.pdb"}, dir_.path());
-  EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.out, "");
-  EXPECT_EQ(run.err, "qv: water.pdb: No atoms read from PDB file\n");
+  // An atom whose pairs the sum would drop without a word.
+  std::string pdb = qv::testing::awkwardPdbText(false);
+  pdb.replace(pdb.find("\nATOM     14") + 1 + 30, 8, "     nan");
+  writeFile(dir_.path() / "nan.pdb", pdb);
+  const struct {
+    const char* file;
+    std::string err;
+  } cases[] = {{"water.pdb", "qv: water.pdb: No atoms read from PDB file\n"},
+               {"nan.pdb",
+                "qv: nan.pdb: Unusable coordinate: x = nan of atom 14 (CB GLU A 1) in nan.pdb; "
+                "a coordinate must be a finite number below 1e8 in magnitude\n"}};
+  for (const auto& c : cases) {
+    const ProgramRun run = qv({"profile", "--data", data_, c.file}, dir_.path());
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, c.err);
+  }
 }
 
 // A write that fails (here past a file size limit) leaves the old file as
@@ -205,6 +218,44 @@ TEST_F(QvProfile, FailedWriteLeavesTheOldFileAndSaysWhy) {
     EXPECT_EQ(left, std::vector<std::string>{c.file});
     fs::remove_all(dir_.path() / "out");
   }
+}
+
+// Two outputs that are one file would leave only the last written: refused
+// before anything is read or written, however the paths spell the file.
+TEST_F(QvProfile, OutputsNamingOneFileAreRefused) {
+  fs::create_directories(dir_.path() / "sub");
+  writeFile(dir_.path() / "old.tsv", "old\n");
+  fs::create_symlink("old.tsv", dir_.path() / "link.tsv");
+  fs::create_hard_link(dir_.path() / "old.tsv", dir_.path() / "hard.tsv");
+  fs::create_symlink("sub/new.svg", dir_.path() / "ahead.svg");  // to a file not made yet
+  const struct {
+    std::vector<std::string> outputs;
+    std::string named;
+  } cases[] = {
+      {{"-o", "f", "--svg", "f", "--write-structure", "f"}, "-o f and --svg f"},
+      {{"--svg", "sub/../f", "--write-structure", "./f"}, "--svg sub/../f and --write-structure ./f"},
+      {{"-o", "link.tsv", "--svg", "old.tsv"}, "-o link.tsv and --svg old.tsv"},
+      {{"-o", "hard.tsv", "--write-structure", "old.tsv"}, "-o hard.tsv and --write-structure old.tsv"},
+      {{"--svg", "ahead.svg", "--write-structure", "sub/new.svg"},
+       "--svg ahead.svg and --write-structure sub/new.svg"},
+      {{"-o", "-", "--svg", "-"}, "-o - and --svg -"},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> args = {"profile", "--data", data_, "pro.pdb"};
+    args.insert(args.end(), c.outputs.begin(), c.outputs.end());
+    const ProgramRun run = qv(args, dir_.path());
+    EXPECT_EQ(run.status, 2) << c.named;
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err,
+              "qv profile: " + c.named + " name the same file; give each output a file of its own\n");
+    EXPECT_FALSE(fs::exists(dir_.path() / "f"));
+    EXPECT_FALSE(fs::exists(dir_.path() / "sub" / "new.svg"));
+    EXPECT_EQ(readFile(dir_.path() / "old.tsv"), "old\n");
+  }
+  // A device is written to, never replaced: it may take every output.
+  const ProgramRun devices =
+      qv({"profile", "--data", data_, "pro.pdb", "-o", "/dev/null", "--svg", "/dev/null"}, dir_.path());
+  EXPECT_EQ(devices.status, 0) << devices.err;
 }
 
 // An output named through a symbolic link replaces the file it leads to, as

@@ -122,6 +122,75 @@ TEST_F(QvScore, FailedFileInTheMiddleKeepsItsPlaceAndTheRunGoesOn) {
   EXPECT_EQ(quiet.err.find("could not be scored"), std::string::npos) << quiet.err;
 }
 
+// A listed line is the path as it stands: a space is part of the name, and a
+// NUL byte, which no name can hold, fails its row instead of opening the name
+// up to it; the row shows the NUL escaped, never the byte itself.
+TEST_F(QvScore, ListedLinesArePathsAsTheyStand) {
+  using namespace std::string_literals;
+  structure("good.pdb", qv::testing::awkwardPdbText(false));
+  writeFile(dir_.path() / "list.txt", "good.pdb\ngood.pdb \ngood.pdb\0.x\n"s);
+  const struct {
+    std::string path, status, error;
+  } expected[] = {{"good.pdb", "ok", ""},
+                  {"good.pdb ", "failed", "Unable to open input file: good.pdb "},
+                  {"good.pdb\0.x"s, "failed",
+                   "Unable to open input file: good.pdb\\0.x (a file name cannot hold a NUL byte)"}};
+  const std::string data = qv::testing::tableFolder().string();
+  const ProgramRun tsv = qv({"score", "--data", data, "@list.txt"}, dir_.path());
+  EXPECT_EQ(tsv.status, 1) << tsv.err;
+  EXPECT_EQ(tsv.out.find('\0'), std::string::npos);
+  const Table rows = parseTsv(tsv.out);
+  const ProgramRun json = qv({"score", "--json", "--data", data, "@list.txt"}, dir_.path());
+  std::istringstream lines(json.out);
+  ASSERT_EQ(rows.size(), std::size(expected)) << tsv.out;
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(qv::tsvUnescape(rows[i].at("path")), expected[i].path);
+    EXPECT_EQ(rows[i].at("status"), expected[i].status);
+    EXPECT_EQ(qv::tsvUnescape(rows[i].at("error")), expected[i].error);
+    std::string line;
+    ASSERT_TRUE(std::getline(lines, line));
+    const nlohmann::json object = nlohmann::json::parse(line);
+    EXPECT_EQ(object.at("path").get<std::string>(), expected[i].path);
+    EXPECT_EQ(object.at("status"), expected[i].status);
+  }
+}
+
+// Standard input that cannot be read (a folder, or closed) is no list at
+// all, as an unreadable @LIST: the run fails, never an empty list that is ok.
+TEST_F(QvScore, StandardInputThatCannotBeReadFailsTheRun) {
+  structure("good.pdb", qv::testing::awkwardPdbText(false));
+  writeFile(dir_.path() / "list.txt", "good.pdb\n");
+  fs::create_directory(dir_.path() / "folder");
+  const std::string qvTool = std::string(QV_TOOL_PATH) + " ";
+  // With a file beside "-", so that an unread list cannot pass for an empty run.
+  const std::string score = qvTool + "score --data " + qv::testing::tableFolder().string() + " good.pdb - ";
+  const struct {
+    std::string command;
+    int status;
+    std::string err;
+  } cases[] = {{score + "< list.txt", 0, ""},
+               {score + "< folder", 3, "Unable to read paths from standard input (Is a directory)"},
+               {score + "<&-", 3, "Unable to read paths from standard input (Bad file descriptor)"},
+               {qvTool + "train good.pdb - -o out < folder", 1,
+                "Unable to read paths from standard input (Is a directory)"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.command);
+    const ProgramRun run = qv::testing::runProgram("/bin/bash", {"-c", "exec " + c.command}, dir_.path());
+    EXPECT_EQ(run.status, c.status) << run.err;
+    if (c.status == 0) {
+      const Table rows = parseTsv(run.out);
+      ASSERT_EQ(rows.size(), 2u);
+      EXPECT_EQ(rows[1].at("path"), "good.pdb");
+      EXPECT_EQ(rows[1].at("status"), "ok");
+    } else {
+      EXPECT_EQ(run.out, "");
+      EXPECT_NE(run.err.find(c.err), std::string::npos) << run.err;
+    }
+  }
+  EXPECT_FALSE(fs::exists(dir_.path() / "out"));
+}
+
 TEST_F(QvScore, ShardsTogetherScoreEveryInputOnceInOrder) {
   fs::create_directories(dir_.path() / "set");
   for (int i = 0; i < 11; ++i)

@@ -210,6 +210,32 @@ TEST(QvTrain, MmcifGivesTheTablesOfItsPdbFile) {
           << other << "/" << name;
 }
 
+// A gzip file cut short fails as a whole (none of what could be read of it
+// is counted), and so does a listed line holding a NUL byte (never the file
+// named by the part before it); each is named on a line of its own.
+TEST(QvTrain, UnreadableFilesFailWholeAndAreNamed) {
+  using namespace std::string_literals;
+  qv::testing::TempDir dir;
+  writeFile(dir.path() / "a.pdb", chain(0.0, 14));
+  qv::testing::writeGzip(dir.path() / "whole.pdb.gz", chain(0.4, 30));
+  const std::string whole = readFile(dir.path() / "whole.pdb.gz");
+  writeFile(dir.path() / "cut.pdb.gz", whole.substr(0, whole.size() * 2 / 3));
+  writeFile(dir.path() / "list.txt", "whole.pdb.gz\0.x\n"s);
+  const auto alone = qv::testing::runProgram(QV_TOOL_PATH, {"train", "a.pdb", "-o", "alone"}, dir.path());
+  ASSERT_EQ(alone.status, 0) << alone.err;
+  const auto run = qv::testing::runProgram(
+      QV_TOOL_PATH, {"train", "a.pdb", "cut.pdb.gz", "@list.txt", "-o", "with"}, dir.path());
+  ASSERT_EQ(run.status, 0) << run.err;
+  for (const char* line :
+       {"qv train: failed cut.pdb.gz: Unable to read input file: cut.pdb.gz (unexpected end of file)\n",
+        "qv train: failed whole.pdb.gz\\0.x: Unable to open input file: whole.pdb.gz\\0.x (a file name "
+        "cannot "
+        "hold a NUL byte)\n"})
+    EXPECT_NE(run.err.find(line), std::string::npos) << run.err;
+  for (const char* name : {"qv.dat", "data.dat", "scb.dat"})
+    EXPECT_TRUE(readFile(dir.path() / "alone" / name) == readFile(dir.path() / "with" / name)) << name;
+}
+
 TEST(QvTrain, SkippedFilesSayWhyAndOptionsAreRangeChecked) {
   qv::testing::TempDir dir;
   writeFile(dir.path() / "small.pdb", chain(0.0, 3));

@@ -38,6 +38,11 @@ TEST(QvUsage, EveryUsageErrorExitsTwoWithAReadableMessage) {
       {{"profile", "--model", "3000000000", "s.pdb"}, {"too large"}},
       {{"profile", "--window", "0", "s.pdb"}, {"'0'"}},
       {{"profile", "--program", "calQW", "s.pdb"}, {"calQW"}},
+      // A negative size would wrap round to no limit.
+      {{"score", "--max-size", "-1", "s.pdb"}, {"--max-size", "'-1' is negative"}},
+      {{"score", "--max-size=-1K", "s.pdb"}, {"'-1K' is negative"}},
+      {{"profile", "--max-size", " -5", "s.pdb"}, {"negative"}},
+      {{"train", "--max-size", "-1", "s.pdb", "-o", "out"}, {"negative"}},
   };
   for (const auto& c : cases) {
     std::string shown;

@@ -121,6 +121,121 @@ TEST(StructureFormats, PdbMmcifAndGzipGiveTheSameRow) {
   }
 }
 
+// A gzip stream that ends early or fails its check is an unreadable file,
+// never the structure as far as it could be read: from a path, from memory,
+// and as the row of a batch.
+TEST(StructureFormats, GzipCutShortOrFailingItsCheckFailsTheFile) {
+  qv::StructureScorer scorer(qv::testing::loadedTables());
+  TempDir dir;
+  const std::string pdb = qv::testing::awkwardPdbText(false);
+  writeGzip(dir.path() / "whole.gz", pdb);
+  const std::string whole = readFile(dir.path() / "whole.gz");
+  ASSERT_GT(whole.size(), 40u);
+  const auto flipped = [&](std::size_t at) {
+    std::string bytes = whole;
+    bytes[at] = static_cast<char>(bytes[at] ^ 0x01);
+    return bytes;
+  };
+  const struct {
+    const char* what;
+    std::string bytes;
+  } cases[] = {
+      {"cut to two thirds", whole.substr(0, whole.size() * 2 / 3)},
+      {"without its trailer", whole.substr(0, whole.size() - 8)},
+      {"one byte of its trailer missing", whole.substr(0, whole.size() - 1)},
+      {"the header alone", whole.substr(0, 10)},
+      {"wrong CRC", flipped(whole.size() - 8)},
+      {"wrong length", flipped(whole.size() - 4)},
+      {"a whole member, then one cut short", whole + whole.substr(0, whole.size() - 3)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string path = (dir.path() / "damaged.pdb.gz").string();
+    writeFile(path, c.bytes);
+    const std::string prefix = "Unable to read input file: " + path + " (";
+    try {
+      const std::string text = qv::readStructureText(path);
+      ADD_FAILURE() << "read " << text.size() << " of " << pdb.size() << " bytes";
+    } catch (const qv::InputError& error) {
+      EXPECT_EQ(std::string(error.what()).rfind(prefix, 0), 0u) << error.what();
+    }
+    EXPECT_THROW(qv::structureTextFromMemory(c.bytes, path), qv::InputError);
+    const auto rows = qv::scoreStructureFile(path, scorer, {});
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].model, 0);
+    EXPECT_FALSE(rows[0].calQV.has_value());
+    EXPECT_EQ(rows[0].error().rfind(prefix, 0), 0u) << rows[0].error();
+  }
+  // Whole members, one or two, read as their text.
+  EXPECT_EQ(qv::structureTextFromMemory(whole + whole, "two"), pdb + pdb);
+  writeFile(dir.path() / "two.gz", whole + whole);
+  EXPECT_EQ(qv::readStructureText((dir.path() / "two.gz").string()), pdb + pdb);
+}
+
+// `text` with columns 31-38 (x) of the first line starting with `line` set to `x`.
+std::string withX(std::string text, const std::string& line, const std::string& x) {
+  const std::size_t at = text.find("\n" + line);
+  if (at == std::string::npos) ADD_FAILURE() << "no line " << line;
+  return at == std::string::npos ? text : text.replace(at + 1 + 30, 8, x);
+}
+
+// A coordinate that is no usable number would only drop the atom's pairs
+// from the sums: each program that reads the atom fails and names it.
+TEST(StructureFormats, CoordinateThatIsNoUsableNumberFailsTheProgramsReadingIt) {
+  qv::StructureScorer scorer(qv::testing::loadedTables());
+  const std::string pdb = qv::testing::awkwardPdbText(false);
+  const std::string atom14 = "ATOM     14";
+  ASSERT_NE(pdb.find("\n" + atom14 + "  CB  GLU A   1"), std::string::npos);
+  const std::string water = pdb.substr(pdb.find("HETATM", pdb.find("HETATM") + 1), 11);
+  // The mmCIF of the fixture with one x made NaN, as a writer may print it.
+  std::string cif = mmcifFromPdb(pdb, true);
+  const std::size_t row = cif.find("\nATOM 14 ");
+  ASSERT_NE(row, std::string::npos);
+  const std::string x = pdb.substr(pdb.find("\n" + atom14) + 1 + 30, 8);
+  const std::size_t value = cif.find(" " + x.substr(x.find_first_not_of(' ')) + " ", row);
+  ASSERT_LT(value, cif.find('\n', row + 1));
+  cif.replace(value + 1, x.size() - x.find_first_not_of(' '), "nan");
+  const std::string cb = "x = %s of atom 14 (CB GLU A 1) in t; ";
+  const struct {
+    const char* what;
+    std::string text;
+    std::string message;  // empty when the atom is fine
+    bool calQVSCB4Reads;
+  } cases[] = {
+      {"nan", withX(pdb, atom14, "     nan"), "nan", true},
+      {"inf", withX(pdb, atom14, "     inf"), "inf", true},
+      {"-inf", withX(pdb, atom14, "    -inf"), "-inf", true},
+      {"1e+300", withX(pdb, atom14, "  1e+300"), "1e+300", true},
+      {"1e8", withX(pdb, atom14, "     1e8"), "1e+08", true},
+      {"far but finite", withX(pdb, atom14, "-9999999"), "", true},
+      {"an atom of partial occupancy, never read", withX(pdb, "ATOM     10  CA A", "     nan"), "", true},
+      {"a water calQVSCB4 does not read", withX(pdb, water, "     nan"), "nan", false},
+      {"mmCIF", cif, "nan", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto rows = qv::scoreStructureInMemory(c.text, "t", scorer, {});
+    ASSERT_EQ(rows.size(), 1u);
+    ASSERT_TRUE(rows[0].calQV && rows[0].calQVSCB4);
+    if (c.message.empty()) {
+      EXPECT_TRUE(rows[0].ok()) << rows[0].error();
+      continue;
+    }
+    EXPECT_FALSE(rows[0].ok());
+    char expected[128];
+    std::snprintf(expected, sizeof expected, cb.c_str(), c.message.c_str());
+    const std::string named =
+        c.calQVSCB4Reads ? expected
+                         : "x = nan of atom " + std::to_string(std::stoi(water.substr(6))) + " (O HOH B";
+    EXPECT_FALSE(rows[0].calQV->scored);
+    EXPECT_NE(rows[0].calQV->error.find(named), std::string::npos) << rows[0].calQV->error;
+    EXPECT_EQ(rows[0].calQVSCB4->scored, !c.calQVSCB4Reads) << rows[0].calQVSCB4->error;
+    if (c.calQVSCB4Reads) {
+      EXPECT_NE(rows[0].calQVSCB4->error.find(named), std::string::npos) << rows[0].calQVSCB4->error;
+    }
+  }
+}
+
 // The fixture again, moved, as a second model.
 std::string twoModels(const std::string& pdb) {
   std::string second;
