@@ -8,6 +8,7 @@
 
 #include "areas.hpp"
 #include "call_arguments.hpp"
+#include "pickled_state.hpp"
 #include "python_strings.hpp"
 #include "score_row.hpp"
 #include "score_state.hpp"
@@ -72,8 +73,10 @@ void addResults(py::module_& m) {
       .def("__hash__", valueHash<qv::ProgramScore, qvpy::programScoreState>)
       .def(py::pickle([](const qv::ProgramScore& s) { return qvpy::programScoreState(s); },
                       [](const py::tuple& state) { return qvpy::programScoreFromState(state); }));
+  qvpy::reduceUnderEveryProtocol(programScore);
 
-  py::class_<qv::Score>(m, "Score", "One model of one structure: a row of `qv score`.")
+  py::class_<qv::Score> score(m, "Score", "One model of one structure: a row of `qv score`.");
+  score
       .def_property_readonly(
           "path", [](const qv::Score& s) { return pathObject(s.path); },
           "The path as os.fsdecode gives it back: it opens the file scored; '' for a structure from memory")
@@ -113,6 +116,7 @@ void addResults(py::module_& m) {
       .def("__hash__", valueHash<qv::Score, qvpy::scoreState>)
       .def(py::pickle([](const qv::Score& s) { return qvpy::scoreState(s); },
                       [](const py::tuple& state) { return qvpy::scoreFromState(state); }));
+  qvpy::reduceUnderEveryProtocol(score);
 }
 
 }  // namespace qvpy

@@ -10,6 +10,7 @@
 
 #include "areas.hpp"
 #include "call_arguments.hpp"
+#include "pickled_state.hpp"
 #include "python_strings.hpp"
 #include "tables_state.hpp"
 #include "without_lock.hpp"
@@ -108,6 +109,7 @@ py::class_<qv::Tables> addTables(py::module_& m) {
           "The natives' 95th percentile of local_z over `window` residues for one program (None: "
           "calQVSCB4 when its tables were loaded, else calQV): a residue above it is strained. None "
           "without residues.tsv of the tables, or for a window of more than 21 residues.");
+  reduceUnderEveryProtocol(tablesClass);
   return tablesClass;
 }
 
