@@ -102,16 +102,17 @@ void addResults(py::module_& m) {
            })
       .def(
           "to_dict",
-          [](const qv::Score& s, const py::object& program) {
+          [](const qv::Score& s, const py::object& program, bool asBytes) {
             const qv::Program asked = !program.is_none()
                                           ? programNamed(program.cast<std::string>())
                                           : qvpy::programsOfRow(s.calQV.has_value(), s.calQVSCB4.has_value());
-            return qvpy::scoreRow(s, asked);
+            return qvpy::scoreRow(s, asked, asBytes);
           },
-          "program"_a = py::none(),
+          "program"_a = py::none(), "as_bytes"_a = false,
           "The row `qv score --program PROGRAM` writes for this score, as a dict of its columns in order, "
           "None for a field it leaves empty, numbers unrounded. PROGRAM: the programs that gave a result "
-          "when None.")
+          "when None. With as_bytes, its text fields (path, status, error) are the bytes qv score writes "
+          "before its escapes, a path or message that is not UTF-8 too.")
       .def("__eq__", valueEquals<qv::Score, qvpy::scoreState>, "other"_a)
       .def("__hash__", valueHash<qv::Score, qvpy::scoreState>)
       .def(py::pickle([](const qv::Score& s) { return qvpy::scoreState(s); },
