@@ -24,7 +24,7 @@ void addFrames(py::module_& m) {
         }
         return qvpy::scoreFrame(scores, program.is_none()
                                             ? std::nullopt
-                                            : std::optional(programNamed(program.cast<std::string>())));
+                                            : std::optional(programArgument(program.cast<std::string>())));
       },
       "scores"_a, "program"_a = py::none(),
       "A pandas DataFrame of `scores` (any iterable of Score), a row each as Score.to_dict(program) "

@@ -104,7 +104,7 @@ void addResults(py::module_& m) {
           "to_dict",
           [](const qv::Score& s, const py::object& program, bool asBytes) {
             const qv::Program asked = !program.is_none()
-                                          ? programNamed(program.cast<std::string>())
+                                          ? programArgument(program.cast<std::string>())
                                           : qvpy::programsOfRow(s.calQV.has_value(), s.calQVSCB4.has_value());
             return qvpy::scoreRow(s, asked, asBytes);
           },

@@ -41,7 +41,7 @@ py::class_<qv::Tables> addTables(py::module_& m) {
                                      "A count-table set, loaded once; safe to share between threads.");
   tablesClass
       .def(py::init([](const py::object& folder, const std::string& program) {
-             const qv::Program chosen = programNamed(program);
+             const qv::Program chosen = programArgument(program);
              // The search reads the environment, which Python code may be changing.
              qv::Tables tables = [&] {
                if (folder.is_none()) return qv::Tables::search(chosen);
