@@ -11,7 +11,6 @@
 #include "pickled_state.hpp"
 #include "python_strings.hpp"
 #include "score_row.hpp"
-#include "score_state.hpp"
 
 namespace py = pybind11;
 using namespace pybind11::literals;
