@@ -6,17 +6,17 @@ namespace py = pybind11;
 
 namespace qvpy {
 
-qv::Program programNamed(const std::string& name) {
+qv::Program programArgument(const std::string& name) {
   if (const std::optional<qv::Program> program = qv::programNamed(name)) return *program;
   throw py::value_error("program must be 'calQV', 'calQVSCB4' or 'both', not '" + name + "'");
 }
 
 qv::Program programOf(const qv::Tables& tables, const py::object& program) {
-  return program.is_none() ? tables.programs() : programNamed(program.cast<std::string>());
+  return program.is_none() ? tables.programs() : programArgument(program.cast<std::string>());
 }
 
 qv::Program profiledProgram(const qv::Tables& tables, const py::object& program) {
-  if (!program.is_none()) return programNamed(program.cast<std::string>());
+  if (!program.is_none()) return programArgument(program.cast<std::string>());
   return tables.programs() == qv::Program::calQV ? qv::Program::calQV : qv::Program::calQVSCB4;
 }
 

@@ -12,8 +12,9 @@
 
 namespace qvpy {
 
-// 'calQV', 'calQVSCB4' or 'both'; anything else is a ValueError.
-qv::Program programNamed(const std::string& name);
+// A program argument: 'calQV', 'calQVSCB4' or 'both'; anything else is a
+// ValueError (qv::programNamed gives no program for it).
+qv::Program programArgument(const std::string& name);
 
 // None: the programs the tables were loaded for.
 qv::Program programOf(const qv::Tables& tables, const pybind11::object& program);

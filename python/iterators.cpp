@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "areas.hpp"
+#include "pickled_state.hpp"
 #include "python_strings.hpp"
 #include "without_lock.hpp"
 
@@ -132,12 +133,14 @@ void ScoreIterator::stop() {
 }
 
 void addIterators(py::module_& m) {
-  py::class_<ScoreIterator>(m, "ScoreIterator", "Scores of Tables.iter_scores, in input order.")
-      .def("__iter__", [](py::object self) { return self; })
+  py::class_<ScoreIterator> iterator(m, "ScoreIterator", "Scores of Tables.iter_scores, in input order.");
+  iterator.def("__iter__", [](py::object self) { return self; })
       .def("__next__", &ScoreIterator::next)
       .def_property_readonly("in_flight", &ScoreIterator::inFlight,
                              "Paths taken from the input and not yet given back as scores")
       .def("__repr__", [](const ScoreIterator& scores) { return scores.repr(); });
+  // Scores being made on threads of this process: nothing to carry to another.
+  refuseEveryProtocol(iterator);
 }
 
 }  // namespace qvpy

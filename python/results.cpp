@@ -8,9 +8,9 @@
 
 #include "areas.hpp"
 #include "call_arguments.hpp"
+#include "pickled_state.hpp"
 #include "python_strings.hpp"
 #include "score_row.hpp"
-#include "score_state.hpp"
 
 namespace py = pybind11;
 using namespace pybind11::literals;
@@ -72,8 +72,10 @@ void addResults(py::module_& m) {
       .def("__hash__", valueHash<qv::ProgramScore, qvpy::programScoreState>)
       .def(py::pickle([](const qv::ProgramScore& s) { return qvpy::programScoreState(s); },
                       [](const py::tuple& state) { return qvpy::programScoreFromState(state); }));
+  qvpy::reduceUnderEveryProtocol(programScore);
 
-  py::class_<qv::Score>(m, "Score", "One model of one structure: a row of `qv score`.")
+  py::class_<qv::Score> score(m, "Score", "One model of one structure: a row of `qv score`.");
+  score
       .def_property_readonly(
           "path", [](const qv::Score& s) { return pathObject(s.path); },
           "The path as os.fsdecode gives it back: it opens the file scored; '' for a structure from memory")
@@ -99,20 +101,22 @@ void addResults(py::module_& m) {
            })
       .def(
           "to_dict",
-          [](const qv::Score& s, const py::object& program) {
+          [](const qv::Score& s, const py::object& program, bool asBytes) {
             const qv::Program asked = !program.is_none()
-                                          ? programNamed(program.cast<std::string>())
+                                          ? programArgument(program.cast<std::string>())
                                           : qvpy::programsOfRow(s.calQV.has_value(), s.calQVSCB4.has_value());
-            return qvpy::scoreRow(s, asked);
+            return qvpy::scoreRow(s, asked, asBytes);
           },
-          "program"_a = py::none(),
+          "program"_a = py::none(), "as_bytes"_a = false,
           "The row `qv score --program PROGRAM` writes for this score, as a dict of its columns in order, "
           "None for a field it leaves empty, numbers unrounded. PROGRAM: the programs that gave a result "
-          "when None.")
+          "when None. With as_bytes, its text fields (path, status, error) are the bytes qv score writes "
+          "before its escapes, a path or message that is not UTF-8 too.")
       .def("__eq__", valueEquals<qv::Score, qvpy::scoreState>, "other"_a)
       .def("__hash__", valueHash<qv::Score, qvpy::scoreState>)
       .def(py::pickle([](const qv::Score& s) { return qvpy::scoreState(s); },
                       [](const py::tuple& state) { return qvpy::scoreFromState(state); }));
+  qvpy::reduceUnderEveryProtocol(score);
 }
 
 }  // namespace qvpy

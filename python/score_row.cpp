@@ -6,13 +6,16 @@ namespace py = pybind11;
 
 namespace qvpy {
 
-py::dict scoreRow(const qv::Score& score, qv::Program programs) {
+py::dict scoreRow(const qv::Score& score, qv::Program programs, bool asBytes) {
   py::dict row;
   for (const qv::ScoreField& field : qv::scoreFields(score, programs)) {
     py::object value = py::none();
     // The path is what Score.path gives ('' for a structure from memory);
     // any other field the tool leaves empty (the error of an ok row) is None.
-    if (field.column == "path")
+    if (asBytes && field.kind == qv::ScoreField::Kind::text &&
+        (field.column == "path" || !field.text.empty()))
+      value = py::bytes(field.text);
+    else if (field.column == "path")
       value = pathObject(field.text);
     else if (field.text.empty() && field.kind == qv::ScoreField::Kind::text)
       value = py::none();

@@ -32,6 +32,22 @@ qv::Options options(qv::Program program, bool allModels, std::uint64_t maxBytes)
   return chosen;
 }
 
+// Defines `name` on Tables as body(tables, leading..., options): the call
+// takes the arguments `names` first, then what every scoring call takes, with
+// the same defaults: program (None: the programs the tables were loaded for),
+// all_models and max_size (1 GiB).
+template <typename... Leading, typename Body, typename... Names>
+void defScoringCall(py::class_<qv::Tables>& tablesClass, const char* name, Body body, const char* doc,
+                    Names... names) {
+  tablesClass.def(
+      name,
+      [body](const qv::Tables& tables, Leading... leading, const py::object& program, bool allModels,
+             std::uint64_t maxBytes) {
+        return body(tables, leading..., options(programOf(tables, program), allModels, maxBytes));
+      },
+      names..., "program"_a = py::none(), "all_models"_a = false, "max_size"_a = std::uint64_t{1} << 30, doc);
+}
+
 // One Score for the first model, a list of them for every model.
 // With the lock held.
 py::object scores(std::vector<qv::Score> rows, bool allModels) {
@@ -42,72 +58,60 @@ py::object scores(std::vector<qv::Score> rows, bool allModels) {
 }  // namespace
 
 void addScoring(py::class_<qv::Tables>& tablesClass) {
-  tablesClass
-      .def(
-          "score",
-          [](const qv::Tables& tables, const py::object& structure, const py::object& program, bool allModels,
-             std::uint64_t maxBytes) {
-            const qv::Options chosen = options(programOf(tables, program), allModels, maxBytes);
-            std::vector<qv::Score> rows;
-            if (isGemmiStructure(structure)) {
-              const std::string text = textOfStructure(structure);
-              rows = withoutLock([&] { return tables.scoreText(text, chosen); });
-            } else {
-              const std::string path = pathArgument(structure);
-              rows = withoutLock([&] { return tables.scoreFile(path, chosen); });
-            }
-            return scores(std::move(rows), allModels);
-          },
-          "structure"_a, "program"_a = py::none(), "all_models"_a = false,
-          "max_size"_a = std::uint64_t{1} << 30,
-          "Scores a structure file (path: str, bytes or os.PathLike) or a gemmi.Structure: a Score, or a "
-          "list of them with all_models. program: 'calQV', 'calQVSCB4', 'both', or None for the programs "
-          "the tables were loaded for. A structure that cannot be read or scored is a Score with ok False.")
-      .def(
-          "score_text",
-          [](const qv::Tables& tables, const py::object& text, const py::object& program, bool allModels,
-             std::uint64_t maxBytes) {
-            const std::string contents = contentsArgument(text);
-            const qv::Options chosen = options(programOf(tables, program), allModels, maxBytes);
-            auto rows = withoutLock([&] { return tables.scoreText(contents, chosen); });
-            return scores(std::move(rows), allModels);
-          },
-          "text"_a, "program"_a = py::none(), "all_models"_a = false, "max_size"_a = std::uint64_t{1} << 30,
-          "Scores the contents of a structure file (PDB or mmCIF, gzip too) given as str or as bytes, "
-          "bytearray, memoryview or any other C-contiguous buffer of bytes.")
-      .def(
-          "score_many",
-          [](const qv::Tables& tables, const py::object& paths, std::size_t threads,
-             const py::object& program, bool allModels, std::uint64_t maxBytes) {
-            ScoreIterator scores(tables, paths, threads,
-                                 options(programOf(tables, program), allModels, maxBytes));
-            py::list all;
-            try {
-              for (;;) all.append(scores.next());
-            } catch (const py::stop_iteration&) {
-            }
-            return all;
-          },
-          "paths"_a, "threads"_a = 0, "program"_a = py::none(), "all_models"_a = false,
-          "max_size"_a = std::uint64_t{1} << 30,
-          "Scores every file of `paths` (one path, or any iterable of paths; a folder gives its structure "
-          "files, as qv score finds them) on `threads` threads (0: every CPU this process may use): a list "
-          "of Score in "
-          "input order, a failed file as a Score with ok False. Ctrl-C (KeyboardInterrupt) stops it and its "
-          "workers within about the time of one structure.")
-      .def(
-          "iter_scores",
-          [](const qv::Tables& tables, const py::object& paths, std::size_t threads,
-             const py::object& program, bool allModels, std::uint64_t maxBytes) {
-            return std::make_unique<ScoreIterator>(tables, paths, threads,
-                                                   options(programOf(tables, program), allModels, maxBytes));
-          },
-          "paths"_a, "threads"_a = 0, "program"_a = py::none(), "all_models"_a = false,
-          "max_size"_a = std::uint64_t{1} << 30,
-          "score_many as an iterator: Scores in input order as they are ready, paths taken from `paths` "
-          "(a generator too) only a few per thread ahead of the scores given back, so memory stays bounded "
-          "however many there are. An input item that cannot be had (the iterable raises, or gives no path) "
-          "is raised after the scores of the paths taken before it.");
+  defScoringCall<const py::object&>(
+      tablesClass, "score",
+      [](const qv::Tables& tables, const py::object& structure, const qv::Options& chosen) {
+        std::vector<qv::Score> rows;
+        if (isGemmiStructure(structure)) {
+          const std::string text = textOfStructure(structure);
+          rows = withoutLock([&] { return tables.scoreText(text, chosen); });
+        } else {
+          const std::string path = pathArgument(structure);
+          rows = withoutLock([&] { return tables.scoreFile(path, chosen); });
+        }
+        return scores(std::move(rows), chosen.allModels);
+      },
+      "Scores a structure file (path: str, bytes or os.PathLike) or a gemmi.Structure: a Score, or a "
+      "list of them with all_models. program: 'calQV', 'calQVSCB4', 'both', or None for the programs "
+      "the tables were loaded for. A structure that cannot be read or scored is a Score with ok False.",
+      "structure"_a);
+  defScoringCall<const py::object&>(
+      tablesClass, "score_text",
+      [](const qv::Tables& tables, const py::object& text, const qv::Options& chosen) {
+        const std::string contents = contentsArgument(text);
+        auto rows = withoutLock([&] { return tables.scoreText(contents, chosen); });
+        return scores(std::move(rows), chosen.allModels);
+      },
+      "Scores the contents of a structure file (PDB or mmCIF, gzip too) given as str or as bytes, "
+      "bytearray, memoryview or any other C-contiguous buffer of bytes.",
+      "text"_a);
+  defScoringCall<const py::object&, std::size_t>(
+      tablesClass, "score_many",
+      [](const qv::Tables& tables, const py::object& paths, std::size_t threads, const qv::Options& chosen) {
+        ScoreIterator scores(tables, paths, threads, chosen);
+        py::list all;
+        try {
+          for (;;) all.append(scores.next());
+        } catch (const py::stop_iteration&) {
+        }
+        return all;
+      },
+      "Scores every file of `paths` (one path, or any iterable of paths; a folder gives its structure "
+      "files, as qv score finds them) on `threads` threads (0: every CPU this process may use): a list "
+      "of Score in "
+      "input order, a failed file as a Score with ok False. Ctrl-C (KeyboardInterrupt) stops it and its "
+      "workers within about the time of one structure.",
+      "paths"_a, "threads"_a = 0);
+  defScoringCall<const py::object&, std::size_t>(
+      tablesClass, "iter_scores",
+      [](const qv::Tables& tables, const py::object& paths, std::size_t threads, const qv::Options& chosen) {
+        return std::make_unique<ScoreIterator>(tables, paths, threads, chosen);
+      },
+      "score_many as an iterator: Scores in input order as they are ready, paths taken from `paths` "
+      "(a generator too) only a few per thread ahead of the scores given back, so memory stays bounded "
+      "however many there are. An input item that cannot be had (the iterable raises, or gives no path) "
+      "is raised after the scores of the paths taken before it.",
+      "paths"_a, "threads"_a = 0);
 }
 
 }  // namespace qvpy

@@ -6,12 +6,11 @@
 
 #include <cstddef>
 #include <string>
-#include <utility>
 
 #include "areas.hpp"
 #include "call_arguments.hpp"
+#include "pickled_state.hpp"
 #include "python_strings.hpp"
-#include "tables_state.hpp"
 #include "without_lock.hpp"
 
 namespace py = pybind11;
@@ -19,20 +18,10 @@ using namespace pybind11::literals;
 
 namespace qvpy {
 
-namespace {
-
-// Tables unpickled in this process: each folder, program and fingerprint
-// loaded once, however many pickles of it arrive (a pool sends one with every task).
-// Guarded by the interpreter lock.
-std::size_t tablesLoads = 0;
-
-}  // namespace
-
 py::class_<qv::Tables> addTables(py::module_& m) {
-  static const py::handle tablesCache = py::dict().release();
-  m.attr("_tables_cache") = tablesCache;
+  m.attr("_tables_cache") = unpickledTables();
   m.def(
-      "_tables_loads", [] { return tablesLoads; },
+      "_tables_loads", [] { return unpickledTablesLoads(); },
       "How many times unpickling has loaded tables in this process: once for each folder, program and "
       "fingerprint.");
 
@@ -40,7 +29,7 @@ py::class_<qv::Tables> addTables(py::module_& m) {
                                      "A count-table set, loaded once; safe to share between threads.");
   tablesClass
       .def(py::init([](const py::object& folder, const std::string& program) {
-             const qv::Program chosen = programNamed(program);
+             const qv::Program chosen = programArgument(program);
              // The search reads the environment, which Python code may be changing.
              qv::Tables tables = [&] {
                if (folder.is_none()) return qv::Tables::search(chosen);
@@ -75,22 +64,8 @@ py::class_<qv::Tables> addTables(py::module_& m) {
       // and the fingerprint of what was loaded; loaded again once per process,
       // however many pickles of it arrive, and refused when the folder holds
       // other tables there.
-      .def(py::pickle([](const qv::Tables& tables) { return qvpy::tablesState(tables); },
-                      [](const py::tuple& state) {
-                        const qvpy::PickledTables pickled = qvpy::pickledTables(state);
-                        const py::tuple key = pickled.cacheKey();
-                        py::dict cache = py::reinterpret_borrow<py::dict>(tablesCache);
-                        if (!cache.contains(key)) {
-                          qv::Tables loaded =
-                              withoutLock([&] { return qv::Tables(pickled.folder, pickled.program); });
-                          ++tablesLoads;
-                          pickled.check(loaded);
-                          warnOfNatives(loaded);
-                          // Another thread may have loaded the same meanwhile: the first kept serves all.
-                          cache.attr("setdefault")(key, py::cast(std::move(loaded)));
-                        }
-                        return cache[key].cast<qv::Tables>();
-                      }))
+      .def(py::pickle([](const qv::Tables& tables) { return tablesState(tables); },
+                      [](const py::tuple& state) { return tablesFromState(state); }))
       .def_property_readonly(
           "fingerprint", &qv::Tables::fingerprint,
           "SHA-256 of the tables' sha256sum listing: what `sha256sum data.dat qv.dat scb.dat "
@@ -109,6 +84,7 @@ py::class_<qv::Tables> addTables(py::module_& m) {
           "more) for one program (None: "
           "calQVSCB4 when its tables were loaded, else calQV): a residue above it is strained. None "
           "without residues.tsv of the tables, or for a window of more than 21 residues.");
+  reduceUnderEveryProtocol(tablesClass);
   return tablesClass;
 }
 

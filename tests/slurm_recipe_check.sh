@@ -125,6 +125,7 @@ start=$(date +%s.%N)
 timeout 600 "$source_dir/examples/slurm/submit.sh" paths.txt "$tasks" || fail "the recipe's jobs: $(cat ./*.log)"
 end=$(date +%s.%N)
 qv score -q -j 1 @paths.txt >single.tsv
+leftover=$(ls scores.*.tsv 2>/dev/null) && fail "the shards were left beside the table: $leftover"
 python3 - scores.tsv single.tsv "$tasks" "$start" "$end" <<'PY' || fail "the tables differ"
 import csv, sys
 def rows(name):
@@ -140,17 +141,24 @@ print(f"{len(sharded) - 1} rows from {sys.argv[3]} Slurm tasks, the same as one 
 PY
 
 # Shards that fail, are killed or are cut short: the recipe must return (not
-# wait for ever), fail, leave no scores.tsv and name the shard in its message.
-# Each case puts a qv first on PATH that spoils shard 2 of 3 as named, and
-# runs the real one otherwise.
+# wait for ever), fail, leave no scores.tsv and name the shard in its message
+# (a regular expression: the shard's name holds the job's id). Each case puts
+# a qv first on PATH that spoils shard 2 of 3 as named, and runs the real one
+# otherwise. A task killed after another run's shard of the same share and
+# size was left under its name (job ids start again where a cluster's state is
+# reset) must not pass either: other.txt names the same files by other paths
+# (//a for /a, ./a for a).
 real_qv=$(command -v qv)
+sed -e 's|^/|//|' -e 's|^\([^/#]\)|./\1|' paths.txt >other.txt
 mkdir -p spoiled
+shard2='scores\.[0-9]+\.2\.tsv'
 cases=(
-  "no tables~QV_DATA=/nonexistent exec $real_qv \"\$@\"~shard 2 of 3: no scores.2.tsv"
-  "killed by a signal~kill -9 \$PPID; sleep 10~shard 2 of 3: no scores.2.tsv"
-  "failed write~exec $real_qv \"\$@\" >/dev/full~shard 2 of 3: no scores.2.tsv"
-  "cut mid-row, status 1~$real_qv \"\$@\" | head -c 150; exit 1~shard 2 of 3: scores.2.tsv does not end in a newline"
-  "rows missing, status 0~$real_qv \"\$@\" | head -n 2~shard 2 of 3: scores.2.tsv holds 1 rows where its share is"
+  "no tables~QV_DATA=/nonexistent exec $real_qv \"\$@\"~shard 2 of 3: no $shard2"
+  "killed by a signal~kill -9 \$PPID; sleep 10~shard 2 of 3: no $shard2"
+  "failed write~exec $real_qv \"\$@\" >/dev/full~shard 2 of 3: no $shard2"
+  "cut mid-row, status 1~$real_qv \"\$@\" | head -c 150; exit 1~shard 2 of 3: $shard2 does not end in a newline"
+  "rows missing, status 0~$real_qv \"\$@\" | head -n 2~shard 2 of 3: $shard2 holds 1 rows where its share is"
+  "another run's shard left, then killed~$real_qv score -q -j 1 --shard 2/3 @other.txt >scores.\$SLURM_ARRAY_JOB_ID.2.tsv; kill -9 \$PPID; sleep 10~shard 2 of 3: $shard2 holds other paths than its share"
 )
 for c in "${cases[@]}"; do
   IFS='~' read -r name spoil expected <<<"$c"
@@ -161,7 +169,7 @@ for c in "${cases[@]}"; do
   status=$?
   [ "$status" -ne 0 ] && [ "$status" -ne 124 ] || fail "$name: the recipe exited with $status: $(cat err.txt)"
   [ ! -e scores.tsv ] || fail "$name: scores.tsv left behind"
-  grep -qF "$expected" err.txt || fail "$name: the message does not say '$expected': $(cat err.txt)"
+  grep -qE "$expected" err.txt || fail "$name: the message does not say '$expected': $(cat err.txt)"
   rm -f scores.*.tsv scores.*.tsv.part
 done
-echo "a failed, killed or cut shard fails the recipe, naming the shard"
+echo "a failed, killed or cut shard, or another run's, fails the recipe, naming the shard"

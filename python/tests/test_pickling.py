@@ -1,7 +1,9 @@
 """Scores pickle as their data, path bytes and all; Tables pickle as the
 folder and program they were loaded from with the fingerprint of what was
 loaded, load once per process, however many pickles of them arrive, in a
-spawned pool too, and are refused where that folder holds other tables."""
+spawned pool too, and are refused where that folder holds other tables.
+Every pickle protocol works; an iterator refuses them all."""
+import copyreg
 import multiprocessing
 import os
 import pickle
@@ -64,7 +66,7 @@ def test_scores_of_every_kind_come_back_field_by_field(structures, tmp_path):
     assert not scores[2].ok and scores[2].calQV is None and not scores[3].calQVSCB4.ok
     assert NOT_UTF8 in os.fsencode(scores[1].path) and "\\xe9" in scores[2].error
     assert scores[6].path == "" and scores[5].calQVSCB4 is None
-    for protocol in range(2, pickle.HIGHEST_PROTOCOL + 1):
+    for protocol in range(pickle.HIGHEST_PROTOCOL + 1):
         for score in scores:
             again = pickle.loads(pickle.dumps(score, protocol))
             assert fields(again) == fields(score)
@@ -74,6 +76,31 @@ def test_scores_of_every_kind_come_back_field_by_field(structures, tmp_path):
     # The path and the message travel as the bytes the library holds.
     state = scores[2].__reduce_ex__(4)[2]
     assert state[1] == structures[2] and structures[2] in state[6]
+
+
+@pytest.mark.parametrize("protocol", range(pickle.HIGHEST_PROTOCOL + 1))
+def test_tables_pickle_under_every_protocol_and_an_iterator_under_none(protocol):
+    tables = qv.Tables(DATA)
+    again = pickle.loads(pickle.dumps(tables, protocol))
+    assert (again.folder, again.programs, again.fingerprint) == (tables.folder, tables.programs, tables.fingerprint)
+    scores = tables.iter_scores([UBIQUITIN])
+    with pytest.raises(TypeError, match="cannot pickle 'qv.ScoreIterator' object"):
+        pickle.dumps(scores, protocol)
+    assert fields(next(scores)) == fields(tables.score(UBIQUITIN))  # the refusal left it whole
+
+
+def test_a_bare_reduce_gives_what_rebuilds_the_object():
+    """__reduce__() called directly, as copy modules and older picklers do."""
+    tables = qv.Tables(DATA)
+    score = tables.score(UBIQUITIN)
+    for value, same in ((score, fields), (score.calQV, program_fields), (tables, lambda t: t.fingerprint)):
+        make, arguments, state = value.__reduce__()[:3]
+        assert make is copyreg.__newobj__ and arguments == (type(value),)
+        rebuilt = make(*arguments)
+        rebuilt.__setstate__(state)
+        assert same(rebuilt) == same(value)
+    with pytest.raises(TypeError, match="cannot pickle"):
+        tables.iter_scores([]).__reduce__()
 
 
 @pytest.mark.parametrize("cls, state, error", [

@@ -47,6 +47,7 @@ def test_every_entry_point_on_threads_at_once_gives_what_it_gives_alone(tmp_path
         "score_many": lambda: tables.score_many([UBIQUITIN, missing, UBIQUITIN], threads=2),
         "iter_scores": lambda: list(tables.iter_scores(iter([UBIQUITIN, missing, UBIQUITIN]), threads=2)),
         "pickle a Score": lambda: pickle.loads(pickle.dumps(tables.score(UBIQUITIN))),
+        "pickle a Score, protocol 0": lambda: pickle.loads(pickle.dumps(tables.score(UBIQUITIN), 0)),
         "to_dict": lambda: tables.score(UBIQUITIN).to_dict(),
         "profile a path": lambda: tables.profile(UBIQUITIN),
         "profile a gemmi.Structure": lambda: tables.profile(structure, program="calQV"),
