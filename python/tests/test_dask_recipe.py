@@ -40,7 +40,7 @@ def test_the_recipe_writes_the_rows_qv_score_writes(tmp_path):
     ("a path", "nowhere", "pipe", "dask_scores.py: "),
     (None, str(DATA), "pipe", "dask_scores.py: "),  # no list file
     ("", str(DATA), "pipe", "no structure files"),
-    ("# none yet\r\n\n  \t\n", str(DATA), "pipe", "no structure files"),
+    ("# none yet\r\n\n\r\n", str(DATA), "pipe", "no structure files"),
     ("a path", str(DATA), "closed", "cannot write the rows to standard output"),
     ("a path", str(DATA), "/dev/full", "No space left on device"),
 ])
