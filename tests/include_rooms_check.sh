@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # The tree keeps its order. Every room of src/ includes only itself and rooms
-# beneath it (the floors below, as src/CMakeLists.txt draws them). The rooms
-# of app/ go through the door: they include the public headers <qv/...>,
-# rooms of app/ and the two libraries the executables add beneath the door
-# (training/, writing/), never a room of libqv.so.
+# beneath it (the floors of src/floors.txt, which the build reads too). The
+# rooms of app/ go through the door: they include the public headers
+# <qv/...>, rooms of app/ and the libraries the executables add beneath the
+# door (the rooms src/floors.txt marks *), never a room of libqv.so.
 # Allowed on purpose: the two scorers (app/scorers/) are linked statically
 # from the scoring core for their speed and their exact output; they are
 # not checked against the door.
@@ -13,11 +13,19 @@ source_dir=${1:?usage: include_rooms_check.sh SOURCE_DIR}
 cd "$source_dir" || exit 1
 
 # Each room of src/ with its floor: a room may include rooms of a lower floor
-# and include/qv (floor 0).
-declare -A floor=([qv]=0 [base]=1 [threads]=1 [structure]=2 [writing]=2 [distance]=3 [orientation]=4
-  [scoring]=5 [natives]=6 [api]=7 [training]=7)
-# What app/ may include besides its own rooms.
-declare -A beneath_door=([qv]=1 [training]=1 [writing]=1)
+# and include/qv (floor 0). What app/ may include besides its own rooms: the
+# public API and the rooms outside libqv.so.
+declare -A floor=([qv]=0) beneath_door=([qv]=1)
+level=0
+while read -r -a rooms; do
+  [ ${#rooms[@]} -gt 0 ] && [[ ${rooms[0]} != \#* ]] || continue
+  level=$((level + 1))
+  for room in "${rooms[@]}"; do
+    [[ $room == *'*' ]] && beneath_door[${room%'*'}]=1
+    floor[${room%'*'}]=$level
+  done
+done <src/floors.txt
+[ "$level" -gt 0 ] || { echo "no floors in src/floors.txt" >&2; exit 1; }
 
 failures=()
 checked=0

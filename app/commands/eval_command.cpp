@@ -9,10 +9,12 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "cli/progress_bar.hpp"
 #include "commands/commands.hpp"
 #include "evaluation/decoy_evaluation.hpp"
+#include "evaluation/figure_table.hpp"
+#include "evaluation/labelled_scores.hpp"
 #include "plots/decoy_plots.hpp"
-#include "cli/progress_bar.hpp"
 #include "writing/replaced_file.hpp"
 
 namespace qv::tool {
@@ -30,37 +32,6 @@ struct EvalArguments {
   bool nativesFromLabels = false;
   bool quiet = false;
 };
-
-std::string modelPath(const std::string& folder, const std::string& model) {
-  const std::filesystem::path path = std::filesystem::path(folder) / model;
-  std::error_code error;
-  if (!std::filesystem::exists(path, error) && std::filesystem::exists(path.string() + ".gz", error))
-    return path.string() + ".gz";
-  return path.string();
-}
-
-// A figure that could not be computed is an empty field, never "nan".
-std::string fixed3(double value) {
-  if (!std::isfinite(value)) return "";
-  char text[64];
-  std::snprintf(text, sizeof text, "%.3f", value);
-  return text;
-}
-
-std::string figureLines(const std::string& program, const Evaluation& evaluation) {
-  std::string text;
-  std::size_t decoys = 0;
-  for (const TargetFigures& f : evaluation.targets) {
-    text += program + '\t' + f.target + "\t1\t" + std::to_string(f.decoys) + '\t' +
-            (f.ranked() ? (f.nativeFirst ? "yes" : "no") : "-") + '\t' + fixed3(f.nativeZ) + '\t' +
-            fixed3(f.pearson) + '\n';
-    decoys += f.decoys;
-  }
-  return text + program + "\tall\t" + std::to_string(evaluation.targets.size()) + '\t' +
-         std::to_string(decoys) + '\t' + std::to_string(evaluation.nativesFirst) + '/' +
-         std::to_string(evaluation.natives) + '\t' + fixed3(evaluation.meanZ) + '\t' +
-         fixed3(evaluation.meanPearson) + '\n';
-}
 
 // Each picture is replaced on its own, so that one that cannot be written (a
 // name the file system refuses, a full disk) costs only itself; each failure
@@ -125,34 +96,22 @@ int eval(const EvalArguments& arguments) {
   for (const LabelledModel& model : models) paths.push_back(modelPath(arguments.models, model.model));
   Options options;
   options.maxBytes = arguments.maxBytes;
-  std::vector<double> calQV(models.size(), NAN), calQVSCB4(models.size(), NAN);
-  std::size_t failed = 0;
-  tables.scoreEach(
-      paths,
-      [&](std::size_t index, std::vector<Score>& scores) {
-        const Score& score = scores.at(0);
-        if (score.calQV && score.calQV->ok) calQV[index] = score.calQV->total;
-        if (score.calQVSCB4 && score.calQVSCB4->ok) calQVSCB4[index] = score.calQVSCB4->total;
-        if (!score.ok) {
-          ++failed;
-          std::fprintf(stderr, "qv eval: %s: %s\n", paths[index].c_str(), score.error.c_str());
-        }
-        return true;
-      },
-      arguments.threads, options);
+  const LabelledEnergies energies = scoreLabelledModels(
+      tables, paths, arguments.threads, options, [&](std::size_t index, const std::string& why) {
+        std::fprintf(stderr, "qv eval: %s: %s\n", paths[index].c_str(), why.c_str());
+      });
+  const std::size_t failed = energies.failed;
   if (failed == models.size()) {
     std::fputs("qv eval: no model could be scored\n", stderr);
     return 1;
   }
   const std::vector<ProgramEvaluation> programs = {
-      {programName(Program::calQV), calQV, evaluate(models, calQV)},
-      {programName(Program::calQVSCB4), calQVSCB4, evaluate(models, calQVSCB4)}};
+      {programName(Program::calQV), energies.calQV, evaluate(models, energies.calQV)},
+      {programName(Program::calQVSCB4), energies.calQVSCB4, evaluate(models, energies.calQVSCB4)}};
   // Which tables made the figures, kept with them.
-  const std::string text = "# count tables: " + tables.folder() + " (" + tables.foundAs() +
-                           "), fingerprint " + tables.fingerprint() +
-                           "\nprogram\ttarget\ttargets\tdecoys\tnative_first\tnative_z\tr_energy_" + column +
-                           "\n" + figureLines(programs[0].program, programs[0].evaluation) +
-                           figureLines(programs[1].program, programs[1].evaluation);
+  const std::string text = figureTable(
+      tables, column,
+      {{programs[0].program, &programs[0].evaluation}, {programs[1].program, &programs[1].evaluation}});
   if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() || std::fflush(stdout) != 0)
     throw OutputError("unable to write the figures to standard output (" + std::string(std::strerror(errno)) +
                       ")");

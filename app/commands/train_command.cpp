@@ -1,18 +1,13 @@
 // qv train: count tables from training structures.
-#include <algorithm>
 #include <cstdio>
-#include <filesystem>
 #include <map>
+#include <optional>
+#include <string>
 
 #include "cli/input_list.hpp"
 #include "cli/progress_bar.hpp"
 #include "commands/commands.hpp"
-#include "training/count_file_writer.hpp"
-#include "training/folder_lock.hpp"
-#include "training/memory_table_set.hpp"
-#include "training/native_writer.hpp"
-#include "training/table_set_writer.hpp"
-#include "training/trainer.hpp"
+#include "training/table_set_training.hpp"
 
 namespace qv::tool {
 
@@ -31,119 +26,80 @@ struct TrainArguments {
 };
 
 int train(TrainArguments& arguments) {
-  const std::vector<std::string> paths = expandInputs(arguments.inputs);
-  if (paths.empty()) {
+  TableSetTraining training;
+  training.paths = expandInputs(arguments.inputs);
+  if (training.paths.empty()) {
     std::fputs("qv train: no structure files given\n", stderr);
     return 1;
   }
-  TrainingOptions options = arguments.options;
-  double pseudoCounts = arguments.pseudoCounts;
+  training.options = arguments.options;
+  training.pseudoCounts = arguments.pseudoCounts;
   if (arguments.plain) {
-    const TrainingOptions chosen = options;
-    options = TrainingOptions{};
-    options.sizeExponent = 0;
-    options.threads = chosen.threads;
-    options.maxBytes = chosen.maxBytes;
-    pseudoCounts = 0;
+    const TrainingOptions chosen = training.options;
+    training.options = TrainingOptions{};
+    training.options.sizeExponent = 0;
+    training.options.threads = chosen.threads;
+    training.options.maxBytes = chosen.maxBytes;
+    training.pseudoCounts = 0;
   }
-  if (options.threads == 0) options.threads = static_cast<unsigned>(defaultThreads());
-  // Held until the natives are written beside the tables.
-  const FolderLock lock(arguments.output);
-  if (!lock.unlockedBecause().empty())
+  if (training.options.threads == 0) training.options.threads = static_cast<unsigned>(defaultThreads());
+  training.folds = arguments.inSampleNatives ? 0 : arguments.folds;
+  training.nativeUnits = arguments.nativeUnits;
+
+  const bool drawn = ProgressBar::wanted(arguments.quiet);
+  std::optional<ProgressBar> progress(std::in_place, training.paths.size(), drawn);
+  TrainingEvents events;
+  events.unlocked = [&](const std::string& why) {
     std::fprintf(
         stderr, "qv train: %s cannot be locked (%s): another qv train into it at once would not be stopped\n",
-        arguments.output.c_str(), lock.unlockedBecause().c_str());
-  else
-    // Holding the lock, no run that could still be writing them is in progress.
-    removeStaleTemporaries(arguments.output, {kNativesFile, kNativesFitFile, kResiduesFile});
-  TrainingSummary summary;
-  NativeScoring scoring;
-  scoring.units = arguments.nativeUnits;
-  // No more folds than files: a fold's sums are tens of megabytes.
-  if (!arguments.inSampleNatives) scoring.folds = std::min(arguments.folds, paths.size());
-  FoldedCounts counts;
-  {
-    ProgressBar progress(paths.size(), ProgressBar::wanted(arguments.quiet));
-    const std::vector<std::size_t> foldOf = assignFolds(paths, std::max<std::size_t>(scoring.folds, 1));
-    counts = trainFoldedCounts(paths, foldOf, std::max<std::size_t>(scoring.folds, 1), options, summary,
-                               [&](std::size_t done) { progress.update(done); });
-    // The natives are the counted files, in order, with their folds.
-    for (std::size_t i = 0, k = 0; i < paths.size() && k < summary.counted.size(); ++i)
-      if (paths[i] == summary.counted[k]) scoring.foldOf.push_back(foldOf[i]), ++k;
-  }
-  // A listed path may hold a NUL byte: shown as \0, the line is said whole.
-  const auto say = [](const char* what, const std::string& text) {
-    std::string shown;
-    for (const char c : text) shown += c == '\0' ? std::string("\\0") : std::string(1, c);
-    std::fprintf(stderr, "qv train: %s %s\n", what, shown.c_str());
+        arguments.output.c_str(), why.c_str());
   };
-  for (const std::string& skip : summary.skipped) say("skipped", skip);
-  for (const std::string& failure : summary.failures) say("failed", failure);
-  if (summary.structures == 0) {
-    std::fputs("qv train: no structure could be counted\n", stderr);
-    return 1;
-  }
-  if (scoring.folds != 0) {
-    const std::size_t fewest = smallestComplement(scoring);
-    if (fewest < kMinComplementStructures) {
+  events.counting = [&](std::size_t done) { progress->update(done); };
+  events.counted = [&](const TrainedTableSet& counted) {
+    progress.reset();
+    const TrainingSummary& summary = counted.summary;
+    // A listed path may hold a NUL byte: shown as \0, the line is said whole.
+    const auto say = [](const char* what, const std::string& text) {
+      std::string shown;
+      for (const char c : text) shown += c == '\0' ? std::string("\\0") : std::string(1, c);
+      std::fprintf(stderr, "qv train: %s %s\n", what, shown.c_str());
+    };
+    for (const std::string& skip : summary.skipped) say("skipped", skip);
+    for (const std::string& failure : summary.failures) say("failed", failure);
+    if (summary.structures == 0) return;
+    if (counted.inSampleForFewest)
       std::fprintf(stderr,
                    "qv train: natives scored in sample: too few structures to score them out of sample (a "
                    "fold's complement holds %zu, fewer than %zu)\n",
-                   fewest, kMinComplementStructures);
-      scoring.folds = 0;
-    }
-  }
-  const FittedTables fitted = fitCountTables(counts.total, pseudoCounts);
-  scoring.foldTables = [&](std::size_t fold) {
-    return tableSetInMemory(counts.complement(fold), pseudoCounts);
+                   *counted.inSampleForFewest, kMinComplementStructures);
+    const FittedTables& fitted = counted.fitted;
+    std::fprintf(
+        stderr,
+        "qv train: counted %zu structures (%lld residues, %lld atoms), skipped %zu, failed %zu; "
+        "divisors %lld/%lld/%lld; last-bin fixes %zu/%zu\n",
+        summary.structures, static_cast<long long>(summary.residues), static_cast<long long>(summary.atoms),
+        summary.skipped.size(), summary.failures.size(), static_cast<long long>(fitted.extended.divisor),
+        static_cast<long long>(fitted.basic.divisor), static_cast<long long>(fitted.orientation.divisor),
+        fitted.extended.lastBinFixes, fitted.basic.lastBinFixes);
+    progress.emplace(summary.counted.size(), drawn);
   };
-  std::fprintf(stderr,
-               "qv train: counted %zu structures (%lld residues, %lld atoms), skipped %zu, failed %zu; "
-               "divisors %lld/%lld/%lld; last-bin fixes %zu/%zu\n",
-               summary.structures, static_cast<long long>(summary.residues),
-               static_cast<long long>(summary.atoms), summary.skipped.size(), summary.failures.size(),
-               static_cast<long long>(fitted.extended.divisor), static_cast<long long>(fitted.basic.divisor),
-               static_cast<long long>(fitted.orientation.divisor), fitted.extended.lastBinFixes,
-               fitted.basic.lastBinFixes);
-  // The natives are scored before anything is written, with the tables about
-  // to be written made in memory: a run that cannot score them leaves the
-  // folder as it was, never new tables without their natives.
-  std::vector<std::string> unscored;
-  std::vector<std::pair<std::string, std::string>> companionFiles;
-  std::size_t nativeCount = 0;
-  {
-    const TableSet written = tableSetInMemory(fitted);
-    ProgressBar progress(summary.counted.size(), ProgressBar::wanted(arguments.quiet));
-    std::vector<NativeResidueScores> residues(summary.counted.size());
-    scoring.alsoScore = [&](const TableSet& used, const std::vector<std::size_t>& chosen) {
-      scoreNativeResidues(used, summary.counted, chosen, options.threads, options.maxBytes, residues);
-    };
-    const std::vector<NativeEntry> natives =
-        scoreNatives(written, summary.counted, scoring, options.threads, options.maxBytes, unscored,
-                     [&](std::size_t done) { progress.update(done); });
-    companionFiles = nativeFiles(natives, residues, written.digests, scoring);
-    nativeCount = natives.size();
+  events.scoring = [&](std::size_t done) { progress->update(done); };
+
+  const TrainedTableSet trained = trainTableSet(arguments.output, training, events);
+  progress.reset();
+  if (trained.summary.structures == 0) {
+    std::fputs("qv train: no structure could be counted\n", stderr);
+    return 1;
   }
-  writeTableSet(arguments.output, {fitted.extended.cells, fitted.basic.cells, fitted.orientation.cells},
-                companionFiles);
-  for (const std::string& failure : unscored)
+  for (const std::string& failure : trained.unscored)
     std::fprintf(stderr, "qv train: not in %s: %s\n", kNativesFile, failure.c_str());
-  if (!arguments.quiet) {
-    std::uintmax_t bytes = 0;
-    std::error_code ignored;
-    for (const std::string& table : tableNames(Program::both)) {
-      const std::uintmax_t size =
-          std::filesystem::file_size(std::filesystem::path(arguments.output) / table, ignored);
-      if (!ignored) bytes += size;
-    }
-    for (const auto& [name, text] : companionFiles) bytes += text.size();
-    std::fputs(wroteLine(std::to_string(3 + companionFiles.size()) + " files into " + arguments.output,
-                         {std::to_string(summary.structures) + " structures counted",
-                          std::to_string(nativeCount) + " natives"},
-                         bytes)
+  if (!arguments.quiet)
+    std::fputs(wroteLine(std::to_string(trained.filesWritten) + " files into " + arguments.output,
+                         {std::to_string(trained.summary.structures) + " structures counted",
+                          std::to_string(trained.natives) + " natives"},
+                         trained.bytesWritten)
                    .c_str(),
                stderr);
-  }
   return 0;
 }
 

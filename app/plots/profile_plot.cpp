@@ -82,6 +82,133 @@ std::string residueTitle(const ResidueScore& residue, double mean) {
   return text;
 }
 
+// What every part of a profile's picture is placed by.
+struct ProfileLayout {
+  const std::vector<ResidueScore>& residues;
+  std::vector<double> totals, smooth;  // each residue's energy and their running mean
+  std::vector<std::size_t> breaks;     // where each chain but the first starts
+  std::size_t window = 1;
+  Axis y;
+  double right = 0, dx = 0;  // the plot's right edge, a residue's width
+};
+
+ProfileLayout profileLayout(const std::vector<ResidueScore>& residues, const PlotOptions& options) {
+  const std::size_t n = residues.size();
+  ProfileLayout layout{residues, std::vector<double>(n), {}, {}, oddWindow(options.window), {}, 0, 0};
+  std::vector<std::string> chains(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    layout.totals[i] = residues[i].total;
+    chains[i] = residues[i].chain;
+    if (i > 0 && residues[i].chain != residues[i - 1].chain) layout.breaks.push_back(i);
+  }
+  layout.smooth = windowMeans(chains, layout.totals, layout.window);
+  layout.y = energyAxis(layout.totals, layout.smooth);
+  layout.right = options.width - kRightMargin;
+  layout.dx = (layout.right - kLeft) / static_cast<double>(std::max<std::size_t>(n, 1));
+  return layout;
+}
+
+// Energy grid and tick labels, the zero line darker.
+std::string energyGridSvg(const ProfileLayout& layout) {
+  const Axis& y = layout.y;
+  std::string svg = "<g stroke-width=\"1\">\n";
+  for (double v = y.lo; v <= y.hi + y.step / 2; v += y.step) {
+    const double tick = std::fabs(v) < y.step / 1e6 ? 0 : v;
+    const std::string at = number(y.scale(tick, kBottom, kTop));
+    const int decimals = y.step >= 1 ? 0 : static_cast<int>(std::ceil(-std::log10(y.step)));
+    svg += "<line x1=\"" + number(kLeft) + "\" x2=\"" + number(layout.right) + "\" y1=\"" + at + "\" y2=\"" +
+           at + "\" stroke=\"" + (tick == 0 ? "#666" : "#e3e3e3") + "\"/>\n";
+    svg += "<text x=\"" + number(kLeft - 6) + "\" y=\"" + at + "\" dy=\"4\" text-anchor=\"end\">" +
+           number(tick, decimals) + "</text>\n";
+  }
+  return svg + "</g>\n";
+}
+
+// Residue ticks, labelled with the residue numbers of the file.
+std::string residueTicksSvg(const ProfileLayout& layout) {
+  const std::size_t n = layout.residues.size();
+  const std::size_t every = static_cast<std::size_t>(niceStep(static_cast<double>(n) / 12));
+  std::string svg = "<g stroke=\"#333\">\n";
+  for (std::size_t i = 0; i < n; i += std::max<std::size_t>(every, 1)) {
+    const std::string at = number(kLeft + (static_cast<double>(i) + 0.5) * layout.dx);
+    svg += "<line x1=\"" + at + "\" x2=\"" + at + "\" y1=\"" + number(kBottom) + "\" y2=\"" +
+           number(kBottom + 5) + "\"/>\n";
+    svg += "<text x=\"" + at + "\" y=\"" + number(kBottom + 19) +
+           "\" text-anchor=\"middle\" stroke=\"none\">" + escaped(residueLabel(layout.residues[i])) +
+           "</text>\n";
+  }
+  return svg + "</g>\n";
+}
+
+// Chain boundaries, and the chain names when there is more than one chain.
+std::string chainsSvg(const ProfileLayout& layout) {
+  std::string svg;
+  if (layout.breaks.empty()) return svg;
+  std::vector<std::size_t> starts{0};
+  starts.insert(starts.end(), layout.breaks.begin(), layout.breaks.end());
+  for (const std::size_t start : starts) {
+    const std::string at = number(kLeft + static_cast<double>(start) * layout.dx);
+    if (start > 0)
+      svg += "<line x1=\"" + at + "\" x2=\"" + at + "\" y1=\"" + number(kTop) + "\" y2=\"" + number(kBottom) +
+             "\" stroke=\"#999\" stroke-dasharray=\"4 3\"/>\n";
+    svg += "<text x=\"" + number(kLeft + static_cast<double>(start) * layout.dx + 4) + "\" y=\"" +
+           number(kTop + 14) + "\" fill=\"#555\">chain " + escaped(layout.residues[start].chain) +
+           "</text>\n";
+  }
+  return svg;
+}
+
+// The data: each chain its own line.
+std::string energyLinesSvg(const ProfileLayout& layout) {
+  std::string svg;
+  std::vector<std::size_t> ends = layout.breaks;
+  ends.push_back(layout.residues.size());
+  std::size_t begin = 0;
+  for (const std::size_t end : ends) {
+    if (end > begin) {
+      svg += polyline(layout.totals, begin, end, layout.y, layout.dx, "#9aa5b1", "1");
+      svg += polyline(layout.smooth, begin, end, layout.y, layout.dx, "#1f5fbf", "2.2");
+    }
+    begin = end;
+  }
+  return svg;
+}
+
+// Each residue's column, to point at: see through, on top.
+std::string residueColumnsSvg(const ProfileLayout& layout) {
+  std::string svg = "<g class=\"residues\" fill=\"#1f5fbf\" fill-opacity=\"0\">\n";
+  for (std::size_t i = 0; i < layout.residues.size(); ++i)
+    svg += "<rect class=\"residue\" data-residue=\"" + std::to_string(i) + "\" x=\"" +
+           number(kLeft + static_cast<double>(i) * layout.dx) + "\" y=\"" + number(kTop) + "\" width=\"" +
+           number(layout.dx) + "\" height=\"" + number(kBottom - kTop) + "\"><title>" +
+           escaped(residueTitle(layout.residues[i], layout.smooth[i])) + "</title></rect>\n";
+  return svg + "</g>\n";
+}
+
+// Frame, axis titles and legend.
+std::string frameSvg(const ProfileLayout& layout) {
+  std::string svg = "<rect x=\"" + number(kLeft) + "\" y=\"" + number(kTop) + "\" width=\"" +
+                    number(layout.right - kLeft) + "\" height=\"" + number(kBottom - kTop) +
+                    "\" fill=\"none\" stroke=\"#333\"/>\n";
+  svg += "<text x=\"" + number(layout.right) + "\" y=\"" + number(kHeight - 22) +
+         "\" text-anchor=\"end\">Residue</text>\n";
+  svg += "<text transform=\"translate(22 " + number((kTop + kBottom) / 2) +
+         ") rotate(-90)\" text-anchor=\"middle\">Energy per residue (kcal/mol)</text>\n";
+  // The legend sits below the plot, left of the axis title, where no chain
+  // label or data can be.
+  const double legendX = kLeft, legendY = kHeight - 22;
+  svg += "<line x1=\"" + number(legendX) + "\" x2=\"" + number(legendX + 24) + "\" y1=\"" +
+         number(legendY - 4) + "\" y2=\"" + number(legendY - 4) +
+         "\" stroke=\"#9aa5b1\" stroke-width=\"1\"/>\n";
+  svg += "<text x=\"" + number(legendX + 30) + "\" y=\"" + number(legendY) + "\">each residue</text>\n";
+  svg += "<line x1=\"" + number(legendX + 130) + "\" x2=\"" + number(legendX + 154) + "\" y1=\"" +
+         number(legendY - 4) + "\" y2=\"" + number(legendY - 4) +
+         "\" stroke=\"#1f5fbf\" stroke-width=\"2.2\"/>\n";
+  svg += "<text x=\"" + number(legendX + 160) + "\" y=\"" + number(legendY) + "\">running mean over " +
+         std::to_string(layout.window) + " residues</text>\n";
+  return svg;
+}
+
 }  // namespace
 
 PlotOptions profilePlotOptions(const std::string& label, int model, Program program,
@@ -99,110 +226,17 @@ PlotOptions profilePlotOptions(const std::string& label, int model, Program prog
 }
 
 std::string profileSvg(const std::vector<ResidueScore>& residues, const PlotOptions& options) {
-  const std::size_t n = residues.size();
-  std::vector<double> totals(n);
-  std::vector<std::string> chains(n);
-  std::vector<std::size_t> breaks;
-  for (std::size_t i = 0; i < n; ++i) {
-    totals[i] = residues[i].total;
-    chains[i] = residues[i].chain;
-    if (i > 0 && residues[i].chain != residues[i - 1].chain) breaks.push_back(i);
-  }
-  const std::size_t window = oddWindow(options.window);
-  const std::vector<double> smooth = windowMeans(chains, totals, window);
-  const Axis y = energyAxis(totals, smooth);
-  const double kRight = options.width - kRightMargin;
-  const double dx = (kRight - kLeft) / static_cast<double>(std::max<std::size_t>(n, 1));
-
-  std::string svg;
-  svg += "<text x=\"" + number(kLeft) + "\" y=\"28\" font-size=\"16\" font-weight=\"bold\">" +
-         escaped(options.title) + "</text>\n";
+  const ProfileLayout layout = profileLayout(residues, options);
+  std::string svg = "<text x=\"" + number(kLeft) + "\" y=\"28\" font-size=\"16\" font-weight=\"bold\">" +
+                    escaped(options.title) + "</text>\n";
   svg +=
       "<text x=\"" + number(kLeft) + "\" y=\"48\" fill=\"#444\">" + escaped(options.subtitle) + "</text>\n";
-
-  // Energy grid and tick labels, the zero line darker.
-  svg += "<g stroke-width=\"1\">\n";
-  for (double v = y.lo; v <= y.hi + y.step / 2; v += y.step) {
-    const double tick = std::fabs(v) < y.step / 1e6 ? 0 : v;
-    const std::string at = number(y.scale(tick, kBottom, kTop));
-    const int decimals = y.step >= 1 ? 0 : static_cast<int>(std::ceil(-std::log10(y.step)));
-    svg += "<line x1=\"" + number(kLeft) + "\" x2=\"" + number(kRight) + "\" y1=\"" + at + "\" y2=\"" + at +
-           "\" stroke=\"" + (tick == 0 ? "#666" : "#e3e3e3") + "\"/>\n";
-    svg += "<text x=\"" + number(kLeft - 6) + "\" y=\"" + at + "\" dy=\"4\" text-anchor=\"end\">" +
-           number(tick, decimals) + "</text>\n";
-  }
-  svg += "</g>\n";
-
-  // Residue ticks, labelled with the residue numbers of the file.
-  const std::size_t every = static_cast<std::size_t>(niceStep(static_cast<double>(n) / 12));
-  svg += "<g stroke=\"#333\">\n";
-  for (std::size_t i = 0; i < n; i += std::max<std::size_t>(every, 1)) {
-    const std::string at = number(kLeft + (static_cast<double>(i) + 0.5) * dx);
-    svg += "<line x1=\"" + at + "\" x2=\"" + at + "\" y1=\"" + number(kBottom) + "\" y2=\"" +
-           number(kBottom + 5) + "\"/>\n";
-    svg += "<text x=\"" + at + "\" y=\"" + number(kBottom + 19) +
-           "\" text-anchor=\"middle\" stroke=\"none\">" + escaped(residueLabel(residues[i])) + "</text>\n";
-  }
-  svg += "</g>\n";
-
-  // Chain boundaries, and the chain names when there is more than one chain.
-  if (!breaks.empty()) {
-    std::vector<std::size_t> starts{0};
-    starts.insert(starts.end(), breaks.begin(), breaks.end());
-    for (const std::size_t start : starts) {
-      const std::string at = number(kLeft + static_cast<double>(start) * dx);
-      if (start > 0)
-        svg += "<line x1=\"" + at + "\" x2=\"" + at + "\" y1=\"" + number(kTop) + "\" y2=\"" +
-               number(kBottom) + "\" stroke=\"#999\" stroke-dasharray=\"4 3\"/>\n";
-      svg += "<text x=\"" + number(kLeft + static_cast<double>(start) * dx + 4) + "\" y=\"" +
-             number(kTop + 14) + "\" fill=\"#555\">chain " + escaped(residues[start].chain) + "</text>\n";
-    }
-  }
-
-  // The data: each chain its own line.
-  std::vector<std::size_t> ends = breaks;
-  ends.push_back(n);
-  std::size_t begin = 0;
-  for (const std::size_t end : ends) {
-    if (end > begin) {
-      svg += polyline(totals, begin, end, y, dx, "#9aa5b1", "1");
-      svg += polyline(smooth, begin, end, y, dx, "#1f5fbf", "2.2");
-    }
-    begin = end;
-  }
-
-  // Each residue's column, to point at: see through, on top.
-  svg += "<g class=\"residues\" fill=\"#1f5fbf\" fill-opacity=\"0\">\n";
-  for (std::size_t i = 0; i < n; ++i)
-    svg += "<rect class=\"residue\" data-residue=\"" + std::to_string(i) + "\" x=\"" +
-           number(kLeft + static_cast<double>(i) * dx) + "\" y=\"" + number(kTop) + "\" width=\"" +
-           number(dx) + "\" height=\"" + number(kBottom - kTop) + "\"><title>" +
-           escaped(residueTitle(residues[i], smooth[i])) + "</title></rect>\n";
-  svg += "</g>\n";
-
-  // Frame, axis titles and legend.
-  svg += "<rect x=\"" + number(kLeft) + "\" y=\"" + number(kTop) + "\" width=\"" + number(kRight - kLeft) +
-         "\" height=\"" + number(kBottom - kTop) + "\" fill=\"none\" stroke=\"#333\"/>\n";
-  svg += "<text x=\"" + number(kRight) + "\" y=\"" + number(kHeight - 22) +
-         "\" text-anchor=\"end\">Residue</text>\n";
-  svg += "<text transform=\"translate(22 " + number((kTop + kBottom) / 2) +
-         ") rotate(-90)\" text-anchor=\"middle\">Energy per residue (kcal/mol)</text>\n";
-  // The legend sits below the plot, left of the axis title, where no chain
-  // label or data can be.
-  const double legendX = kLeft, legendY = kHeight - 22;
-  svg += "<line x1=\"" + number(legendX) + "\" x2=\"" + number(legendX + 24) + "\" y1=\"" +
-         number(legendY - 4) + "\" y2=\"" + number(legendY - 4) +
-         "\" stroke=\"#9aa5b1\" stroke-width=\"1\"/>\n";
-  svg += "<text x=\"" + number(legendX + 30) + "\" y=\"" + number(legendY) + "\">each residue</text>\n";
-  svg += "<line x1=\"" + number(legendX + 130) + "\" x2=\"" + number(legendX + 154) + "\" y1=\"" +
-         number(legendY - 4) + "\" y2=\"" + number(legendY - 4) +
-         "\" stroke=\"#1f5fbf\" stroke-width=\"2.2\"/>\n";
-  svg += "<text x=\"" + number(legendX + 160) + "\" y=\"" + number(legendY) + "\">running mean over " +
-         std::to_string(window) + " residues</text>\n";
+  svg += energyGridSvg(layout) + residueTicksSvg(layout) + chainsSvg(layout) + energyLinesSvg(layout) +
+         residueColumnsSvg(layout) + frameSvg(layout);
   double height = kHeight;
   if (options.below) {
     PlotPanel panel = *options.below;
-    panel.left = kLeft, panel.width = kRight - kLeft, panel.top = kHeight + 80;
+    panel.left = kLeft, panel.width = layout.right - kLeft, panel.top = kHeight + 80;
     svg += panelSvg(panel);
     height = panel.top + panel.height + 70;
   }

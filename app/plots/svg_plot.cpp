@@ -118,13 +118,13 @@ PlotPanel withRanges(PlotPanel panel) {
   return panel;
 }
 
-std::string panelFrameSvg(const PlotPanel& panel) {
-  const double left = panel.left, top = panel.top, right = left + panel.width, bottom = top + panel.height;
-  const auto [xs, ys] = scales(panel);
-  std::string svg;
-  // Horizontal grid and y ticks.
+namespace {
+
+// Horizontal grid and y ticks, and the reference line.
+std::string yGridSvg(const PlotPanel& panel, const Scale& ys) {
+  const double left = panel.left, right = left + panel.width;
   const double yStep = niceStep((ys.hi - ys.lo) / 6);
-  svg += "<g stroke-width=\"1\">\n";
+  std::string svg = "<g stroke-width=\"1\">\n";
   for (double v = std::ceil(ys.lo / yStep) * yStep; v <= ys.hi + yStep * 1e-9; v += yStep) {
     const double tick = std::fabs(v) < yStep * 1e-6 ? 0 : v;
     svg += line(left, ys.at(tick), right, ys.at(tick), "stroke=\"#e3e3e3\"");
@@ -132,11 +132,13 @@ std::string panelFrameSvg(const PlotPanel& panel) {
   }
   if (panel.yReference)
     svg += line(left, ys.at(*panel.yReference), right, ys.at(*panel.yReference), "stroke=\"#666\"");
-  svg += "</g>\n";
+  return svg + "</g>\n";
+}
 
-  // x ticks: the labels given, or nice steps (1, 2, 5 per decade on a log axis).
-  double below = bottom + 19;
-  svg += "<g stroke=\"#333\">\n";
+// x ticks: the labels given, or nice steps (1, 2, 5 per decade on a log axis).
+std::string xTicksSvg(const PlotPanel& panel, const Scale& xs) {
+  const double bottom = panel.top + panel.height;
+  std::string svg = "<g stroke=\"#333\">\n";
   if (!panel.xLabels.empty()) {
     for (const auto& [x, label] : panel.xLabels) {
       const double at = xs.at(x);
@@ -144,7 +146,6 @@ std::string panelFrameSvg(const PlotPanel& panel) {
       svg += "<text transform=\"translate(" + svgNumber(at + 4) + ' ' + svgNumber(bottom + 12) +
              ") rotate(-35)\" text-anchor=\"end\" stroke=\"none\">" + escaped(label) + "</text>\n";
     }
-    below = bottom + 64;
   } else {
     std::vector<double> ticks;
     if (panel.logX) {
@@ -163,9 +164,18 @@ std::string panelFrameSvg(const PlotPanel& panel) {
       svg += text(xs.at(v), bottom + 19, svgNumber(v, decimals), " text-anchor=\"middle\" stroke=\"none\"");
     }
   }
-  svg += "</g>\n";
+  return svg + "</g>\n";
+}
 
-  // Data: lines, then points; the marked points are the overlay's, on top.
+// Where the x axis's labels end: turned labels reach further down.
+double belowXTicks(const PlotPanel& panel) {
+  const double bottom = panel.top + panel.height;
+  return panel.xLabels.empty() ? bottom + 19 : bottom + 64;
+}
+
+// Data: lines, then points.
+std::string seriesSvg(const PlotPanel& panel, const Scale& xs, const Scale& ys) {
+  std::string svg;
   for (const LineSeries& series : panel.lines) {
     std::string d;
     for (const PlotPoint& p : series.points)
@@ -187,10 +197,16 @@ std::string panelFrameSvg(const PlotPanel& panel) {
                svgNumber(series.radius, 1) + "\"/>\n";
     svg += "</g>\n";
   }
-  // Frame, axis titles and legend.
-  svg += "<rect x=\"" + svgNumber(left) + "\" y=\"" + svgNumber(top) + "\" width=\"" +
-         svgNumber(panel.width) + "\" height=\"" + svgNumber(panel.height) +
-         "\" fill=\"none\" stroke=\"#333\"/>\n";
+  return svg;
+}
+
+// Frame, axis titles and legend.
+std::string frameSvg(const PlotPanel& panel) {
+  const double left = panel.left, top = panel.top, right = left + panel.width, bottom = top + panel.height;
+  const double below = belowXTicks(panel);
+  std::string svg = "<rect x=\"" + svgNumber(left) + "\" y=\"" + svgNumber(top) + "\" width=\"" +
+                    svgNumber(panel.width) + "\" height=\"" + svgNumber(panel.height) +
+                    "\" fill=\"none\" stroke=\"#333\"/>\n";
   svg += text(right, below + 18, panel.xTitle, " text-anchor=\"end\"");
   svg += "<text transform=\"translate(" + svgNumber(left - 62) + ' ' + svgNumber((top + bottom) / 2) +
          ") rotate(-90)\" text-anchor=\"middle\">" + escaped(panel.yTitle) + "</text>\n";
@@ -214,6 +230,14 @@ std::string panelFrameSvg(const PlotPanel& panel) {
                    "\"" + (series.dash.empty() ? "" : " stroke-dasharray=\"" + escaped(series.dash) + "\"")),
           series.label);
   return svg;
+}
+
+}  // namespace
+
+// The marked points are the overlay's, on top of all this.
+std::string panelFrameSvg(const PlotPanel& panel) {
+  const auto [xs, ys] = scales(panel);
+  return yGridSvg(panel, ys) + xTicksSvg(panel, xs) + seriesSvg(panel, xs, ys) + frameSvg(panel);
 }
 
 namespace {

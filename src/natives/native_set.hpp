@@ -55,7 +55,7 @@ struct NativesFile {
 NativesFile readNatives(std::istream& in, const std::string& shownAs);
 
 // A field of natives.tsv restored: \\, \t, \n and \r as qv train escapes
-// them (tsvField of tool/text_escapes.hpp, as every row the tool writes).
+// them (tsvField of writing/text_escapes.hpp, as every row the tool writes).
 std::string tsvUnescape(std::string_view field);
 
 NativeSizeModels fitNativeSizeModels(const std::vector<NativeEntry>& natives);

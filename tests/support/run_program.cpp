@@ -1,6 +1,7 @@
 #include "support/run_program.hpp"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -54,6 +55,19 @@ ProgramRun runProgram(const std::string& program, const std::vector<std::string>
   if (stdoutPath.empty()) run.out = readFile(outPath);
   run.err = readFile(errPath);
   return run;
+}
+
+ProgramRun runScorerBothWays(const std::string& program, const std::vector<std::string>& args,
+                             const std::filesystem::path& cwd, std::chrono::seconds timeout) {
+  const auto runIn = [&](const char* threads) {
+    return runProgram(program, args, cwd, "", timeout, {std::string("QV_SCORER_THREADS=") + threads});
+  };
+  const ProgramRun one = runIn("1"), two = runIn("2");
+  EXPECT_FALSE(one.timedOut || two.timedOut);
+  EXPECT_EQ(one.status, two.status);
+  EXPECT_EQ(one.out, two.out);
+  EXPECT_EQ(one.err, two.err);
+  return one;
 }
 
 }  // namespace qv::testing

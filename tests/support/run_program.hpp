@@ -24,4 +24,12 @@ ProgramRun runProgram(const std::string& program, const std::vector<std::string>
                       std::chrono::seconds timeout = std::chrono::seconds(900),
                       const std::vector<std::string>& environment = {});
 
+// Runs a scorer in one thread and in two (QV_SCORER_THREADS): a run's
+// output, messages and exit status must not depend on how many threads it
+// has, so the two runs failing to match fails the calling test. Returns the
+// one-thread run.
+ProgramRun runScorerBothWays(const std::string& program, const std::vector<std::string>& args,
+                             const std::filesystem::path& cwd,
+                             std::chrono::seconds timeout = std::chrono::seconds(900));
+
 }  // namespace qv::testing

@@ -1,6 +1,6 @@
 #include "support/structure_files.hpp"
 
-// The writers are compiled once, in the tool library (tool/gemmi_writers.cpp).
+// The writers are compiled once, in the structure library (structure/gemmi_writers.cpp).
 #define USE_STD_SNPRINTF
 #include <gemmi/mmread.hpp>
 #include <gemmi/pdb.hpp>

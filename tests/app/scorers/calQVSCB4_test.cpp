@@ -1,17 +1,20 @@
 // Runs the extended scorer as a process in a scratch working directory and
-// checks what it writes and how it exits.
+// checks its energy, the order in which it names what is wrong when several
+// things are, and the records only it leaves out (what both scorers refuse
+// alike is scorer_failures_test).
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "support/count_files.hpp"
+#include "support/pdb_records.hpp"
 #include "support/run_program.hpp"
 
 namespace qv {
@@ -20,39 +23,23 @@ namespace {
 namespace fs = std::filesystem;
 using testing::distanceCountText;
 using testing::orientationCountText;
-using testing::readFile;
 using testing::TempDir;
 using testing::writeFile;
 
-const char* const kUsage = "QV potential calculation:\nUsage: ./calQV pro.pdb\n";
-
 using ProcessResult = testing::ProgramRun;
 
-// `threads` "1" or "2" forces the run into one thread or two.
-ProcessResult runScorer(const fs::path& dir, const std::vector<std::string>& args,
-                        const char* threads = nullptr,
-                        std::chrono::seconds timeout = std::chrono::seconds(900)) {
-  std::vector<std::string> environment;
-  if (threads) environment.push_back(std::string("QV_SCORER_THREADS=") + threads);
-  return testing::runProgram(QV_CALQVSCB4_PATH, args, dir, "", timeout, environment);
-}
-
 struct AtomLine {
-  const char* name;  // up to three characters, written from column 14
+  const char* name;  // as written in columns 13 to 16
   double x, y, z;
 };
 
-// Fixed-column atom records of one residue.
+// The atom records of one residue, numbered from 100 times its number.
 std::string residueRecords(const char* record, const char* resname, int resSeq,
                            const std::vector<AtomLine>& atoms) {
   std::string text;
-  static int serial = 0;
-  for (const AtomLine& a : atoms) {
-    char line[100];
-    std::snprintf(line, sizeof line, "%-6s%5d  %-3s %3s A%4d    %8.3f%8.3f%8.3f  1.00  0.00\n", record,
-                  ++serial % 100000, a.name, resname, resSeq, a.x, a.y, a.z);
-    text += line;
-  }
+  int serial = 100 * resSeq;
+  for (const AtomLine& a : atoms)
+    text += testing::atomRecord(record, ++serial, a.name, resname, 'A', resSeq, a.x, a.y, a.z);
   return text;
 }
 
@@ -65,22 +52,22 @@ std::string residueRecords(const char* record, const char* resname, int resSeq,
 // planes with u = (0,3,4), bin 104*8 + 4*20 + 1 = 913 for (VAL, LEU) and
 // 104*20 + 4*8 + 1 = 2113 for (LEU, VAL).
 const std::string kValine = residueRecords("ATOM", "VAL", 1,
-                                           {{"N", -1, 0, 0},
-                                            {"CA", 1, 0, 0},
-                                            {"C", 0, 0, 0},
-                                            {"O", 0, 1, 0},
-                                            {"CB", 0, 0, 20},
-                                            {"CG1", 1, 0, 20},
-                                            {"CG2", 0, 1, 20}});
+                                           {{" N", -1, 0, 0},
+                                            {" CA", 1, 0, 0},
+                                            {" C", 0, 0, 0},
+                                            {" O", 0, 1, 0},
+                                            {" CB", 0, 0, 20},
+                                            {" CG1", 1, 0, 20},
+                                            {" CG2", 0, 1, 20}});
 const std::string kLeucine = residueRecords("ATOM", "LEU", 2,
-                                            {{"N", -1, 0, 100},
-                                             {"CA", 1, 0, 100},
-                                             {"C", 0, 0, 100},
-                                             {"O", 0, 1, 100},
-                                             {"CB", 0, 1, 101},
-                                             {"CG", 0, 3, 24},
-                                             {"CD1", 1, 3, 24},
-                                             {"CD2", 0, 4, 24}});
+                                            {{" N", -1, 0, 100},
+                                             {" CA", 1, 0, 100},
+                                             {" C", 0, 0, 100},
+                                             {" O", 0, 1, 100},
+                                             {" CB", 0, 1, 101},
+                                             {" CG", 0, 3, 24},
+                                             {" CD1", 1, 3, 24},
+                                             {" CD2", 0, 4, 24}});
 constexpr int kSideChainAtomPairs = 9;
 constexpr int kValineSide = 0, kLeucineSide = 2;  // side-chain block types
 constexpr int kValineFirstBin = 913, kLeucineFirstBin = 2113;
@@ -133,7 +120,7 @@ class CalQVSCB4 : public ::testing::Test {
   }
   ProcessResult score(const std::string& structure, std::vector<std::string> args = {"pro.pdb"}) {
     writeFile(dir_.path() / "pro.pdb", structure);
-    return runScorer(dir_.path(), args);
+    return testing::runScorerBothWays(QV_CALQVSCB4_PATH, args, dir_.path());
   }
 
   static TempDir* files_;
@@ -147,7 +134,10 @@ TempDir* CalQVSCB4::files_ = nullptr;
 const char* const kFifo = "(a FIFO)";
 const char* const kFolder = "(a folder)";
 
-TEST_F(CalQVSCB4, FailuresWriteOneMessageAndExitWithStatusOne) {
+// Several things wrong: the message is the first in the order of a run,
+// structure, qv.dat, scb.dat, whichever thread meets it first; and records
+// this scorer alone leaves out.
+TEST_F(CalQVSCB4, TheFirstFailureInRunOrderIsTheMessage) {
   struct Case {
     const char* label;
     const char* qv;   // suite file linked as qv.dat, kFifo, kFolder, or nullptr
@@ -156,47 +146,17 @@ TEST_F(CalQVSCB4, FailuresWriteOneMessageAndExitWithStatusOne) {
     std::vector<std::string> args;
     std::string err;
   };
-  const std::string hetatmOnly = residueRecords("HETATM", "VAL", 1, {{"N", 0, 0, 0}, {"CA", 1.5, 0, 0}});
-  const std::string noAtoms = "HEADER    NOTHING HERE\nEND\n";
+  const std::string hetatmOnly = residueRecords("HETATM", "VAL", 1, {{" N", 0, 0, 0}, {" CA", 1.5, 0, 0}});
   const std::string protein = kValine + kLeucine;
   const std::string kBadDistance = "Malformed count file qv.dat, line 4: field 3 holds no integer\n";
   const std::string kBadOrientation = "Malformed count file scb.dat, line 159: field 3 holds no integer\n";
   const Case cases[] = {
-      {"no argument", "qv-zero.dat", "scb-zero.dat", protein, {}, kUsage},
-      {"two arguments", "qv-zero.dat", "scb-zero.dat", protein, {"pro.pdb", "pro.pdb"}, kUsage},
-      {"structure missing",
-       "qv-zero.dat",
-       "scb-zero.dat",
-       protein,
-       {"absent.pdb"},
-       "Unable to open input file: absent.pdb\n"},
-      {"no atoms, no count files", nullptr, nullptr, noAtoms, {"pro.pdb"}, "No atoms read from PDB file\n"},
       {"HETATM records only",
        "qv-zero.dat",
        "scb-zero.dat",
        hetatmOnly,
        {"pro.pdb"},
        "No atoms read from PDB file\n"},
-      {"both count files missing",
-       nullptr,
-       nullptr,
-       protein,
-       {"pro.pdb"},
-       "Unable to open input file: qv.dat\n"},
-      {"distance counts missing",
-       nullptr,
-       "scb-zero.dat",
-       protein,
-       {"pro.pdb"},
-       "Unable to open input file: qv.dat\n"},
-      {"orientation counts missing",
-       "qv-zero.dat",
-       nullptr,
-       protein,
-       {"pro.pdb"},
-       "Unable to open input file: scb.dat\n"},
-      // Several things wrong: the message is the first in the order of a
-      // run, structure, qv.dat, scb.dat, whichever thread meets it first.
       {"structure missing, both count files malformed",
        "qv-bad.dat",
        "scb-bad.dat",
@@ -211,33 +171,6 @@ TEST_F(CalQVSCB4, FailuresWriteOneMessageAndExitWithStatusOne) {
        {"pro.pdb"},
        kBadDistance},
       {"orientation counts malformed", "qv-zero.dat", "scb-bad.dat", protein, {"pro.pdb"}, kBadOrientation},
-      // A count file that is not a regular file cannot be opened; nothing
-      // waits on a FIFO, in either thread.
-      {"distance counts a FIFO",
-       kFifo,
-       "scb-zero.dat",
-       protein,
-       {"pro.pdb"},
-       "Unable to open input file: qv.dat\n"},
-      {"distance counts a folder",
-       kFolder,
-       "scb-zero.dat",
-       protein,
-       {"pro.pdb"},
-       "Unable to open input file: qv.dat\n"},
-      {"orientation counts a FIFO",
-       "qv-zero.dat",
-       kFifo,
-       protein,
-       {"pro.pdb"},
-       "Unable to open input file: scb.dat\n"},
-      {"orientation counts a folder",
-       "qv-zero.dat",
-       kFolder,
-       protein,
-       {"pro.pdb"},
-       "Unable to open input file: scb.dat\n"},
-      {"both count files FIFOs", kFifo, kFifo, protein, {"pro.pdb"}, "Unable to open input file: qv.dat\n"},
       {"distance counts malformed, orientation counts a FIFO",
        "qv-bad.dat",
        kFifo,
@@ -265,32 +198,20 @@ TEST_F(CalQVSCB4, FailuresWriteOneMessageAndExitWithStatusOne) {
     else if (what)
       fs::create_symlink(files_->path() / what, at);
   };
-  for (const char* threads : {"1", "2"})
-    for (const Case& c : cases) {
-      SCOPED_TRACE(std::string(c.label) + ", threads " + threads);
-      TempDir dir;
-      place(c.qv, dir.path() / "qv.dat");
-      place(c.scb, dir.path() / "scb.dat");
-      writeFile(dir.path() / "pro.pdb", c.structure);
-      // A run that waits on a FIFO is killed and fails its case instead of
-      // stalling the suite; a refusal takes well under a second.
-      const ProcessResult r = runScorer(dir.path(), c.args, threads, std::chrono::seconds(120));
-      EXPECT_FALSE(r.timedOut);
-      EXPECT_EQ(r.status, 1);
-      EXPECT_EQ(r.out, "");
-      EXPECT_EQ(r.err, c.err);
-    }
-}
-
-TEST_F(CalQVSCB4, MalformedOrientationCountsAreRefusedWithOneLine) {
-  provide("qv-zero.dat", "qv.dat");
-  provide("scb-bad.dat", "scb.dat");
-  const ProcessResult r = score(kValine + kLeucine);
-  EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.out, "");
-  ASSERT_FALSE(r.err.empty());
-  EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << r.err;  // exactly one line
-  EXPECT_NE(r.err.find("scb.dat"), std::string::npos) << r.err;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    TempDir dir;
+    place(c.qv, dir.path() / "qv.dat");
+    place(c.scb, dir.path() / "scb.dat");
+    writeFile(dir.path() / "pro.pdb", c.structure);
+    // A run that waits on a FIFO is killed and fails its case instead of
+    // stalling the suite; a refusal takes well under a second.
+    const ProcessResult r =
+        testing::runScorerBothWays(QV_CALQVSCB4_PATH, c.args, dir.path(), std::chrono::seconds(120));
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, c.err);
+  }
 }
 
 TEST_F(CalQVSCB4, WithoutCountsEveryPairScoresTheEmptyBinValue) {

@@ -10,7 +10,6 @@
 
 #include <cmath>
 #include <functional>
-#include <map>
 #include <sstream>
 
 #include "support/count_files.hpp"
@@ -21,19 +20,7 @@
 
 namespace {
 
-std::vector<std::vector<std::string>> tsvRows(const std::string& text) {
-  std::vector<std::vector<std::string>> rows;
-  std::istringstream lines(text);
-  for (std::string line; std::getline(lines, line);) {
-    if (line.rfind('#', 0) == 0) continue;
-    auto& row = rows.emplace_back();
-    std::size_t start = 0;
-    for (std::size_t tab; (tab = line.find('\t', start)) != std::string::npos; start = tab + 1)
-      row.push_back(line.substr(start, tab - start));
-    row.push_back(line.substr(start));
-  }
-  return rows;
-}
+using qv::testing::parseTsv;
 
 TEST(NativeSet, NativesTsvReadsBackAsWritten) {
   std::vector<qv::NativeEntry> natives(3);
@@ -53,11 +40,11 @@ TEST(NativeSet, NativesTsvReadsBackAsWritten) {
     EXPECT_EQ(file.natives.size(), natives.size());
   }
   const std::string text = qv::nativesTsv(natives, tables);
-  const auto rows = tsvRows(text);
-  ASSERT_EQ(rows.size(), 4u);
+  const auto rows = parseTsv(text);
+  ASSERT_EQ(rows.size(), 3u);
   for (const auto& row : rows) EXPECT_EQ(row.size(), 5u);
-  EXPECT_EQ(rows[0][0], "name");
-  EXPECT_EQ(rows[2][3], "");
+  EXPECT_EQ(rows[0].at("name"), "plain.pdb.gz");
+  EXPECT_EQ(rows[1].at("calQVSCB4_Nres"), "");
 
   // As written, and as an editor may leave it: CRLF line ends, blank lines.
   std::string edited;
@@ -120,13 +107,10 @@ TEST(NativeSet, FitFileHoldsTheModelsExactly) {
   ASSERT_TRUE(models.calQV && models.calQVSCB4);
   EXPECT_EQ(models.calQV->natives, 31u);
   EXPECT_EQ(models.calQVSCB4->natives, 30u);
-  const auto rows = tsvRows(qv::sizeModelsTsv(models, {}));
-  ASSERT_EQ(rows.size(), 3u);
-  const std::vector<std::string>& header = rows[0];
-  for (std::size_t r = 1; r < rows.size(); ++r) {
-    const qv::SizeModel& model = rows[r][0] == "calQV" ? *models.calQV : *models.calQVSCB4;
-    std::map<std::string, std::string> fields;
-    for (std::size_t i = 0; i < header.size(); ++i) fields[header[i]] = rows[r].at(i);
+  const auto rows = parseTsv(qv::sizeModelsTsv(models, {}));
+  ASSERT_EQ(rows.size(), 2u);
+  for (const auto& fields : rows) {
+    const qv::SizeModel& model = fields.at("program") == "calQV" ? *models.calQV : *models.calQVSCB4;
     EXPECT_EQ(std::stoul(fields.at("natives")), model.natives);
     EXPECT_EQ(std::stod(fields.at("log_n_low")), model.xLow);
     EXPECT_EQ(std::stod(fields.at("log_n_high")), model.xHigh);
@@ -137,7 +121,7 @@ TEST(NativeSet, FitFileHoldsTheModelsExactly) {
   // A program no native was scored by has no model and no row.
   const qv::NativeSizeModels one = qv::fitNativeSizeModels({natives.back()});
   EXPECT_FALSE(one.calQVSCB4);
-  EXPECT_EQ(tsvRows(qv::sizeModelsTsv(one, {})).size(), 2u);
+  EXPECT_EQ(parseTsv(qv::sizeModelsTsv(one, {})).size(), 1u);
 }
 
 TEST(NativeSet, FolderWithoutUsableNativesHasNoNativeSet) {

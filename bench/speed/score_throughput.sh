@@ -6,9 +6,9 @@
 # and CPU of the whole process, all its threads) in alternating rounds; the
 # figures are medians over the rounds, ratios the medians of the per-round
 # ratios. Uses data/ when it holds the tables, else synthetic ones.
-# Usage: bench/score_throughput.sh [BUILD_DIR] [DECOY_DIR] [RUNS]
+# Usage: bench/speed/score_throughput.sh [BUILD_DIR] [DECOY_DIR] [RUNS]
 set -euo pipefail
-here=$(cd "$(dirname "$0")/.." && pwd)
+here=$(cd "$(dirname "$0")/../.." && pwd)
 build=$(cd "${1:-$here/build}" && pwd)
 decoys=$(cd "${2:-$here/../shared/data/decoys/casp12}" && pwd)
 runs=${3:-5}

@@ -1,14 +1,16 @@
 #!/usr/bin/env bash
 # Peak memory and wall time of both scorers on synthetic structures of
 # growing size, to show memory growing linearly with the atom count (the
-# count tables are a fixed share). Needs GNU time (/usr/bin/time).
-# Usage: bench/peak_memory.sh [BUILD_DIR] [ATOMS...]   (default 125000 250000 500000 1000000)
+# count tables are a fixed share). Every run is measured by run_timed, as
+# the other speed benchmarks measure theirs.
+# Usage: bench/speed/peak_memory.sh [BUILD_DIR] [ATOMS...]   (default 125000 250000 500000 1000000)
 set -euo pipefail
-here=$(cd "$(dirname "$0")/.." && pwd)
+here=$(cd "$(dirname "$0")/../.." && pwd)
 build=$(cd "${1:-$here/build}" && pwd)
 shift || true
 sizes=("$@")
 [ ${#sizes[@]} -gt 0 ] || sizes=(125000 250000 500000 1000000)
+[ -x "$build/run_timed" ] || { echo "needs $build/run_timed: build first"; exit 1; }
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work"
@@ -49,9 +51,10 @@ PY
 }
 
 measure() {  # program structure: "peak_MB seconds"
-  /usr/bin/time -f "%M %e" -o time.txt "$build/$1" "$2" >/dev/null 2>err.txt || { cat err.txt >&2; return 1; }
-  read -r kb seconds <time.txt
-  echo "$((kb / 1024)) $seconds"
+  # run_timed prints "wall cpu peak_kB" after the program's own line.
+  "$build/run_timed" "$build/$1" "$2" >time.txt 2>err.txt || { cat err.txt >&2; return 1; }
+  read -r wall _ kb < <(tail -1 time.txt)
+  printf '%d %.2f\n' "$((kb / 1024))" "$wall"
 }
 
 printf '%-10s %14s %10s %18s %10s %16s\n' atoms "calQV peak MB" seconds "calQVSCB4 peak MB" seconds "bytes per atom"

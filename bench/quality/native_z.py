@@ -8,26 +8,16 @@ counting half), Pearson r of z against the label over every model, and the
 natives' median z. Usage: native_z.py LABELS [SCORES]
 """
 import csv
-import math
 import os
 import statistics
 import sys
+
+from rank_statistics import auc, pearson
 
 
 def model_name(path):
     name = os.path.basename(path)
     return name[:-3] if name.endswith(".gz") else name
-
-
-def pearson(a, b):
-    ma, mb = statistics.fmean(a), statistics.fmean(b)
-    sab = sum((x - ma) * (y - mb) for x, y in zip(a, b))
-    return sab / math.sqrt(sum((x - ma) ** 2 for x in a) * sum((y - mb) ** 2 for y in b))
-
-
-def auc(natives, decoys):
-    wins = sum(1.0 if n < d else 0.5 if n == d else 0.0 for n in natives for d in decoys)
-    return wins / (len(natives) * len(decoys))
 
 
 def main():
@@ -51,8 +41,7 @@ def main():
         dz = [v for v, n in zip(z, native) if not n]
         if not nz:
             continue
-        area = auc(nz, dz) if dz else float("nan")
-        r = pearson(z, label) if len(z) > 1 else float("nan")
+        area, r = auc(nz, dz), pearson(z, label)
         print(f"{program}\t{len(z)}\t{len(nz)}\t{area:.3f}\t{r:.3f}\t{statistics.median(nz):.2f}")
 
 

@@ -9,7 +9,7 @@ The column is lower-is-better (energies, z) unless --higher-is-better.
 Scores come from the build tree's qv, or from a TSV of `qv score` given with
 --scores (its paths relative to the decoy folder or absolute).
 
-    bench/model_ranking.py [--decoys ../shared/data/decoys] [--qv build/qv] [--data data]
+    bench/quality/model_ranking.py [--decoys ../shared/data/decoys] [--qv build/qv] [--data data]
                            [--column calQVSCB4_z] [--higher-is-better] [--scores scores.tsv]
 """
 import argparse
@@ -18,32 +18,9 @@ import io
 import subprocess
 from pathlib import Path
 
-ROOT = Path(__file__).resolve().parents[1]
+from rank_statistics import spearman
 
-
-def ranks(values):
-    """Ranks from 1, ties sharing their mean rank."""
-    order = sorted(range(len(values)), key=lambda i: values[i])
-    out = [0.0] * len(values)
-    i = 0
-    while i < len(order):
-        j = i
-        while j + 1 < len(order) and values[order[j + 1]] == values[order[i]]:
-            j += 1
-        for k in range(i, j + 1):
-            out[order[k]] = (i + j) / 2 + 1
-        i = j + 1
-    return out
-
-
-def spearman(x, y):
-    rx, ry = ranks(x), ranks(y)
-    n = len(x)
-    mx, my = sum(rx) / n, sum(ry) / n
-    sxy = sum((a - mx) * (b - my) for a, b in zip(rx, ry))
-    sxx = sum((a - mx) ** 2 for a in rx)
-    syy = sum((b - my) ** 2 for b in ry)
-    return sxy / (sxx * syy) ** 0.5 if sxx > 0 and syy > 0 else float("nan")
+ROOT = Path(__file__).resolve().parents[2]
 
 
 def decoy_sets(decoys):

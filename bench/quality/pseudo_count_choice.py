@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Choose a size exponent and pseudo-count strength from bench/pseudo_count_sweep.sh figures.
+"""Choose a size exponent and pseudo-count strength from bench/quality/pseudo_count_sweep.sh figures.
 
 Every cell is rated by calQVSCB4 on the CASP12 targets as mean Z / 3.0 + mean r / 0.64
 (each figure against its goal; lower is better), among cells whose 1ctf Z <= -3.3 and
@@ -7,7 +7,7 @@ r >= 0.72. With only 12 targets the single best cell is partly chance, so the sc
 prints (1) every cell's figures, (2) leave one target out: the cell chosen on 11 targets
 and its figures on the 12th, and (3) the cells whose neighbourhood (one grid step in
 exponent and in lambda, where measured) rates best on average: the flat good region.
-Usage: bench/pseudo_count_choice.py OUT_DIR/figures.tsv
+Usage: bench/quality/pseudo_count_choice.py OUT_DIR/figures.tsv
 """
 import statistics
 import sys

@@ -4,6 +4,7 @@
 // `qv train --size-exponent E --pseudo-counts LAMBDA`, byte for byte.
 // Usage: pseudo_count_sweep SIZE_EXPONENT OUT_DIR LAMBDA... < list of structure files
 // writes OUT_DIR/LAMBDA/{qv,data,scb}.dat.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -12,25 +13,27 @@
 
 #include "cli/input_list.hpp"
 #include "training/count_file_writer.hpp"
-#include "training/trainer.hpp"
+#include "training/table_set_training.hpp"
 
 int main(int argc, char** argv) {
   if (argc < 4) {
     std::fputs("usage: pseudo_count_sweep SIZE_EXPONENT OUT_DIR LAMBDA... < file list\n", stderr);
     return 2;
   }
-  qv::TrainingOptions options;
-  options.sizeExponent = std::atof(argv[1]);
-  options.threads = std::max(1u, std::thread::hardware_concurrency());
-  const std::vector<std::string> paths = qv::expandInputs({"-"});
-  qv::TrainingSummary summary;
-  const qv::TrainingCounts counts = qv::trainCounts(paths, options, summary, {});
+  // Counted as qv train counts, without the folds of its natives.
+  qv::TableSetTraining training;
+  training.options.sizeExponent = std::atof(argv[1]);
+  training.options.threads = std::max(1u, std::thread::hardware_concurrency());
+  training.folds = 0;
+  training.paths = qv::expandInputs({"-"});
+  const qv::CountedTrainingSet counted = qv::countTrainingSet(training, {});
+  const qv::TrainingSummary& summary = counted.summary;
   std::fprintf(stderr, "counted %zu structures, skipped %zu, failed %zu\n", summary.structures,
                summary.skipped.size(), summary.failures.size());
   for (int i = 3; i < argc; ++i) {
     const std::filesystem::path folder = std::filesystem::path(argv[2]) / argv[i];
     std::filesystem::create_directories(folder);
-    const qv::FittedTables tables = qv::writeCountTables(folder, counts, std::atof(argv[i]));
+    const qv::FittedTables tables = qv::writeCountTables(folder, counted.counts.total, std::atof(argv[i]));
     std::printf("%s\tdivisors %lld/%lld/%lld\tlast-bin fixes %zu/%zu\n", folder.c_str(),
                 static_cast<long long>(tables.extended.divisor), static_cast<long long>(tables.basic.divisor),
                 static_cast<long long>(tables.orientation.divisor), tables.extended.lastBinFixes,

@@ -3,11 +3,11 @@
 # one count of the training set per exponent (pseudo_count_sweep), then
 # `qv eval` on the CASP12 and 1ctf sets of ../shared/data/decoys for every
 # lambda. Appends per-target rows to OUT_DIR/figures.tsv (size exponent,
-# lambda, set, then qv eval's columns); bench/pseudo_count_choice.py reads it.
-# Usage: bench/pseudo_count_sweep.sh OUT_DIR "EXPONENTS" "LAMBDAS" [BUILD_DIR]
-#   e.g. bench/pseudo_count_sweep.sh /tmp/sweep "1 1.5" "0 0.1 0.2"
+# lambda, set, then qv eval's columns); bench/quality/pseudo_count_choice.py reads it.
+# Usage: bench/quality/pseudo_count_sweep.sh OUT_DIR "EXPONENTS" "LAMBDAS" [BUILD_DIR]
+#   e.g. bench/quality/pseudo_count_sweep.sh /tmp/sweep "1 1.5" "0 0.1 0.2"
 set -euo pipefail
-here=$(cd "$(dirname "$0")/.." && pwd)
+here=$(cd "$(dirname "$0")/../.." && pwd)
 out=$1 exponents=$2 lambdas=$3 build=${4:-$here/build}
 decoys="$here/../shared/data/decoys"
 train="$here/../shared/data/train"

@@ -3,9 +3,9 @@
 # CASP12 set of ../shared/data/decoys (ROC AUC, Pearson r of z against
 # TM-score, natives' median z), and the z of each native of the decoy sets
 # and of the structures in freesasa's test data.
-# Usage: bench/native_z.sh [TABLES_DIR] [BUILD_DIR]   (default: data/ and build/)
+# Usage: bench/quality/native_z.sh [TABLES_DIR] [BUILD_DIR]   (default: data/ and build/)
 set -euo pipefail
-here=$(cd "$(dirname "$0")/.." && pwd)
+here=$(cd "$(dirname "$0")/../.." && pwd)
 tables=${1:-$here/data}
 build=${2:-$here/build}
 decoys="$here/../shared/data/decoys"
@@ -15,7 +15,7 @@ scores=$(mktemp)
 trap 'rm -f "$scores"' EXIT
 "$build/qv" score -q --data "$tables" "$decoys/casp12" > "$scores"
 echo "== casp12, every target pooled (tables: $tables)"
-python3 "$here/bench/native_z.py" "$decoys/casp12/labels.tsv" "$scores"
+python3 "$here/bench/quality/native_z.py" "$decoys/casp12/labels.tsv" "$scores"
 echo
 echo "== natives' z"
 natives=$(awk -F'\t' 'NR > 1 && $3 == 1 { print $1 }' "$decoys/casp12/labels.tsv")

@@ -18,7 +18,7 @@ columns made from the per-residue z (higher is better for every column), and
 of -z for comparison; t is the natives' 95th percentile of local_z over the
 window (the strain threshold of residues.tsv).
 
-    PYTHONPATH=build/python /usr/bin/python3 bench/residue_quality.py [../shared/data/decoys] [data]
+    PYTHONPATH=build/python /usr/bin/python3 bench/quality/residue_quality.py [../shared/data/decoys] [data]
 """
 import csv
 import gzip
@@ -30,8 +30,10 @@ import numpy as np
 
 import qv
 
-DECOYS = Path(sys.argv[1] if len(sys.argv) > 1 else Path(__file__).resolve().parents[2] / "shared/data/decoys")
-TABLES = qv.Tables(sys.argv[2] if len(sys.argv) > 2 else str(Path(__file__).resolve().parents[1] / "data"))
+from rank_statistics import auc, spearman
+
+DECOYS = Path(sys.argv[1] if len(sys.argv) > 1 else Path(__file__).resolve().parents[3] / "shared/data/decoys")
+TABLES = qv.Tables(sys.argv[2] if len(sys.argv) > 2 else str(Path(__file__).resolve().parents[2] / "data"))
 PROGRAM = "calQVSCB4"
 WINDOW = 9
 
@@ -60,35 +62,6 @@ def ca_lddt(model, native):
     kept = sum(((diff < t) & near).sum(axis=1) for t in (0.5, 1, 2, 4))
     pairs = near.sum(axis=1) * 4
     return {r: kept[i] / pairs[i] for i, r in enumerate(common) if pairs[i] > 0}
-
-
-def rank(values):
-    order = np.argsort(values, kind="stable")
-    ranks = np.empty(len(values))
-    ranks[order] = np.arange(len(values))
-    # ties share their mean rank
-    values = np.asarray(values)
-    for v in np.unique(values):
-        same = values == v
-        if same.sum() > 1:
-            ranks[same] = ranks[same].mean()
-    return ranks
-
-
-def spearman(a, b):
-    ra, rb = rank(a), rank(b)
-    if ra.std() == 0 or rb.std() == 0:
-        return np.nan
-    return float(np.corrcoef(ra, rb)[0, 1])
-
-
-def auc(scores, positive):
-    positive = np.asarray(positive, bool)
-    if positive.all() or not positive.any():
-        return np.nan
-    r = rank(scores) + 1
-    n1, n0 = positive.sum(), (~positive).sum()
-    return float((r[positive].sum() - n1 * (n1 + 1) / 2) / (n1 * n0))
 
 
 def profile(path):
@@ -186,9 +159,10 @@ def per_residue_figures(norms=None):
     print("| score | Spearman with -lDDT, all / TM >= 0.5 | AUC lDDT < 0.5 | top-10 precision | chain ends in top 10 |")
     print("|---|---|---|---|---|")
     for c, f in figures.items():
+        scores, bad = np.concatenate(f["scores"]), np.concatenate(f["bad"]).astype(bool)
         print("| %s | %.2f / %.2f | %.2f | %.2f | %.2f |" % (
             c, np.nanmean(f["rho"]), np.nanmean(f["rho_good"]),
-            auc(np.concatenate(f["scores"]), np.concatenate(f["bad"])), np.mean(f["top"]), np.mean(f["ends"])))
+            auc(scores[~bad], scores[bad]), np.mean(f["top"]), np.mean(f["ends"])))
     print("(%d models, %d with TM >= 0.5; raw energy centred on each model's median for the pooled AUC)\n" %
           (len(figures["raw"]["rho"]), len(figures["raw"]["top"])))
 

@@ -14,13 +14,15 @@ Reads a natives.tsv (as `qv train` writes it) and, for each program:
   3. given the labels and `qv score` rows of a pooled decoy set, the ROC AUC
      of natives against decoys and r(z, label) for each model and for a range
      of fixed slopes (the intercept and spread do not change either figure).
-Usage: bench/size_model_check.py NATIVES_TSV [LABELS SCORES]
+Usage: bench/quality/size_model_check.py NATIVES_TSV [LABELS SCORES]
 """
 import csv
 import os
 import sys
 
 import numpy as np
+
+from rank_statistics import auc, pearson
 
 BANDS = [(0, 100), (100, 200), (200, 400), (400, 800), (800, None)]
 TUKEY = 4.685
@@ -93,11 +95,6 @@ def cross_validated_z(natives, model):
     return z
 
 
-def auc(natives, decoys):
-    wins = sum(1.0 if a < b else 0.5 if a == b else 0.0 for a in natives for b in decoys)
-    return wins / (len(natives) * len(decoys))
-
-
 def pooled(scores, labels, program, natives, expected):
     z, label, native = [], [], []
     column = "tm_score" if "tm_score" in next(iter(labels.values())) else "rmsd"
@@ -111,7 +108,7 @@ def pooled(scores, labels, program, natives, expected):
         label.append(float(entry[column]))
         native.append(entry.get("native", "0") == "1")
     z, native = np.array(z), np.array(native)
-    return auc(z[native], z[~native]), np.corrcoef(z, label)[0, 1]
+    return auc(z[native], z[~native]), pearson(z, label)
 
 
 def main():
