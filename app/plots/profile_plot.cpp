@@ -101,15 +101,13 @@ PlotOptions profilePlotOptions(const std::string& label, int model, Program prog
 std::string profileSvg(const std::vector<ResidueScore>& residues, const PlotOptions& options) {
   const std::size_t n = residues.size();
   std::vector<double> totals(n);
-  std::vector<std::string> chains(n);
   std::vector<std::size_t> breaks;
   for (std::size_t i = 0; i < n; ++i) {
     totals[i] = residues[i].total;
-    chains[i] = residues[i].chain;
-    if (i > 0 && residues[i].chain != residues[i - 1].chain) breaks.push_back(i);
+    if (i > 0 && residues[i].chainRun != residues[i - 1].chainRun) breaks.push_back(i);
   }
   const std::size_t window = oddWindow(options.window);
-  const std::vector<double> smooth = windowMeans(chains, totals, window);
+  const std::vector<double> smooth = windowMeans(chainRuns(residues), totals, window);
   const Axis y = energyAxis(totals, smooth);
   const double kRight = options.width - kRightMargin;
   const double dx = (kRight - kLeft) / static_cast<double>(std::max<std::size_t>(n, 1));

@@ -1,5 +1,6 @@
 """Per-residue z and local_z of Tables.profile: the window mean of z within
-a chain, the same from any thread, NaN without residue norms of the tables."""
+a run of a chain, the same from any thread, NaN without residue norms of the
+tables."""
 import shutil
 from concurrent.futures import ThreadPoolExecutor
 
@@ -7,6 +8,21 @@ import numpy as np
 
 import qv
 from places import DATA, UBIQUITIN
+
+
+def chain_runs(path, profile):
+    """The run of a chain of each profile row, read from the records: a TER,
+    MODEL or ENDMDL line or a new chain ID ends one."""
+    run, chain, ended, run_of = 0, None, False, {}
+    for line in open(path):
+        if line.startswith(("TER", "MODEL ", "ENDMDL")):
+            ended = True
+        elif line.startswith(("ATOM  ", "HETATM")):
+            if chain is not None and (ended or line[21] != chain):
+                run += 1
+            chain, ended = line[21], False
+            run_of.setdefault((line[21].strip(), int(line[22:26]), line[26].strip()), run)
+    return [run_of[(c, int(r), i)] for c, r, i in zip(profile["chain"], profile["residue"], profile["icode"])]
 
 
 def window_means(chains, values, window):
@@ -24,7 +40,7 @@ def test_local_z_is_the_window_mean_of_z_for_any_window():
         for window in (1, 4, 9):
             profile = tables.profile(UBIQUITIN, program=program, window=window)
             assert not np.isnan(profile["z"]).any()
-            expected = window_means(list(profile["chain"]), list(profile["z"]), window | 1)
+            expected = window_means(chain_runs(UBIQUITIN, profile), list(profile["z"]), window | 1)
             assert np.allclose(profile["local_z"], expected, rtol=0, atol=1e-12)
 
 

@@ -1,7 +1,8 @@
 // Writing the natives of a table set: scoring the structures the tables were
-// counted from, in sample or out of sample, and natives.tsv and
-// natives_fit.tsv as one set beside the tables, with residues.tsv (the natives' residues scored
-// alike, whole entries).
+// counted from, in sample or out of sample, and the files beside the tables
+// as one set: natives.tsv, natives_fit.tsv and residues.tsv (the natives'
+// residues scored alike, whole entries), each in the common form their
+// readers share (natives/companion_tsv.hpp).
 #pragma once
 
 #include <cstddef>
@@ -48,9 +49,11 @@ std::string nativesTsv(const std::vector<NativeEntry>& natives, const std::vecto
                        const std::string& scoredHow = {});
 
 // Scores the structure files with both programs as `scoring` says, as qv
-// score does (first model), in order; a chain is named "FILE:CHAIN". Files
-// (or chains) that fail are left out and named, with the reason, in
-// `failures`. `written` are the tables of an in-sample scoring.
+// score does (first model), in order; a native is named by its file name
+// (by its path as given where two paths share a file name), a chain
+// "NAME:CHAIN". Files (or chains) that fail are left out and named, with
+// the reason, in `failures`. `written` are the tables of an in-sample
+// scoring.
 std::vector<NativeEntry> scoreNatives(const TableSet& written, const std::vector<std::string>& paths,
                                       const NativeScoring& scoring, std::size_t threads,
                                       std::uint64_t maxBytes, std::vector<std::string>& failures,
@@ -60,6 +63,11 @@ std::vector<NativeEntry> scoreNatives(const TableSet& written, const std::vector
 // one row per program that has a model, every parameter with 17 significant
 // digits, so that z can be worked out again from it.
 std::string sizeModelsTsv(const NativeSizeModels& models, const std::vector<TableDigest>& tables);
+
+// residues.tsv: "# <sha256>  <name>" per table, then per program and window
+// "# strained <program> window <w> local_z <threshold>", then the header and
+// one row per program and type, numbers with 17 significant digits.
+std::string residueNormsTsv(const ResidueNormsFile& file);
 
 // natives.tsv, natives_fit.tsv and residues.tsv of `natives` and their
 // `residues` (scored alongside them through NativeScoring::alsoScore),
