@@ -91,11 +91,27 @@ def auc(scores, positive):
     return float((r[positive].sum() - n1 * (n1 + 1) / 2) / (n1 * n0))
 
 
+def chain_runs(path, p):
+    """The run of a chain of each profile row, as qv cuts local_z: a TER, MODEL
+    or ENDMDL line or a new chain ID ends one (docs/z.md, Chain runs)."""
+    run, chain, ended, run_of = 0, None, False, {}
+    with (gzip.open(path, "rt") if str(path).endswith(".gz") else open(path)) as lines:
+        for line in lines:
+            if line.startswith(("TER", "MODEL ", "ENDMDL")):
+                ended = True
+            elif line.startswith(("ATOM  ", "HETATM")):
+                if chain is not None and (ended or line[21] != chain):
+                    run += 1
+                chain, ended = line[21], False
+                run_of.setdefault((line[21].strip(), int(line[22:26]), line[26].strip()), run)
+    return [run_of[(c, int(r), i)] for c, r, i in zip(p["chain"], p["residue"], p["icode"])]
+
+
 def profile(path):
     p = TABLES.profile(str(path), program=PROGRAM, window=WINDOW)
-    chains = list(p["chain"])
+    chains = chain_runs(path, p)
     raw = np.array(p["total"])
-    # the raw energy's running mean, within each chain
+    # the raw energy's running mean, within each chain run
     half = WINDOW // 2
     mean = np.array([raw[[k for k in range(max(0, i - half), min(len(raw), i + half + 1)) if chains[k] == chains[i]]].mean()
                      for i in range(len(raw))])
@@ -162,7 +178,7 @@ def per_residue_figures(norms=None):
                            else np.nan for n, b, z in zip(p["name"], bins, p["z"])])
             zb = np.where(np.isnan(zb), 0.0, zb)
             half = WINDOW // 2
-            ch = p["chain"]
+            ch = p["chain"]  # runs of a chain
             p["local_z by burial"] = np.array([zb[[k for k in range(max(0, i - half), min(len(zb), i + half + 1))
                                                    if ch[k] == ch[i]]].mean() for i in range(len(zb))])
         truth = ca_lddt(ca_atoms(DECOYS / "casp12" / (r["model"] + ".gz")), natives[r["target"]])

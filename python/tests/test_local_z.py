@@ -57,9 +57,21 @@ def test_profiles_from_several_threads_are_those_of_one():
 def test_no_z_without_residue_norms(tmp_path):
     for name in ("data.dat", "qv.dat", "scb.dat", "natives.tsv"):
         shutil.copy(DATA / name, tmp_path / name)
-    profile = qv.Tables(str(tmp_path)).profile(UBIQUITIN)
+    tables = qv.Tables(str(tmp_path))
+    profile = tables.profile(UBIQUITIN)
     assert len(profile["total"]) > 0
     assert np.isnan(profile["z"]).all() and np.isnan(profile["local_z"]).all()
+    assert tables.residue_norms_note == "no %s" % (tmp_path / "residues.tsv")
+    assert qv.Tables(DATA).residue_norms_note == ""
+    # Norms of other tables: said, with the table that differs.
+    text = (DATA / "residues.tsv").read_text()
+    digest = next(line for line in text.splitlines() if line.endswith("  qv.dat"))[2:66]
+    (tmp_path / "residues.tsv").write_text(text.replace(digest, "0" * 64))
+    other = qv.Tables(str(tmp_path))
+    assert np.isnan(other.profile(UBIQUITIN)["local_z"]).all()
+    assert "calQVSCB4: %s was made with other count tables (qv.dat differs)" % (tmp_path / "residues.tsv") \
+        in other.residue_norms_note
+    assert "calQV:" not in other.residue_norms_note
 
 
 def shipped_thresholds():
