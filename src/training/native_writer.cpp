@@ -4,18 +4,12 @@
 #include <map>
 #include <optional>
 
-#include "natives/companion_tsv.hpp"
 #include "training/native_residues.hpp"
 #include "writing/number_text.hpp"
-#include "writing/text_escapes.hpp"
 
 namespace qv {
 
 namespace {
-
-std::string fields(const NativeEnergy& energy) {
-  return energy.scored ? std::to_string(energy.Nres) + '\t' + energyText(energy.total) : "\t";
-}
 
 NativeEnergy energyOf(const std::optional<ProgramResult>& result) {
   NativeEnergy energy;
@@ -28,15 +22,6 @@ NativeEnergy energyOf(const std::optional<ProgramResult>& result) {
 }
 
 }  // namespace
-
-std::string nativesTsv(const std::vector<NativeEntry>& natives, const std::vector<TableDigest>& tables,
-                       const std::string& scoredHow) {
-  std::string text =
-      tableDigestLines(tables) + (scoredHow.empty() ? "" : "# " + scoredHow + '\n') + kNativesHeader + '\n';
-  for (const NativeEntry& native : natives)
-    text += tsvField(native.name) + '\t' + fields(native.calQV) + '\t' + fields(native.calQVSCB4) + '\n';
-  return text;
-}
 
 std::vector<NativeEntry> scoreNatives(const TableSet& written, const std::vector<std::string>& paths,
                                       const NativeScoring& scoring, std::size_t threads,
@@ -88,40 +73,6 @@ std::string nativeScoringLine(const NativeScoring& scoring) {
   if (scoring.units == NativeUnits::Chains) line += ", chains";
   if (scoring.units == NativeUnits::Both) line += ", entries and chains";
   return line;
-}
-
-std::string sizeModelsTsv(const NativeSizeModels& models, const std::vector<TableDigest>& tables) {
-  std::string text = tableDigestLines(tables) +
-                     "program\tnatives\tlog_n_low\tlog_n_high\tmean_intercept\tmean_slope\tspread\n";
-  for (const auto& [name, model] : {std::pair{programName(Program::calQV), &models.calQV},
-                                    {programName(Program::calQVSCB4), &models.calQVSCB4}}) {
-    if (!*model) continue;
-    const SizeModel& m = **model;
-    text += std::string(name) + '\t' + std::to_string(m.natives) + '\t' + exactNumber(m.xLow) + '\t' +
-            exactNumber(m.xHigh) + '\t' + exactNumber(m.meanIntercept) + '\t' + exactNumber(m.meanSlope) +
-            '\t' + exactNumber(m.spread) + '\n';
-  }
-  return text;
-}
-
-std::string residueNormsTsv(const ResidueNormsFile& file) {
-  std::string text = tableDigestLines(file.tables);
-  const std::pair<const char*, const std::optional<ResidueNorms>*> programs[] = {
-      {programName(Program::calQV), &file.calQV}, {programName(Program::calQVSCB4), &file.calQVSCB4}};
-  for (const auto& [program, norms] : programs) {
-    if (!*norms) continue;
-    for (const StrainThreshold& t : (*norms)->strained)
-      text += std::string("# strained ") + program + " window " + std::to_string(t.window) + " local_z " +
-              exactNumber(t.localZ) + '\n';
-  }
-  text += std::string(kResiduesHeader) + '\n';
-  for (const auto& [program, norms] : programs) {
-    if (!*norms) continue;
-    for (const ResidueNorm& norm : (*norms)->types)
-      text += std::string(program) + '\t' + norm.name + '\t' + std::to_string(norm.count) + '\t' +
-              exactNumber(norm.mean) + '\t' + exactNumber(norm.spread) + '\n';
-  }
-  return text;
 }
 
 std::vector<std::pair<std::string, std::string>> nativeFiles(const std::vector<NativeEntry>& natives,

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "natives/native_set.hpp"
+#include "training/companion_writers.hpp"
 #include "training/native_residues.hpp"
 #include "training/native_scoring.hpp"
 
@@ -39,15 +40,6 @@ struct NativeScoring {
 // ", entries and chains" added when not whole entries alone).
 std::string nativeScoringLine(const NativeScoring& scoring);
 
-// Tab-separated, with a header: name, calQV_Nres, calQV_total,
-// calQVSCB4_Nres, calQVSCB4_total; a program that failed leaves its two
-// fields empty. Before the header, a comment line per table of `tables`
-// ("# <sha256>  <name>", as sha256sum lists files) ties the energies to the
-// tables that made them.
-// `scoredHow`, when given, is the line of nativeScoringLine, after the tables'.
-std::string nativesTsv(const std::vector<NativeEntry>& natives, const std::vector<TableDigest>& tables,
-                       const std::string& scoredHow = {});
-
 // Scores the structure files with both programs as `scoring` says, as qv
 // score does (first model), in order; a native is named by its file name
 // (by its path as given where two paths share a file name), a chain
@@ -58,16 +50,6 @@ std::vector<NativeEntry> scoreNatives(const TableSet& written, const std::vector
                                       const NativeScoring& scoring, std::size_t threads,
                                       std::uint64_t maxBytes, std::vector<std::string>& failures,
                                       const std::function<void(std::size_t)>& progress = {});
-
-// natives_fit.tsv: the comment lines of the tables as in natives.tsv, then
-// one row per program that has a model, every parameter with 17 significant
-// digits, so that z can be worked out again from it.
-std::string sizeModelsTsv(const NativeSizeModels& models, const std::vector<TableDigest>& tables);
-
-// residues.tsv: "# <sha256>  <name>" per table, then per program and window
-// "# strained <program> window <w> local_z <threshold>", then the header and
-// one row per program and type, numbers with 17 significant digits.
-std::string residueNormsTsv(const ResidueNormsFile& file);
 
 // natives.tsv, natives_fit.tsv and residues.tsv of `natives` and their
 // `residues` (scored alongside them through NativeScoring::alsoScore),

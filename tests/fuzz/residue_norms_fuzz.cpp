@@ -10,7 +10,7 @@
 
 #include "natives/residue_norms.hpp"
 #include "qv/error.hpp"
-#include "training/native_writer.hpp"
+#include "training/companion_writers.hpp"
 
 namespace {
 

@@ -12,7 +12,7 @@
 
 #include "natives/native_set.hpp"
 #include "natives/residue_norms.hpp"
-#include "training/native_writer.hpp"
+#include "training/companion_writers.hpp"
 
 namespace {
 
