@@ -181,6 +181,9 @@ ResidueNormsFile readResidueNorms(std::istream& in, const std::string& shownAs) 
             throw lines.error("not an odd window: '" + window + "'");
           if (!parseNumber(value, t.localZ) || !std::isfinite(t.localZ))
             throw lines.error("not a local_z: '" + value + "'");
+          // No residue's z under norms this file may hold comes near it.
+          if (std::fabs(t.localZ) > kLargestResidueMean / kMinResidueSpread)
+            throw lines.error("a local_z of " + value + ", beyond what any norms give");
           if (const auto [at, added] = strainLineOf.emplace(std::pair{program, t.window}, lines.number());
               !added)
             throw again("the strain threshold of " + program + " window " + window, at->second);

@@ -90,7 +90,8 @@ std::optional<ResidueNorms> fitResidueNorms(const std::vector<NativeResidues>& n
 // common form (companion_tsv.hpp). Throws TableError naming `shownAs` and
 // the line of anything malformed, repeated (a table, a strain threshold, a
 // row of a program and residue) or that no norms can mean: a spread below
-// kMinResidueSpread, a mean beyond kLargestResidueMean.
+// kMinResidueSpread, a mean beyond kLargestResidueMean, a strain threshold
+// beyond any z those allow.
 ResidueNormsFile readResidueNorms(std::istream& in, const std::string& shownAs);
 
 // `folder`/residues.tsv; nullopt when there is none. Throws TableError when

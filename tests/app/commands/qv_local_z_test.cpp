@@ -143,8 +143,9 @@ TEST_F(QvLocalZ, NoneWithoutNormsOfTheseTables) {
                                     "--b-factor", "local-z", "--write-structure", "out.pdb"},
                                    dir_.path());
     EXPECT_EQ(bFactors.status, c.why.empty() ? 0 : 1);
-    if (!c.why.empty())
+    if (!c.why.empty()) {
       EXPECT_NE(bFactors.err.find("calQVSCB4: " + c.why), std::string::npos) << bFactors.err;
+    }
   }
 }
 

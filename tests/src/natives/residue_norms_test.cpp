@@ -117,6 +117,7 @@ TEST(ResidueNorms, MalformedFilesAreNamedWithTheirLine) {
       {header + "calQV\tALA\t1\t0\t1\n", "a program without the row of residue '*'"},
       {"# strained calQV window 4 local_z 1\n" + header, "line 1: not an odd window: '4'"},
       {"# strained calQV window 9 local_z x\n" + header, "line 1: not a local_z: 'x'"},
+      {"# strained calQV window 9 local_z -1e300\n" + header, "line 1: a local_z of -1e300, beyond"},
       {"# strained calQV3 window 9 local_z 1\n" + header, "line 1: not '# strained <program>"},
       {"# strained calQV window 9\n" + header, "line 1: not '# strained <program>"},
       {"# strained calQVSCB4 window 9 local_z 1\n" + header + "calQV\t*\t1\t0\t1\n",
