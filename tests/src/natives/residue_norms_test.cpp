@@ -1,7 +1,8 @@
 // residues.tsv as its reader takes it: the fit is the robust centre and
 // scale of each type's excess over the size model, it reads back to the last
-// bit with its strain thresholds, a malformed line is named, and a program's norms are given only with
-// the very tables they were made with.
+// bit with its strain thresholds, a malformed, repeated or impossible line is
+// named, and a program's norms are given only with the very tables they were
+// made with.
 #include "natives/residue_norms.hpp"
 
 #include <gtest/gtest.h>
