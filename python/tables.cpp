@@ -73,6 +73,11 @@ py::class_<qv::Tables> addTables(py::module_& m) {
       .def_property_readonly(
           "natives_note", [](const qv::Tables& tables) { return messageObject(tables.nativesNote()); },
           "Why a program gives no z (no natives.tsv, or natives of other tables); empty when every one does")
+      .def_property_readonly(
+          "residue_norms_note",
+          [](const qv::Tables& tables) { return messageObject(tables.residueNormsNote()); },
+          "Why a program with z gives no z of residues (no residues.tsv, or norms made with other tables); "
+          "empty when every one does")
       .def(
           "strained_local_z",
           [](const qv::Tables& tables, const py::object& program, std::size_t window) {

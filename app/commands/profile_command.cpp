@@ -136,14 +136,22 @@ int runProfile(const ProfileArguments& arguments) {
                  arguments.structure.c_str(), names.c_str());
   }
   const bool localZ = arguments.bFactor == "local-z";
+  // Why residues have no z, when the tables' own file says.
+  const std::string why = !tables.residueNormsNote().empty() ? tables.residueNormsNote()
+                          : !tables.nativesNote().empty()
+                              ? tables.nativesNote()
+                              : tables.folder() + " has none for " + arguments.program;
   if (!arguments.structureOut.empty() && localZ &&
       (profile.residues.empty() || !profile.residues.front().localZ)) {
     std::fprintf(stderr,
                  "qv: --b-factor local-z needs the residue norms of these tables (residues.tsv beside them, "
-                 "made with them by qv train): %s has none for %s\n",
-                 tables.folder().c_str(), arguments.program.c_str());
+                 "made with them by qv train): %s\n",
+                 why.c_str());
     return 1;
   }
+  if (!tables.residueNormsNote().empty())
+    std::fprintf(stderr, "qv profile: z and local_z of residues left empty: %s\n",
+                 tables.residueNormsNote().c_str());
   std::string structureText;
   if (!arguments.structureOut.empty()) {
     const std::size_t window = arguments.bFactor == "mean" ? arguments.window : 0;

@@ -13,14 +13,14 @@
 #include <thread>
 #include <vector>
 
+#include "cli/input_list.hpp"
+#include "cli/progress_bar.hpp"
 #include "commands/commands.hpp"
-#include "report/report_data.hpp"
-#include "report/report_page.hpp"
 #include "qv/qv.hpp"
 #include "report/energy_structure.hpp"
-#include "cli/input_list.hpp"
 #include "report/packed_text.hpp"
-#include "cli/progress_bar.hpp"
+#include "report/report_data.hpp"
+#include "report/report_page.hpp"
 #include "writing/replaced_file.hpp"
 
 namespace qv::tool {
@@ -90,6 +90,9 @@ int runReport(const ReportArguments& arguments) {
     return 1;
   }
   const Tables tables = Tables::search(Program::both, arguments.data);
+  if (!tables.residueNormsNote().empty())
+    std::fprintf(stderr, "qv report: residues coloured by energy, not local_z: %s\n",
+                 tables.residueNormsNote().c_str());
   const std::size_t threads = arguments.threads != 0 ? arguments.threads : defaultThreads();
   Options options;
   options.maxBytes = arguments.maxBytes;

@@ -3,6 +3,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <set>
 
 #include "cli/input_list.hpp"
 #include "cli/progress_bar.hpp"
@@ -32,6 +33,14 @@ int train(TrainArguments& arguments) {
     std::fputs("qv train: no structure files given\n", stderr);
     return 1;
   }
+  // Counted twice, a structure's pairs would weigh double, and natives.tsv
+  // would list it twice, which its reader refuses.
+  std::set<std::string> given;
+  for (const std::string& path : training.paths)
+    if (!given.insert(path).second) {
+      std::fprintf(stderr, "qv train: %s is given twice\n", path.c_str());
+      return 1;
+    }
   training.options = arguments.options;
   training.pseudoCounts = arguments.pseudoCounts;
   if (arguments.plain) {

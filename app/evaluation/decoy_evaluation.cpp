@@ -43,6 +43,8 @@ std::vector<LabelledModel> readLabels(std::istream& in, const std::string& label
                                       std::string& usedColumn, bool nativesFromLabels) {
   std::string line;
   if (!std::getline(in, line)) throw InputError("label file is empty");
+  // An editor's UTF-8 byte order mark would be read as part of the first column's name.
+  if (line.compare(0, 3, "\xEF\xBB\xBF") == 0) line.erase(0, 3);
   const std::vector<std::string> header = splitTabs(line);
   const int model = columnOf(header, "model"), target = columnOf(header, "target"),
             native = columnOf(header, "native");

@@ -86,7 +86,7 @@ std::string residueTitle(const ResidueScore& residue, double mean) {
 struct ProfileLayout {
   const std::vector<ResidueScore>& residues;
   std::vector<double> totals, smooth;  // each residue's energy and their running mean
-  std::vector<std::size_t> breaks;     // where each chain but the first starts
+  std::vector<std::size_t> breaks;     // where each chain run but the first starts
   std::size_t window = 1;
   Axis y;
   double right = 0, dx = 0;  // the plot's right edge, a residue's width
@@ -95,13 +95,11 @@ struct ProfileLayout {
 ProfileLayout profileLayout(const std::vector<ResidueScore>& residues, const PlotOptions& options) {
   const std::size_t n = residues.size();
   ProfileLayout layout{residues, std::vector<double>(n), {}, {}, oddWindow(options.window), {}, 0, 0};
-  std::vector<std::string> chains(n);
   for (std::size_t i = 0; i < n; ++i) {
     layout.totals[i] = residues[i].total;
-    chains[i] = residues[i].chain;
-    if (i > 0 && residues[i].chain != residues[i - 1].chain) layout.breaks.push_back(i);
+    if (i > 0 && residues[i].chainRun != residues[i - 1].chainRun) layout.breaks.push_back(i);
   }
-  layout.smooth = windowMeans(chains, layout.totals, layout.window);
+  layout.smooth = windowMeans(chainRuns(residues), layout.totals, layout.window);
   layout.y = energyAxis(layout.totals, layout.smooth);
   layout.right = options.width - kRightMargin;
   layout.dx = (layout.right - kLeft) / static_cast<double>(std::max<std::size_t>(n, 1));

@@ -26,10 +26,9 @@ StructureFormat structureFormatFor(const std::string& path) {
 }
 
 std::vector<double> residueMeans(const std::vector<ResidueScore>& residues, std::size_t window) {
-  std::vector<std::string> chains;
   std::vector<double> totals;
-  for (const ResidueScore& r : residues) chains.push_back(r.chain), totals.push_back(r.total);
-  return window == 0 ? totals : windowMeans(chains, totals, window);
+  for (const ResidueScore& r : residues) totals.push_back(r.total);
+  return window == 0 ? totals : windowMeans(chainRuns(residues), totals, window);
 }
 
 }  // namespace qv::tool

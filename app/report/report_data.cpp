@@ -49,13 +49,13 @@ json programJson(const std::optional<ProgramScore>& score, Program program) {
 json optionalZ(const std::optional<double>& z) { return z ? json(rounded(*z, 1e-3)) : json(nullptr); }
 
 // Whether each residue is among the first or last kChainEndReach of its
-// chain's run in the profile: such residues have few neighbours, and the
-// page says so beside them.
+// chain run (ResidueScore::chainRun, as local_z is cut): such residues have
+// few neighbours, and the page says so beside them.
 std::vector<bool> nearChainEnds(const std::vector<ResidueScore>& residues) {
   std::vector<bool> near(residues.size());
   for (std::size_t begin = 0, end = 0; begin < residues.size(); begin = end) {
     end = begin + 1;
-    while (end < residues.size() && residues[end].chain == residues[begin].chain) ++end;
+    while (end < residues.size() && residues[end].chainRun == residues[begin].chainRun) ++end;
     for (std::size_t i = begin; i < end; ++i)
       near[i] = i - begin < kChainEndReach || end - 1 - i < kChainEndReach;
   }

@@ -66,9 +66,9 @@ def ca_lddt(model, native):
 
 def profile(path):
     p = TABLES.profile(str(path), program=PROGRAM, window=WINDOW)
-    chains = list(p["chain"])
+    chains = chain_runs(path, p)
     raw = np.array(p["total"])
-    # the raw energy's running mean, within each chain
+    # the raw energy's running mean, within each chain run
     half = WINDOW // 2
     mean = np.array([raw[[k for k in range(max(0, i - half), min(len(raw), i + half + 1)) if chains[k] == chains[i]]].mean()
                      for i in range(len(raw))])
@@ -135,7 +135,7 @@ def per_residue_figures(norms=None):
                            else np.nan for n, b, z in zip(p["name"], bins, p["z"])])
             zb = np.where(np.isnan(zb), 0.0, zb)
             half = WINDOW // 2
-            ch = p["chain"]
+            ch = p["chain"]  # runs of a chain
             p["local_z by burial"] = np.array([zb[[k for k in range(max(0, i - half), min(len(zb), i + half + 1))
                                                    if ch[k] == ch[i]]].mean() for i in range(len(zb))])
         truth = ca_lddt(ca_atoms(DECOYS / "casp12" / (r["model"] + ".gz")), natives[r["target"]])

@@ -51,15 +51,19 @@ struct Options {
 struct ResidueScore {
   std::string chain, icode, name;  // as read, blanks trimmed
   int residue = 0;                 // residue sequence number
-  double distance = 0;             // half of each atom pair's energy, for each of its two residues
-  double orientation = 0;          // each block pair's energy, for the residue of its first block
-  double total = 0;                // distance + 0.1 x orientation (calQVSCB4), distance (calQV)
+  // The run of a chain the residue lies in, from 0 in file order: a TER
+  // record or a new chain ID starts the next, so that two copies of a chain
+  // under one chain ID are two runs. A gap in the chain does not.
+  int chainRun = 0;
+  double distance = 0;     // half of each atom pair's energy, for each of its two residues
+  double orientation = 0;  // each block pair's energy, for the residue of its first block
+  double total = 0;        // distance + 0.1 x orientation (calQVSCB4), distance (calQV)
   // (total - e(N) - mean) / spread: e(N) the natives' energy per residue at
   // the structure's size, mean and spread those of natives' residues of this
   // name about it (residues.tsv beside the tables); 0 is a native's typical
   // residue, positive is worse. None without residues.tsv of these tables.
   std::optional<double> z;
-  std::optional<double> localZ;  // the mean z over the profile's window of residues, within the chain
+  std::optional<double> localZ;  // the mean z over the profile's window of residues, within its chain run
 };
 
 // A structure's energy shared out over its residues; they add up to
@@ -73,10 +77,16 @@ struct Profile {
 // it centres on a residue, and at least one.
 QV_API std::size_t oddWindow(std::size_t window);
 // Means of `values` over oddWindow(window) residues centred on each, cut
-// short at chain ends: residues of different `chains` (one per value) are
-// never mixed. localZ is this mean of z; the profile plots it of energies.
+// short at the ends of chain runs: a run is consecutive values of one key
+// (one per value), and residues of different runs are never mixed. localZ
+// is this mean of z over ResidueScore::chainRun; the profile plots it of
+// energies. With chain IDs as keys, copies of a chain under one ID are one.
+QV_API std::vector<double> windowMeans(const std::vector<int>& chainRuns, const std::vector<double>& values,
+                                       std::size_t window);
 QV_API std::vector<double> windowMeans(const std::vector<std::string>& chains,
                                        const std::vector<double>& values, std::size_t window);
+// Each residue's chainRun, the keys windowMeans takes.
+QV_API std::vector<int> chainRuns(const std::vector<ResidueScore>& residues);
 
 // A residue whose atoms come in several pieces in the file, other
 // residues' records between them (a record out of order, such as its N
@@ -227,6 +237,10 @@ class QV_API Tables {
   // does not (no natives.tsv, or natives scored with other tables: a z
   // against them would be wrong, so there is none).
   const std::string& nativesNote() const;
+  // Empty when every program loaded that gives z also gives each residue's
+  // z and localZ; else one line saying why one does not (no residues.tsv,
+  // or norms made with other tables).
+  const std::string& residueNormsNote() const;
 
   // The first model of a file (every model with allModels: one Score each).
   // A structure that cannot be read or scored is a Score with ok false.

@@ -1,5 +1,6 @@
 """Per-residue z and local_z of Tables.profile: the window mean of z within
-a chain, the same from any thread, NaN without residue norms of the tables."""
+a run of a chain, the same from any thread, NaN without residue norms of the
+tables."""
 import shutil
 from concurrent.futures import ThreadPoolExecutor
 
@@ -7,6 +8,21 @@ import numpy as np
 
 import qv
 from places import DATA, UBIQUITIN
+
+
+def chain_runs(path, profile):
+    """The run of a chain of each profile row, read from the records: a TER,
+    MODEL or ENDMDL line or a new chain ID ends one."""
+    run, chain, ended, run_of = 0, None, False, {}
+    for line in open(path):
+        if line.startswith(("TER", "MODEL ", "ENDMDL")):
+            ended = True
+        elif line.startswith(("ATOM  ", "HETATM")):
+            if chain is not None and (ended or line[21] != chain):
+                run += 1
+            chain, ended = line[21], False
+            run_of.setdefault((line[21].strip(), int(line[22:26]), line[26].strip()), run)
+    return [run_of[(c, int(r), i)] for c, r, i in zip(profile["chain"], profile["residue"], profile["icode"])]
 
 
 def window_means(chains, values, window):
@@ -24,7 +40,7 @@ def test_local_z_is_the_window_mean_of_z_for_any_window():
         for window in (1, 4, 9):
             profile = tables.profile(UBIQUITIN, program=program, window=window)
             assert not np.isnan(profile["z"]).any()
-            expected = window_means(list(profile["chain"]), list(profile["z"]), window | 1)
+            expected = window_means(chain_runs(UBIQUITIN, profile), list(profile["z"]), window | 1)
             assert np.allclose(profile["local_z"], expected, rtol=0, atol=1e-12)
 
 
@@ -41,9 +57,21 @@ def test_profiles_from_several_threads_are_those_of_one():
 def test_no_z_without_residue_norms(tmp_path):
     for name in ("data.dat", "qv.dat", "scb.dat", "natives.tsv"):
         shutil.copy(DATA / name, tmp_path / name)
-    profile = qv.Tables(str(tmp_path)).profile(UBIQUITIN)
+    tables = qv.Tables(str(tmp_path))
+    profile = tables.profile(UBIQUITIN)
     assert len(profile["total"]) > 0
     assert np.isnan(profile["z"]).all() and np.isnan(profile["local_z"]).all()
+    assert tables.residue_norms_note == "no %s" % (tmp_path / "residues.tsv")
+    assert qv.Tables(DATA).residue_norms_note == ""
+    # Norms of other tables: said, with the table that differs.
+    text = (DATA / "residues.tsv").read_text()
+    digest = next(line for line in text.splitlines() if line.endswith("  qv.dat"))[2:66]
+    (tmp_path / "residues.tsv").write_text(text.replace(digest, "0" * 64))
+    other = qv.Tables(str(tmp_path))
+    assert np.isnan(other.profile(UBIQUITIN)["local_z"]).all()
+    assert "calQVSCB4: %s was made with other count tables (qv.dat differs)" % (tmp_path / "residues.tsv") \
+        in other.residue_norms_note
+    assert "calQV:" not in other.residue_norms_note
 
 
 def shipped_thresholds():

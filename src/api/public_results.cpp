@@ -34,6 +34,7 @@ std::vector<Score> publicScores(const Tables::State& state, const std::string& p
 ResidueScore publicResidue(const ResidueEnergy& residue) {
   ResidueScore score;
   score.chain = residue.chain;
+  score.chainRun = residue.chainRun;
   score.icode = residue.icode;
   score.name = residue.name;
   score.residue = residue.number;

@@ -3,11 +3,13 @@
 #include <new>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "api/public_results.hpp"
 #include "api/residue_z.hpp"
 #include "api/tables_state.hpp"
 #include "natives/native_set.hpp"
+#include "natives/table_companions.hpp"
 #include "scoring/residue_profile.hpp"
 #include "scoring/stream_each.hpp"
 #include "scoring/structure_scorer.hpp"
@@ -174,15 +176,13 @@ std::shared_ptr<const Tables::State> load(const std::vector<SearchPlace>& places
   state->foundAs = found.what;
   state->programs = program;
   state->tables = loadTableSet(found.folder, program);
-  const std::optional<NativeSet> nativeSet = loadNativeSet(found.folder);
-  const NativeSizeModels models =
-      usableSizeModels(nativeSet, found.folder, state->tables, program, state->nativesNote);
-  state->calQVNatives = nativesOf(nativeSet, models.calQV, Program::calQV);
-  state->calQVSCB4Natives = nativesOf(nativeSet, models.calQVSCB4, Program::calQVSCB4);
-  const std::optional<ResidueNormsFile> residues = loadResidueNorms(found.folder);
-  if (state->calQVNatives) state->calQVResidues = usableResidueNorms(residues, state->tables, Program::calQV);
-  if (state->calQVSCB4Natives)
-    state->calQVSCB4Residues = usableResidueNorms(residues, state->tables, Program::calQVSCB4);
+  TableCompanions companions = loadTableCompanions(found.folder, state->tables, program);
+  state->calQVNatives = nativesOf(companions.nativeSet, companions.models.calQV, Program::calQV);
+  state->calQVSCB4Natives = nativesOf(companions.nativeSet, companions.models.calQVSCB4, Program::calQVSCB4);
+  state->calQVResidues = std::move(companions.calQVResidues);
+  state->calQVSCB4Residues = std::move(companions.calQVSCB4Residues);
+  state->nativesNote = std::move(companions.nativesNote);
+  state->residuesNote = std::move(companions.residuesNote);
   state->fingerprint = tableSetFingerprint(state->tables.digests);
   return state;
 }
@@ -212,6 +212,7 @@ Program Tables::programs() const { return state_->programs; }
 const std::string& Tables::fingerprint() const { return state_->fingerprint; }
 
 const std::string& Tables::nativesNote() const { return state_->nativesNote; }
+const std::string& Tables::residueNormsNote() const { return state_->residuesNote; }
 
 std::optional<Natives> Tables::natives(Program program) const {
   if (program == Program::both) throw Error("natives are of one program: calQV or calQVSCB4");

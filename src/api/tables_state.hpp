@@ -28,7 +28,8 @@ struct Tables::State {
   std::optional<Natives> calQVNatives, calQVSCB4Natives;
   // Residue norms of these very tables, for a program that also has natives.
   std::optional<ResidueNorms> calQVResidues, calQVSCB4Residues;
-  std::string nativesNote;  // why a program has no z; empty when every one has
+  std::string nativesNote;   // why a program has no z; empty when every one has
+  std::string residuesNote;  // why a program with z has no residue z; empty when every one has
   std::string fingerprint;
 };
 

@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "natives/companion_tsv.hpp"
 #include "natives/size_model.hpp"
 #include "qv/error.hpp"
 #include "scoring/table_set.hpp"
@@ -49,14 +50,11 @@ struct NativesFile {
   std::string scoredHow = "in sample";
 };
 
-// natives.tsv as qv train writes it (training/native_writer); CRLF line ends and blank lines are read as
-// plain ones. Throws TableError naming `shownAs` and the line of
-// anything malformed.
+// natives.tsv as qv train writes it (training/native_writer), in the
+// companion files' common form (companion_tsv.hpp); blank lines are
+// skipped. Throws TableError naming `shownAs` and the line of anything
+// malformed, of a native named twice or of a table named twice.
 NativesFile readNatives(std::istream& in, const std::string& shownAs);
-
-// A field of natives.tsv restored: \\, \t, \n and \r as qv train escapes
-// them (tsvField of writing/text_escapes.hpp, as every row the tool writes).
-std::string tsvUnescape(std::string_view field);
 
 NativeSizeModels fitNativeSizeModels(const std::vector<NativeEntry>& natives);
 

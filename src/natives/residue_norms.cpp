@@ -1,13 +1,13 @@
 #include "natives/residue_norms.hpp"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <map>
 #include <sstream>
+#include <utility>
 
-#include "base/regular_file.hpp"
+#include "natives/companion_tsv.hpp"
 #include "qv/error.hpp"
 #include "structure/program_description.hpp"
 
@@ -35,26 +35,6 @@ ResidueNorm robustNorm(const std::string& name, const std::vector<double>& value
   for (double v : values) deviations.push_back(std::fabs(v - norm.mean));
   norm.spread = std::max(kMinResidueSpread, 1.4826 * median(deviations));
   return norm;
-}
-
-std::string number(double value) {
-  char text[64];
-  std::snprintf(text, sizeof text, "%.17g", value);
-  return text;
-}
-
-std::vector<std::string> fieldsOf(const std::string& line) {
-  std::vector<std::string> fields;
-  std::istringstream in(line);
-  for (std::string field; std::getline(in, field, '\t');) fields.push_back(field);
-  if (!line.empty() && line.back() == '\t') fields.emplace_back();
-  return fields;
-}
-
-template <typename Number>
-bool parse(const std::string& text, Number& value) {
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  return error == std::errc() && end == text.data() + text.size() && !text.empty();
 }
 
 // The value below which `share` of `values` lie (nearest rank).
@@ -136,11 +116,11 @@ std::optional<ResidueNorms> fitResidueNorms(const std::vector<NativeResidues>& n
     std::vector<double> local;
     local.reserve(all.size());
     for (std::size_t n = 0; n < natives.size(); ++n) {
-      // A native without chain IDs is one chain.
+      // A native without its runs given is one run.
       const std::vector<double> means =
-          natives[n].chains.size() == zs[n].size()
-              ? chainWindowMeans(natives[n].chains, zs[n], window)
-              : chainWindowMeans(std::vector<std::string>(zs[n].size()), zs[n], window);
+          natives[n].chainRuns.size() == zs[n].size()
+              ? chainWindowMeans(natives[n].chainRuns, zs[n], window)
+              : chainWindowMeans(std::vector<std::int32_t>(zs[n].size()), zs[n], window);
       local.insert(local.end(), means.begin(), means.end());
     }
     norms.strained.push_back({window, percentile(std::move(local), 0.95)});
@@ -148,76 +128,83 @@ std::optional<ResidueNorms> fitResidueNorms(const std::vector<NativeResidues>& n
   return norms;
 }
 
-std::string residueNormsTsv(const ResidueNormsFile& file) {
-  std::string text;
-  for (const TableDigest& table : file.tables) text += "# " + table.sha256 + "  " + table.name + '\n';
-  for (const auto& [program, norms] : {std::pair{programName(Program::calQV), &file.calQV},
-                                       {programName(Program::calQVSCB4), &file.calQVSCB4}}) {
-    if (!*norms) continue;
-    for (const StrainThreshold& t : (*norms)->strained)
-      text += std::string("# strained ") + program + " window " + std::to_string(t.window) + " local_z " +
-              number(t.localZ) + '\n';
+namespace {
+
+// A residue row's numbers as it must hold them to give a z that means
+// anything; empty when it does, else why not.
+std::string badNumbers(ResidueNorm& norm, const std::vector<std::string>& row) {
+  if (!parseNumber(row[2], norm.count)) return "not a count: '" + row[2] + "'";
+  if (!parseNumber(row[3], norm.mean) || !std::isfinite(norm.mean)) return "not a mean: '" + row[3] + "'";
+  if (std::fabs(norm.mean) > kLargestResidueMean)
+    return "a mean of " + row[3] + " kcal/mol, beyond what any count tables give a residue";
+  if (!parseNumber(row[4], norm.spread) || !std::isfinite(norm.spread))
+    return "not a spread: '" + row[4] + "'";
+  if (norm.spread < kMinResidueSpread) {
+    char least[32];
+    std::snprintf(least, sizeof least, "%g", kMinResidueSpread);
+    return "a spread of " + row[4] + ", below the least qv train writes (" + least + ")";
   }
-  text += std::string(kResiduesHeader) + '\n';
-  for (const auto& [program, norms] : {std::pair{programName(Program::calQV), &file.calQV},
-                                       {programName(Program::calQVSCB4), &file.calQVSCB4}}) {
-    if (!*norms) continue;
-    for (const ResidueNorm& norm : (*norms)->types)
-      text += std::string(program) + '\t' + norm.name + '\t' + std::to_string(norm.count) + '\t' +
-              number(norm.mean) + '\t' + number(norm.spread) + '\n';
-  }
-  return text;
+  return {};
 }
+
+}  // namespace
 
 ResidueNormsFile readResidueNorms(std::istream& in, const std::string& shownAs) {
   ResidueNormsFile file;
-  std::string line;
-  std::size_t lineNumber = 0;
+  CompanionLines lines(in, shownAs);
+  const std::string& line = lines.line();
   bool header = false;
-  std::vector<std::pair<std::string, StrainThreshold>> strained;
-  while (std::getline(in, line)) {
-    ++lineNumber;
-    if (!line.empty() && line.back() == '\r') line.pop_back();
+  struct Strain {
+    std::string program;
+    StrainThreshold threshold;
+  };
+  std::vector<Strain> strained;
+  // The line each (program, window) and (program, residue) came from: a
+  // second one would be silently shadowed by the first.
+  std::map<std::pair<std::string, std::size_t>, std::size_t> strainLineOf;
+  std::map<std::pair<std::string, std::string>, std::size_t> rowLineOf;
+  const auto again = [&](const std::string& what, std::size_t first) {
+    return lines.error(what + " a second time (first on line " + std::to_string(first) + ")");
+  };
+  while (lines.next()) {
     if (line.empty()) continue;
-    const auto fail = [&](const std::string& why) {
-      return TableError(shownAs + " line " + std::to_string(lineNumber) + ": " + why);
-    };
     if (!header) {
       if (line[0] == '#') {
-        // "# <64 hex digits>  <name>", as natives.tsv names its tables.
-        constexpr std::size_t kHex = 64;
-        if (line.size() > 2 + kHex + 2 && line.compare(0, 2, "# ") == 0 &&
-            line.compare(2 + kHex, 2, "  ") == 0 &&
-            line.substr(2, kHex).find_first_not_of("0123456789abcdef") == std::string::npos)
-          file.tables.push_back({line.substr(2 + kHex + 2), line.substr(2, kHex)});
+        if (std::optional<TableDigest> table = tableDigestLine(line))
+          addTableDigest(file.tables, std::move(*table), lines);
         std::string program, window, value;
         if (strainLine(line, program, window, value)) {
           StrainThreshold t;
           if (normsNamed(file, program) == nullptr)
-            throw fail("not '# strained <program> window <odd number> local_z <number>'");
-          if (!parse(window, t.window) || t.window % 2 == 0)
-            throw fail("not an odd window: '" + window + "'");
-          if (!parse(value, t.localZ) || !std::isfinite(t.localZ))
-            throw fail("not a local_z: '" + value + "'");
-          strained.emplace_back(program, t);
+            throw lines.error("not '# strained <program> window <odd number> local_z <number>'");
+          if (!parseNumber(window, t.window) || t.window % 2 == 0)
+            throw lines.error("not an odd window: '" + window + "'");
+          if (!parseNumber(value, t.localZ) || !std::isfinite(t.localZ))
+            throw lines.error("not a local_z: '" + value + "'");
+          // No residue's z under norms this file may hold comes near it.
+          if (std::fabs(t.localZ) > kLargestResidueMean / kMinResidueSpread)
+            throw lines.error("a local_z of " + value + ", beyond what any norms give");
+          if (const auto [at, added] = strainLineOf.emplace(std::pair{program, t.window}, lines.number());
+              !added)
+            throw again("the strain threshold of " + program + " window " + window, at->second);
+          strained.push_back({program, t});
         }
         continue;
       }
-      if (line != kResiduesHeader) throw fail(std::string("not the header '") + kResiduesHeader + "'");
+      if (line != kResiduesHeader) throw lines.error(std::string("not the header '") + kResiduesHeader + "'");
       header = true;
       continue;
     }
-    const std::vector<std::string> row = fieldsOf(line);
-    if (row.size() != 5) throw fail("5 fields expected, " + std::to_string(row.size()) + " found");
+    const std::vector<std::string> row = splitTabs(line);
+    if (row.size() != 5) throw lines.error("5 fields expected, " + std::to_string(row.size()) + " found");
     std::optional<ResidueNorms>* norms = normsNamed(file, row[0]);
-    if (norms == nullptr) throw fail("not a program: '" + row[0] + "'");
+    if (norms == nullptr) throw lines.error("not a program: '" + row[0] + "'");
     ResidueNorm norm;
     norm.name = row[1];
-    if (norm.name.empty()) throw fail("no residue name");
-    if (!parse(row[2], norm.count)) throw fail("not a count: '" + row[2] + "'");
-    if (!parse(row[3], norm.mean) || !std::isfinite(norm.mean)) throw fail("not a mean: '" + row[3] + "'");
-    if (!parse(row[4], norm.spread) || !std::isfinite(norm.spread) || norm.spread <= 0)
-      throw fail("not a spread: '" + row[4] + "'");
+    if (norm.name.empty()) throw lines.error("no residue name");
+    if (const std::string why = badNumbers(norm, row); !why.empty()) throw lines.error(why);
+    if (const auto [at, added] = rowLineOf.emplace(std::pair{row[0], row[1]}, lines.number()); !added)
+      throw again("the row of " + row[0] + " " + row[1], at->second);
     if (!*norms) norms->emplace();
     (*norms)->types.push_back(std::move(norm));
   }
@@ -236,34 +223,34 @@ ResidueNormsFile readResidueNorms(std::istream& in, const std::string& shownAs) 
 
 std::optional<ResidueNormsFile> loadResidueNorms(const std::filesystem::path& folder) {
   const std::filesystem::path path = folder / kResiduesFile;
-  std::string text, why;
-  bool missing = false;
-  if (!readRegularFile(path.string(), text, why, &missing)) {
-    if (missing) return std::nullopt;
-    throw TableError("Unable to read " + path.string() + " (" + why + ")");
-  }
-  std::istringstream in(std::move(text));
+  const std::optional<std::string> text = readCompanionFile(path);
+  if (!text) return std::nullopt;
+  std::istringstream in(*text);
   return readResidueNorms(in, path.string());
 }
 
 std::optional<ResidueNorms> usableResidueNorms(const std::optional<ResidueNormsFile>& file,
-                                               const TableSet& tables, Program program) {
-  if (!file) return std::nullopt;
-  const std::optional<ResidueNorms>& norms = program == Program::calQVSCB4 ? file->calQVSCB4 : file->calQV;
-  if (!norms) return std::nullopt;
-  for (const std::string& name : tableNames(program)) {
-    const auto named = [&](const TableDigest& table) { return table.name == name; };
-    const auto used = std::find_if(tables.digests.begin(), tables.digests.end(), named);
-    const auto recorded = std::find_if(file->tables.begin(), file->tables.end(), named);
-    if (used == tables.digests.end() || recorded == file->tables.end() || used->sha256 != recorded->sha256)
-      return std::nullopt;
-  }
-  return norms;
+                                               const TableSet& tables, Program program, std::string* why) {
+  std::string reason;
+  std::optional<ResidueNorms> usable;
+  const std::optional<ResidueNorms>* norms = !file                           ? nullptr
+                                             : program == Program::calQVSCB4 ? &file->calQVSCB4
+                                                                             : &file->calQV;
+  if (!file)
+    reason = "is not there";
+  else if (!*norms)
+    reason = "holds no norms of it";
+  else if (const std::string differing = differingTables(file->tables, tables, program); !differing.empty())
+    reason = "was made with other count tables (" + differing + " differs)";
+  else
+    usable = *norms;
+  if (why != nullptr) *why = reason;
+  return usable;
 }
 
 std::size_t centredWindow(std::size_t window) { return std::max<std::size_t>(1, window | 1); }
 
-std::vector<double> chainWindowMeans(const std::vector<std::string>& chains,
+std::vector<double> chainWindowMeans(const std::vector<std::int32_t>& chains,
                                      const std::vector<double>& values, std::size_t window) {
   const std::size_t half = centredWindow(window) / 2;
   std::vector<double> means(values.size());

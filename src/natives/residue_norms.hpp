@@ -30,8 +30,13 @@ inline constexpr const char* kResiduesHeader = "program\tresidue\tcount\tmean\ts
 inline constexpr const char* kAnyResidue = "*";
 // Fewer natives' residues than this give a type no row of its own.
 inline constexpr std::size_t kMinResiduesPerType = 50;
-// The smallest spread a type may have, kcal/mol.
+// The smallest spread a type may have, kcal/mol: qv train never writes a
+// smaller one, and with it no residue's z can overflow.
 inline constexpr double kMinResidueSpread = 0.01;
+// The largest mean a type's excess may have, kcal/mol. A residue's energy
+// is a sum of its atoms' pair terms, a few kcal/mol each over a few thousand
+// pairs at most: no count tables give a residue anything near this.
+inline constexpr double kLargestResidueMean = 1e6;
 // The windows (made odd, as local_z makes them) whose natives' 95th
 // percentile of local_z is kept: 1, 3, ..., 21.
 inline constexpr std::size_t kLargestStrainWindow = 21;
@@ -70,7 +75,7 @@ struct ResidueNormsFile {
 // A native's residues as one program scored them.
 struct NativeResidues {
   std::int32_t Nres = 0;
-  std::vector<std::string> chains;
+  std::vector<std::int32_t> chainRuns;  // of each residue (PDBAtom::chainRun)
   std::vector<std::string> names;
   std::vector<double> energies;
 };
@@ -81,12 +86,12 @@ struct NativeResidues {
 std::optional<ResidueNorms> fitResidueNorms(const std::vector<NativeResidues>& natives,
                                             const SizeModel& model);
 
-// residues.tsv: "# <sha256>  <name>" per table, then per program and window
-// "# strained <program> window <w> local_z <threshold>", then the header and
-// one row per program and type, numbers with 17 significant digits.
-std::string residueNormsTsv(const ResidueNormsFile& file);
-
-// Throws TableError naming `shownAs` and the line of anything malformed.
+// residues.tsv (written by training/native_writer), in the companion files'
+// common form (companion_tsv.hpp). Throws TableError naming `shownAs` and
+// the line of anything malformed, repeated (a table, a strain threshold, a
+// row of a program and residue) or that no norms can mean: a spread below
+// kMinResidueSpread, a mean beyond kLargestResidueMean, a strain threshold
+// beyond any z those allow.
 ResidueNormsFile readResidueNorms(std::istream& in, const std::string& shownAs);
 
 // `folder`/residues.tsv; nullopt when there is none. Throws TableError when
@@ -94,16 +99,20 @@ ResidueNormsFile readResidueNorms(std::istream& in, const std::string& shownAs);
 std::optional<ResidueNormsFile> loadResidueNorms(const std::filesystem::path& folder);
 
 // The norms of `program` (calQV or calQVSCB4) when they were made with the
-// very tables of `tables` that program uses; nullopt otherwise.
+// very tables of `tables` that program uses; nullopt otherwise, with `why`
+// (when given) saying of the file why not ("is not there", "was made with
+// other count tables (qv.dat differs)"); empty when they are usable.
 std::optional<ResidueNorms> usableResidueNorms(const std::optional<ResidueNormsFile>& file,
-                                               const TableSet& tables, Program program);
+                                               const TableSet& tables, Program program,
+                                               std::string* why = nullptr);
 
 // The residues a window spans: made odd, at least one.
 std::size_t centredWindow(std::size_t window);
 
-// Means of `values` over `window` residues (made odd) centred on each,
-// cut short at chain ends; residues of different chains are never mixed.
-std::vector<double> chainWindowMeans(const std::vector<std::string>& chains,
+// Means of `values` over `window` residues (made odd) centred on each, cut
+// short at the ends of chain runs (consecutive values of one key in
+// `chainRuns`); residues of different runs are never mixed.
+std::vector<double> chainWindowMeans(const std::vector<std::int32_t>& chainRuns,
                                      const std::vector<double>& values, std::size_t window);
 
 }  // namespace qv

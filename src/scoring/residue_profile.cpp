@@ -23,6 +23,7 @@ std::vector<std::uint32_t> residuesOf(const AtomList& atoms, std::vector<Residue
       residue.icode = trimmed(atoms[i].icode);
       residue.name = trimmed(atoms[i].resname);
       residue.number = atoms[i].resSeq;
+      residue.chainRun = atoms[i].chainRun;
     }
     residueOf[i] = static_cast<std::uint32_t>(residues.size() - 1);
   }

@@ -13,6 +13,7 @@ namespace qv {
 struct ResidueEnergy {
   std::string chain, icode, name;  // as read, blanks trimmed
   std::int32_t number = 0;         // residue sequence number
+  std::int32_t chainRun = 0;       // the run of a chain it lies in (PDBAtom::chainRun)
   double distance = 0;             // half of each atom pair's energy, for each of its two residues
   double orientation = 0;          // each block pair's SCB, for the residue of its first block
   double total = 0;                // as the program adds distance and orientation

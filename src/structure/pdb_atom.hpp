@@ -14,6 +14,11 @@ struct PDBAtom {
   std::int32_t serial = 0;
   std::int32_t resid = 0;   // residue key: running index or residue number, by filter
   std::int32_t resSeq = 0;  // residue sequence number as read, for reports
+  // The run of a chain the atom lies in, counted from 0 in file order: a TER
+  // record, a MODEL or ENDMDL line, or a new chain ID starts the next. For
+  // residue profiles (what neighbours a residue has in sequence); the
+  // scorers never read it.
+  std::int32_t chainRun = 0;
   char record[8] = {};
   char atomname[8] = {};
   char resname[8] = {};

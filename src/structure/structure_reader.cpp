@@ -86,6 +86,8 @@ AtomList doReadPDB(std::FILE* file, std::int32_t& count, RecordFilter filter, bo
   std::int32_t modelCounter = 1;
   int previousResSeq = 0;
   std::int32_t runningIndex = 0;
+  std::int32_t chainRun = 0;
+  bool runEnded = false;  // by a TER, MODEL or ENDMDL line since the last atom
   char line[kLineChars + 2];
 
   try {
@@ -95,6 +97,10 @@ AtomList doReadPDB(std::FILE* file, std::int32_t& count, RecordFilter filter, bo
         if (modelCounter < model) continue;
         if (modelCounter > model) break;
       }
+      // Scanned as any line still: the scanner's working values carry over.
+      if (std::strncmp(line, "TER", 3) == 0 || std::strncmp(line, "MODEL ", 6) == 0 ||
+          std::strncmp(line, "ENDMDL", 6) == 0)
+        runEnded = true;
       if (fsscanf(line, recordFormat(), targets) == -1) continue;
 
       bool isAtom = std::strcmp(record, "ATOM  ") == 0;
@@ -111,6 +117,8 @@ AtomList doReadPDB(std::FILE* file, std::int32_t& count, RecordFilter filter, bo
 
       PDBAtom& atom = atoms.emplace_back();
       ++count;
+      if (count > 1 && (runEnded || std::strncmp(chain, atoms[atoms.size() - 2].chain, 2) != 0)) ++chainRun;
+      runEnded = false;
       if (resSeq != previousResSeq) {
         ++runningIndex;
         previousResSeq = resSeq;
@@ -124,6 +132,7 @@ AtomList doReadPDB(std::FILE* file, std::int32_t& count, RecordFilter filter, bo
       atom.serial = serial;
       atom.resid = filter == RecordFilter::AtomOnly ? runningIndex : resSeq;
       atom.resSeq = resSeq;
+      atom.chainRun = chainRun;
       copyName(atom.record, record, 7);
       copyName(atom.atomname, name, 4);
       copyName(atom.resname, resname, 7);

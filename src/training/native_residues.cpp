@@ -24,7 +24,7 @@ std::optional<NativeResidues> residuesOf(StructureScorer& scorer, const Structur
   NativeResidues residues;
   residues.Nres = profile.program.Nres;
   for (const ResidueEnergy& r : profile.residues) {
-    residues.chains.push_back(r.chain);
+    residues.chainRuns.push_back(r.chainRun);
     residues.names.push_back(r.name);
     residues.energies.push_back(r.total);
   }

@@ -1,20 +1,15 @@
 #include "training/native_writer.hpp"
 
 #include <algorithm>
-#include <cstdio>
+#include <map>
 #include <optional>
 
 #include "training/native_residues.hpp"
 #include "writing/number_text.hpp"
-#include "writing/text_escapes.hpp"
 
 namespace qv {
 
 namespace {
-
-std::string fields(const NativeEnergy& energy) {
-  return energy.scored ? std::to_string(energy.Nres) + '\t' + energyText(energy.total) : "\t";
-}
 
 NativeEnergy energyOf(const std::optional<ProgramResult>& result) {
   NativeEnergy energy;
@@ -26,28 +21,7 @@ NativeEnergy energyOf(const std::optional<ProgramResult>& result) {
   return energy;
 }
 
-std::string tableLines(const std::vector<TableDigest>& tables) {
-  std::string text;
-  for (const TableDigest& table : tables) text += "# " + table.sha256 + "  " + table.name + '\n';
-  return text;
-}
-
-std::string number(double value) {
-  char text[64];
-  std::snprintf(text, sizeof text, "%.17g", value);
-  return text;
-}
-
 }  // namespace
-
-std::string nativesTsv(const std::vector<NativeEntry>& natives, const std::vector<TableDigest>& tables,
-                       const std::string& scoredHow) {
-  std::string text =
-      tableLines(tables) + (scoredHow.empty() ? "" : "# " + scoredHow + '\n') + kNativesHeader + '\n';
-  for (const NativeEntry& native : natives)
-    text += tsvField(native.name) + '\t' + fields(native.calQV) + '\t' + fields(native.calQVSCB4) + '\n';
-  return text;
-}
 
 std::vector<NativeEntry> scoreNatives(const TableSet& written, const std::vector<std::string>& paths,
                                       const NativeScoring& scoring, std::size_t threads,
@@ -71,12 +45,17 @@ std::vector<NativeEntry> scoreNatives(const TableSet& written, const std::vector
     if (scoring.alsoScore) scoring.alsoScore(foldTables ? *foldTables : written, chosen);
     for (std::size_t k = 0; k < chosen.size(); ++k) rows[chosen[k]] = std::move(scored[k]);
   }
+  // A native is named by its file name, or by its path as given where
+  // structures of two folders share a file name: its reader refuses a name twice.
+  std::map<std::string, std::size_t> named;
+  for (const std::string& path : paths) ++named[std::filesystem::path(path).filename().string()];
   std::vector<NativeEntry> natives;
   for (std::size_t i = 0; i < paths.size(); ++i)
     for (const NativeRow& row : rows[i]) {
       const std::string suffix = row.chain.empty() ? "" : ":" + row.chain;
+      const std::string file = std::filesystem::path(paths[i]).filename().string();
       NativeEntry native;
-      native.name = std::filesystem::path(paths[i]).filename().string() + suffix;
+      native.name = (named[file] == 1 ? file : paths[i]) + suffix;
       native.calQV = energyOf(row.scores.calQV);
       native.calQVSCB4 = energyOf(row.scores.calQVSCB4);
       if (!native.calQV.scored && !native.calQVSCB4.scored)
@@ -94,20 +73,6 @@ std::string nativeScoringLine(const NativeScoring& scoring) {
   if (scoring.units == NativeUnits::Chains) line += ", chains";
   if (scoring.units == NativeUnits::Both) line += ", entries and chains";
   return line;
-}
-
-std::string sizeModelsTsv(const NativeSizeModels& models, const std::vector<TableDigest>& tables) {
-  std::string text =
-      tableLines(tables) + "program\tnatives\tlog_n_low\tlog_n_high\tmean_intercept\tmean_slope\tspread\n";
-  for (const auto& [name, model] : {std::pair{programName(Program::calQV), &models.calQV},
-                                    {programName(Program::calQVSCB4), &models.calQVSCB4}}) {
-    if (!*model) continue;
-    const SizeModel& m = **model;
-    text += std::string(name) + '\t' + std::to_string(m.natives) + '\t' + number(m.xLow) + '\t' +
-            number(m.xHigh) + '\t' + number(m.meanIntercept) + '\t' + number(m.meanSlope) + '\t' +
-            number(m.spread) + '\n';
-  }
-  return text;
 }
 
 std::vector<std::pair<std::string, std::string>> nativeFiles(const std::vector<NativeEntry>& natives,

@@ -1,7 +1,8 @@
 // Writing the natives of a table set: scoring the structures the tables were
-// counted from, in sample or out of sample, and natives.tsv and
-// natives_fit.tsv as one set beside the tables, with residues.tsv (the natives' residues scored
-// alike, whole entries).
+// counted from, in sample or out of sample, and the files beside the tables
+// as one set: natives.tsv, natives_fit.tsv and residues.tsv (the natives'
+// residues scored alike, whole entries), each in the common form their
+// readers share (natives/companion_tsv.hpp).
 #pragma once
 
 #include <cstddef>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "natives/native_set.hpp"
+#include "training/companion_writers.hpp"
 #include "training/native_residues.hpp"
 #include "training/native_scoring.hpp"
 
@@ -38,28 +40,16 @@ struct NativeScoring {
 // ", entries and chains" added when not whole entries alone).
 std::string nativeScoringLine(const NativeScoring& scoring);
 
-// Tab-separated, with a header: name, calQV_Nres, calQV_total,
-// calQVSCB4_Nres, calQVSCB4_total; a program that failed leaves its two
-// fields empty. Before the header, a comment line per table of `tables`
-// ("# <sha256>  <name>", as sha256sum lists files) ties the energies to the
-// tables that made them.
-// `scoredHow`, when given, is the line of nativeScoringLine, after the tables'.
-std::string nativesTsv(const std::vector<NativeEntry>& natives, const std::vector<TableDigest>& tables,
-                       const std::string& scoredHow = {});
-
 // Scores the structure files with both programs as `scoring` says, as qv
-// score does (first model), in order; a chain is named "FILE:CHAIN". Files
-// (or chains) that fail are left out and named, with the reason, in
-// `failures`. `written` are the tables of an in-sample scoring.
+// score does (first model), in order; a native is named by its file name
+// (by its path as given where two paths share a file name), a chain
+// "NAME:CHAIN". Files (or chains) that fail are left out and named, with
+// the reason, in `failures`. `written` are the tables of an in-sample
+// scoring.
 std::vector<NativeEntry> scoreNatives(const TableSet& written, const std::vector<std::string>& paths,
                                       const NativeScoring& scoring, std::size_t threads,
                                       std::uint64_t maxBytes, std::vector<std::string>& failures,
                                       const std::function<void(std::size_t)>& progress = {});
-
-// natives_fit.tsv: the comment lines of the tables as in natives.tsv, then
-// one row per program that has a model, every parameter with 17 significant
-// digits, so that z can be worked out again from it.
-std::string sizeModelsTsv(const NativeSizeModels& models, const std::vector<TableDigest>& tables);
 
 // natives.tsv, natives_fit.tsv and residues.tsv of `natives` and their
 // `residues` (scored alongside them through NativeScoring::alsoScore),

@@ -10,6 +10,7 @@
 
 #include "natives/residue_norms.hpp"
 #include "qv/error.hpp"
+#include "training/companion_writers.hpp"
 
 namespace {
 

@@ -117,10 +117,14 @@ TEST_F(QvLocalZ, NoneWithoutNormsOfTheseTables) {
   std::string other = tableLines_;
   char& digit = other[other.find("  qv.dat") - 1];  // the last hex digit of qv.dat's hash
   digit = digit == '0' ? '1' : '0';
+  const std::string residues = (tables_ / "residues.tsv").string();
   const struct {
     std::string norms;  // empty: no residues.tsv
     bool calQV, calQVSCB4;
-  } cases[] = {{"", false, false}, {other, true, false}, {tableLines_, true, true}};
+    std::string why;  // of calQVSCB4's, on standard error and refusing --b-factor local-z
+  } cases[] = {{"", false, false, residues + " is not there"},
+               {other, true, false, residues + " was made with other count tables (qv.dat differs)"},
+               {tableLines_, true, true, ""}};
   for (const auto& c : cases) {
     fs::remove(tables_ / "residues.tsv");
     if (!c.norms.empty()) writeNorms(c.norms);
@@ -129,6 +133,19 @@ TEST_F(QvLocalZ, NoneWithoutNormsOfTheseTables) {
         EXPECT_EQ(row.at("z").empty(), !given) << program;
         EXPECT_EQ(row.at("local_z").empty(), !given) << program;
       }
+    const ProgramRun run =
+        qv({"profile", "--data", tables_.string(), "pro.pdb", "-o", "p.tsv", "-q"}, dir_.path());
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.err, c.why.empty()
+                           ? ""
+                           : "qv profile: z and local_z of residues left empty: calQVSCB4: " + c.why + "\n");
+    const ProgramRun bFactors = qv({"profile", "--data", tables_.string(), "pro.pdb", "-o", "p.tsv",
+                                    "--b-factor", "local-z", "--write-structure", "out.pdb"},
+                                   dir_.path());
+    EXPECT_EQ(bFactors.status, c.why.empty() ? 0 : 1);
+    if (!c.why.empty()) {
+      EXPECT_NE(bFactors.err.find("calQVSCB4: " + c.why), std::string::npos) << bFactors.err;
+    }
   }
 }
 

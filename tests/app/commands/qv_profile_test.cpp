@@ -329,7 +329,9 @@ TEST_F(QvProfile, PlotShowsTheStructureAmongTheNatives) {
                                "plot.svg", "-o", "profile.tsv", "-q"},
                               dir_.path());
     ASSERT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(run.err, "");
+    // Natives without residue norms: said once, quiet or not.
+    EXPECT_EQ(run.err, "qv profile: z and local_z of residues left empty: " + std::string(program) + ": " +
+                           (tables / "residues.tsv").string() + " is not there\n");
     const ProgramRun parsed =
         qv::testing::runProgram(QV_PYTHON, {"natives.py", "plot.svg", header, row, program}, dir_.path());
     EXPECT_EQ(parsed.out, "ok\n") << program << ": " << parsed.err;

@@ -268,6 +268,43 @@ TEST_F(QvReport, ModelsAreLabelledApartAndKnowTheirTarget) {
   }
 }
 
+// Two copies of a helix under one chain ID with TER between: the page
+// tags the residues near each copy's ends, the join included, as it does
+// for copies of two chain IDs.
+TEST_F(QvReport, ChainEndsAreTaggedWhereTheRecordsEndAChain) {
+  std::string helix = qv::testing::leucineHelix(0, 14);
+  helix.erase(helix.rfind("END\n"));
+  // The second copy 300 A along z, chain `chain`.
+  const auto moved = [&](char chain) {
+    std::istringstream in(helix);
+    std::string text;
+    for (std::string line; std::getline(in, line);) {
+      char z[16];
+      std::snprintf(z, sizeof z, "%8.3f", std::stod(line.substr(46, 8)) + 300);
+      line[21] = chain;
+      text += line.replace(46, 8, z) + '\n';
+    }
+    return text;
+  };
+  writeFile(dir_.path() / "ter.pdb", helix + "TER\n" + moved('A') + "END\n");
+  writeFile(dir_.path() / "two.pdb", helix + moved('B') + "END\n");
+  const ProgramRun run =
+      qv({"report", "--data", data_, "ter.pdb", "two.pdb", "-o", "page.html"}, dir_.path());
+  ASSERT_EQ(run.status, 0) << run.err;
+  const json data = json::parse(elementText(readFile(dir_.path() / "page.html"), "qv-data"));
+  const std::size_t reach = data.at("chainEndReach").get<std::size_t>();
+  ASSERT_EQ(data.at("models").size(), 2u);
+  for (const json& model : data.at("models")) {
+    SCOPED_TRACE(model.at("path").get<std::string>());
+    const json& residues = model.at("profile").at("residues");
+    ASSERT_EQ(residues.size(), 28u);
+    for (std::size_t i = 0; i < residues.size(); ++i) {
+      const std::size_t inCopy = i % 14;
+      EXPECT_EQ(residues[i][8].get<int>(), inCopy < reach || 13 - inCopy < reach ? 1 : 0) << "row " << i;
+    }
+  }
+}
+
 // The first N of a residue after the next residue's records: the scores
 // keep the file's order and the page names the residue; two copies of a
 // chain are no pieces, nor is a residue around a water that the profile's

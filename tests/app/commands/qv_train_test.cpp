@@ -146,7 +146,9 @@ TEST(QvTrain, RefusesWhatItCannotCount) {
                {{"train", "@nolist.txt", "-o", "out"}},
                {{"train", "empty.pdb"}},
                {{"train", "s.pdb", "--pseudo-counts", "-0.5", "-o", "out"}},
-               {{"train", "s.pdb", "--pseudo-counts", "1e6", "-o", "out"}}};
+               {{"train", "s.pdb", "--pseudo-counts", "1e6", "-o", "out"}},
+               // Counted twice, its pairs would weigh double.
+               {{"train", "s.pdb", "./s.pdb", "s.pdb", "-o", "out"}}};
   for (const auto& c : cases) {
     const auto run = qv::testing::runProgram(QV_TOOL_PATH, c.args, dir.path());
     EXPECT_NE(run.status, 0) << c.args[1];
@@ -354,6 +356,33 @@ TEST(QvTrain, WritesNativesThatQvScoreAgreesWith) {
     EXPECT_TRUE(row.at("calQV_z").empty() && row.at("calQVSCB4_z").empty());
   EXPECT_EQ(std::count(bare.err.begin(), bare.err.end(), '\n'), 1) << bare.err;
   EXPECT_NE(bare.err.find("natives.tsv"), std::string::npos) << bare.err;
+}
+
+// Structures of two folders may share a file name: their natives are named
+// by their paths, so that natives.tsv lists each once, as its reader
+// requires, and the tables it was written beside give z.
+TEST(QvTrain, NativesOfOneFileNameInTwoFoldersAreNamedApart) {
+  qv::testing::TempDir dir;
+  std::vector<std::string> args = {"train", "-o", "tables", "--in-sample-natives"};
+  for (int i = 0; i < 3; ++i) {
+    const std::string folder = "p" + std::to_string(i);
+    fs::create_directory(dir.path() / folder);
+    writeFile(dir.path() / folder / "t1.pdb", chain(0.3 * i, 12 + 3 * i));
+    args.push_back(folder + "/t1.pdb");
+  }
+  writeFile(dir.path() / "own.pdb", chain(1.0, 14));
+  args.push_back("own.pdb");
+  const auto train = qv::testing::runProgram(QV_TOOL_PATH, args, dir.path());
+  ASSERT_EQ(train.status, 0) << train.err;
+  std::vector<std::string> names;
+  for (const auto& row : parseTsv(readFile(dir.path() / "tables" / "natives.tsv")))
+    names.push_back(row.at("name"));
+  EXPECT_EQ(names, (std::vector<std::string>{"p0/t1.pdb", "p1/t1.pdb", "p2/t1.pdb", "own.pdb"}));
+  const auto score =
+      qv::testing::runProgram(QV_TOOL_PATH, {"score", "--data", "tables", "own.pdb"}, dir.path());
+  ASSERT_EQ(score.status, 0) << score.err;
+  EXPECT_EQ(score.err, "");
+  EXPECT_FALSE(parseTsv(score.out).at(0).at("calQVSCB4_z").empty());
 }
 
 // Each native is scored with tables of the other folds' counts: the very

@@ -23,9 +23,10 @@ TEST(DecoyEvaluation, LabelFilesOfBothShapesAreRead) {
   EXPECT_DOUBLE_EQ(a[1].label, 0.4);
 
   // No target or native column: no native, unless the model at rmsd 0 is
-  // asked to be one.
-  for (const bool byLabel : {false, true}) {
-    std::istringstream rmsd("model\trmsd\r\nn.pdb\t0.000\r\nd.pdb\t6.441\r\n");
+  // asked to be one. CRLF line ends and a UTF-8 byte order mark, as an
+  // editor may save the file, are read as plain text.
+  for (const auto& [byLabel, bom] : {std::pair{false, ""}, {true, ""}, {true, "\xEF\xBB\xBF"}}) {
+    std::istringstream rmsd(std::string(bom) + "model\trmsd\r\nn.pdb\t0.000\r\nd.pdb\t6.441\r\n");
     const std::vector<qv::LabelledModel> b = qv::readLabels(rmsd, "", column, byLabel);
     EXPECT_EQ(column, "rmsd");
     ASSERT_EQ(b.size(), 2u);

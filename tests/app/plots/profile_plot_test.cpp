@@ -10,6 +10,7 @@ TEST(ProfilePlot, TextIsEscapedAndEveryChainDrawn) {
   for (int i = 0; i < 12; ++i) {
     qv::ResidueScore& r = residues.emplace_back();
     r.chain = i < 8 ? "A" : "<B>";
+    r.chainRun = i < 8 ? 0 : 1;
     r.residue = i + 1;
     r.total = (i % 3) - 1.5;
   }

@@ -368,6 +368,67 @@ TEST(PublicApi, InputFilesDataFoldersAndThreadsAreTheTools) {
   ASSERT_EQ(::sched_setaffinity(0, sizeof all, &all), 0);
 }
 
+// The ATOM records of 1UBQ as chain `chain`, moved `dx` along x: a copy
+// far from the first shares no atom pair with it.
+std::string ubiquitinCopy(char chain, double dx) {
+  std::istringstream in(contents(kUbiquitin));
+  std::string text;
+  for (std::string line; std::getline(in, line);) {
+    if (line.rfind("ATOM  ", 0) != 0) continue;
+    char x[16];
+    std::snprintf(x, sizeof x, "%8.3f", std::stod(line.substr(30, 8)) + dx);
+    line[21] = chain;
+    text += line.replace(30, 8, x) + '\n';
+  }
+  return text;
+}
+
+// Two copies of a chain in one file: a TER record or a new chain ID ends
+// the first copy's run, so that no window of local_z reaches across; copies
+// under one chain ID with nothing between them are one run.
+TEST(PublicApi, WindowsEndWhereTheRecordsEndAChain) {
+  const qv::Tables tables(kData.string());
+  const std::string first = ubiquitinCopy('A', 0);
+  const struct {
+    std::string text;
+    bool twoRuns;
+  } cases[] = {
+      {first + "TER\n" + ubiquitinCopy('A', 500), true},
+      {first + "TER\n" + ubiquitinCopy('B', 500), true},
+      {first + ubiquitinCopy('B', 500), true},
+      {first + ubiquitinCopy('A', 500), false},
+  };
+  std::optional<std::vector<double>> separate;  // local_z of two runs, the same whichever way they end
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text.substr(c.text.size() - 60));
+    const qv::Profile profile = tables.profileText(c.text, qv::Program::calQVSCB4, 1, 1 << 30, 9);
+    ASSERT_TRUE(profile.program.ok) << profile.program.error;
+    // The residues of one copy the program profiles, and of the other alike.
+    const std::size_t n = profile.residues.size() / 2;
+    ASSERT_TRUE(n > 10 && profile.residues.size() == 2 * n);
+    std::vector<double> z, localZ;
+    for (std::size_t i = 0; i < profile.residues.size(); ++i) {
+      const qv::ResidueScore& r = profile.residues[i];
+      ASSERT_TRUE(r.z && r.localZ);
+      EXPECT_EQ(r.chainRun, c.twoRuns && i >= n ? 1 : 0) << "row " << i;
+      z.push_back(*r.z), localZ.push_back(*r.localZ);
+    }
+    // The public window mean over the runs is the profile's localZ.
+    EXPECT_EQ(qv::windowMeans(qv::chainRuns(profile.residues), z, 9), localZ);
+    // The last residue of the first copy: its own z and four before, or
+    // across the join into the second copy's first four.
+    double sum = 0;
+    for (std::size_t k = n - 5; k <= (c.twoRuns ? n - 1 : n + 3); ++k) sum += z[k];
+    EXPECT_NEAR(localZ[n - 1], sum / (c.twoRuns ? 5 : 9), 1e-12);
+    if (!c.twoRuns) continue;
+    if (!separate) separate = localZ;
+    for (std::size_t i = 0; i < localZ.size(); ++i)
+      EXPECT_NEAR(localZ[i], (*separate)[i], 1e-9) << "row " << i;
+    // Both copies alike: the first copy's residues as the second's.
+    for (std::size_t i = 0; i < n; ++i) EXPECT_NEAR(localZ[i], localZ[i + n], 1e-9) << "row " << i;
+  }
+}
+
 TEST(PublicApi, ProgramNamesRoundTrip) {
   for (const qv::Program program : {qv::Program::calQV, qv::Program::calQVSCB4, qv::Program::both})
     EXPECT_EQ(qv::programNamed(qv::programName(program)), program);

@@ -75,14 +75,20 @@ TEST(NativeSet, MalformedLinesAreRefusedByNumber) {
   const std::string header = "name\tcalQV_Nres\tcalQV_total\tcalQVSCB4_Nres\tcalQVSCB4_total\n";
   const struct {
     std::string text, message;
-  } cases[] = {{"", "no header line"},
-               {"# a comment\n\n", "no header line"},
-               {"name\tNres\n", "line 1: not the header"},
-               {header + "a\t10\t-5\t10\n", "line 2: 5 fields expected, 4 found"},
-               {header + "a\t10\t-5\t10\t-6\nb\tten\t-5\t10\t-6\n", "line 3: not a residue count"},
-               {header + "a\t0\t-5\t10\t-6\n", "line 2: not a residue count"},
-               {header + "a\t10\t-5\t10\tnan\n", "line 2: not an energy"},
-               {header + "a\t10\t\t10\t-6\n", "line 2: not an energy"}};
+  } cases[] = {
+      {"", "no header line"},
+      {"# a comment\n\n", "no header line"},
+      {"name\tNres\n", "line 1: not the header"},
+      {header + "a\t10\t-5\t10\n", "line 2: 5 fields expected, 4 found"},
+      {header + "a\t10\t-5\t10\t-6\nb\tten\t-5\t10\t-6\n", "line 3: not a residue count"},
+      {header + "a\t0\t-5\t10\t-6\n", "line 2: not a residue count"},
+      {header + "a\t10\t-5\t10\tnan\n", "line 2: not an energy"},
+      {header + "a\t10\t\t10\t-6\n", "line 2: not an energy"},
+      // A native twice would count twice in the size model, and shift every z.
+      {header + "a\t10\t-5\t10\t-6\nb\t10\t-5\t10\t-6\n\na\t10\t-5\t10\t-6\n",
+       "line 5: the native 'a' a second time (first on line 2)"},
+      {"# " + std::string(64, 'a') + "  data.dat\n# " + std::string(64, 'b') + "  data.dat\n" + header,
+       "line 2: the table data.dat is named a second time"}};
   for (const auto& c : cases) {
     std::istringstream in(c.text);
     try {

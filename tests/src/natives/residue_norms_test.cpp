@@ -1,7 +1,8 @@
 // residues.tsv as its reader takes it: the fit is the robust centre and
 // scale of each type's excess over the size model, it reads back to the last
-// bit with its strain thresholds, a malformed line is named, and a program's norms are given only with
-// the very tables they were made with.
+// bit with its strain thresholds, a malformed, repeated or impossible line is
+// named, and a program's norms are given only with the very tables they were
+// made with.
 #include "natives/residue_norms.hpp"
 
 #include <gtest/gtest.h>
@@ -10,6 +11,7 @@
 #include <sstream>
 
 #include "qv/error.hpp"
+#include "training/companion_writers.hpp"
 
 namespace {
 
@@ -48,7 +50,7 @@ TEST(ResidueNorms, StrainThresholdsAreTheNatives95thPercentileOfLocalZ) {
   qv::NativeResidues native;
   native.Nres = 20;
   for (int i = 1; i <= 20; ++i)
-    native.chains.push_back(i <= 10 ? "A" : "B"), native.names.push_back("ALA"), native.energies.push_back(i);
+    native.chainRuns.push_back(i <= 10 ? 0 : 1), native.names.push_back("ALA"), native.energies.push_back(i);
   const auto norms = qv::fitResidueNorms({native}, flatModel(0));
   ASSERT_TRUE(norms);
   const double spread = 1.4826 * 5;
@@ -96,10 +98,27 @@ TEST(ResidueNorms, MalformedFilesAreNamedWithTheirLine) {
       {header + "calQV3\t*\t1\t0\t1\n", "line 2: not a program: 'calQV3'"},
       {header + "calQV\t*\tx\t0\t1\n", "line 2: not a count: 'x'"},
       {header + "calQV\t*\t1\tnan\t1\n", "line 2: not a mean: 'nan'"},
-      {header + "calQV\t*\t1\t0\t0\n", "line 2: not a spread: '0'"},
+      // Spreads no fit gives: z would be infinite, or overflow to a number of
+      // hundreds of digits; means no count tables give a residue.
+      {header + "calQV\t*\t1\t0\t0\n", "line 2: a spread of 0, below the least qv train writes (0.01)"},
+      {header + "calQV\t*\t1\t0\t-1\n", "line 2: a spread of -1, below"},
+      {header + "calQV\t*\t1\t0\t1e-300\n", "line 2: a spread of 1e-300, below"},
+      {header + "calQV\t*\t1\t0\t4.9e-324\n", "line 2: a spread of 4.9e-324, below"},
+      {header + "calQV\t*\t1\t0\t0.0099\n", "line 2: a spread of 0.0099, below"},
+      {header + "calQV\t*\t1\t0\tinf\n", "line 2: not a spread: 'inf'"},
+      {header + "calQV\t*\t1\t-1.7e308\t1\n", "line 2: a mean of -1.7e308 kcal/mol, beyond"},
+      {header + "calQV\t*\t1\t1000001\t1\n", "line 2: a mean of 1000001 kcal/mol, beyond"},
+      // The first of two rows would win: MET at -500 before the real one.
+      {header + "calQV\tMET\t60\t-500\t1\ncalQV\tMET\t60\t0.2\t1\ncalQV\t*\t1\t0\t1\n",
+       "line 3: the row of calQV MET a second time (first on line 2)"},
+      {"# strained calQV window 9 local_z 5\n# strained calQV window 9 local_z 0.8\n" + header,
+       "line 2: the strain threshold of calQV window 9 a second time (first on line 1)"},
+      {"# " + std::string(64, 'a') + "  qv.dat\n# " + std::string(64, 'a') + "  qv.dat\n" + header,
+       "line 2: the table qv.dat is named a second time"},
       {header + "calQV\tALA\t1\t0\t1\n", "a program without the row of residue '*'"},
       {"# strained calQV window 4 local_z 1\n" + header, "line 1: not an odd window: '4'"},
       {"# strained calQV window 9 local_z x\n" + header, "line 1: not a local_z: 'x'"},
+      {"# strained calQV window 9 local_z -1e300\n" + header, "line 1: a local_z of -1e300, beyond"},
       {"# strained calQV3 window 9 local_z 1\n" + header, "line 1: not '# strained <program>"},
       {"# strained calQV window 9\n" + header, "line 1: not '# strained <program>"},
       {"# strained calQVSCB4 window 9 local_z 1\n" + header + "calQV\t*\t1\t0\t1\n",
@@ -145,8 +164,8 @@ TEST(ResidueNorms, GivenOnlyWithTheVeryTablesTheyWereMadeWith) {
   EXPECT_FALSE(qv::usableResidueNorms(std::nullopt, tables('1', '2', '3'), qv::Program::calQVSCB4));
 }
 
-TEST(ResidueNorms, WindowMeansStayWithinEachChain) {
-  const std::vector<std::string> chains = {"A", "A", "A", "A", "B", "B"};
+TEST(ResidueNorms, WindowMeansStayWithinEachChainRun) {
+  const std::vector<std::int32_t> chains = {0, 0, 0, 0, 1, 1};
   const std::vector<double> values = {1, 2, 3, 10, 100, 200};
   const struct {
     std::size_t window;
