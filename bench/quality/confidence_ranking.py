@@ -3,12 +3,12 @@
 blends of the two rank the models of one target.
 
 Prints, in order:
-  1. the B-factor survey: per predictor (CASP15), per pool (afpools) and for
-     CASP12, how many files the scale rule of bfactor_confidence.py reads as
+  1. the B-factor survey: per predictor (CASP15), per pool and for the
+     experimental states (afpools) and for CASP12, how many files the scale rule of bfactor_confidence.py reads as
      0-100, as 0-1 or as no confidence; the smallest and largest per-file
      maximum; and the median per-file Spearman of the CA B-factor against
      burial (CA neighbours within 10 A): confidence rises with burial,
-     experimental B-factors fall with it;
+     experimental B-factors fall with it (rho<0 counts the files where it falls);
   2. per set (CASP15 public half, the three predictors that write pLDDT;
      afpools; CASP12 server models, natives left out, read without
      confidence), per target and as the mean over targets: Spearman against
@@ -94,17 +94,17 @@ def burial_spearman(residues):
 def survey(title, groups):
     """groups: {group: [residues of each file]}."""
     print("## %s: B-factor scale rule per file" % title)
-    print("group\tfiles\t0-100\t0-1\tnone\tmin_file_max\tmax_file_max\tmedian_rho(B, burial)\tnotes")
+    print("group\tfiles\t0-100\t0-1\tnone\tmin_file_max\tmax_file_max\tmedian_rho(B, burial)\trho<0\tnotes")
     for group, files in groups.items():
         verdicts = [bc.scale_of(res) for res in files]
         maxima = [max((b for r in res for b in r["b"]), default=float("nan")) for res in files]
         rhos = [burial_spearman(res) for res in files]
         rhos = [r for r in rhos if r == r]
         notes = sorted({why for scale, why in verdicts if scale is None})
-        print("%s\t%d\t%d\t%d\t%d\t%.2f\t%.2f\t%s\t%s" % (
+        print("%s\t%d\t%d\t%d\t%d\t%.2f\t%.2f\t%s\t%d/%d\t%s" % (
             group, len(files), sum(s == "0-100" for s, _ in verdicts), sum(s == "0-1" for s, _ in verdicts),
             sum(s is None for s, _ in verdicts), min(maxima), max(maxima),
-            "%.2f" % float(np.median(rhos)) if rhos else "-", "; ".join(notes[:3]) + (" ..." if len(notes) > 3 else "")))
+            "%.2f" % float(np.median(rhos)) if rhos else "-", sum(r < 0 for r in rhos), len(rhos), "; ".join(notes[:3]) + (" ..." if len(notes) > 3 else "")))
     print()
 
 
@@ -129,11 +129,13 @@ def main():
     for name, models in sets.items():
         for _, _, path, _ in models:
             residues[path] = bc.read_residues(path)
-    survey("afpools", {g: [residues[p] for _, _, p, gg in sets["afpools"] if gg == g]
-                       for g in dict.fromkeys(g for *_, g in sets["afpools"])})
+    pools = {g: [residues[p] for _, _, p, gg in sets["afpools"] if gg == g]
+             for g in dict.fromkeys(g for *_, g in sets["afpools"])}
+    pools["experimental states"] = [bc.read_residues(p) for p in sorted((decoys / "afpools").glob("*/reference_state_*"))]
+    survey("afpools (models; the experimental states for contrast)", pools)
     casp12_natives = [bc.read_residues(decoys / "casp12" / (r["model"] + ".gz"))
                       for r in csv.DictReader(open(decoys / "casp12/labels.tsv"), delimiter="\t") if r["native"] == "1"]
-    survey("CASP12 (server models; natives, experimental, for contrast)",
+    survey("CASP12 (server models, and their natives)",
            {"models": [residues[p] for _, _, p, _ in sets["CASP12"]], "natives": casp12_natives})
 
     scores = score([p for models in sets.values() for _, _, p, _ in models], args)
