@@ -14,7 +14,9 @@ Prints, in order:
      confidence), per target and as the mean over targets: Spearman against
      tm_score (ties given mean ranks), best model picked, TM lost by the pick,
      for each column below (all made higher-is-better);
-  3. whether the combined column keeps z's ranking on CASP12, model by model.
+  3. whether the combined column keeps z's ranking on CASP12, model by model;
+  4. the goal check of every blend, and on CASP15 a bootstrap interval of
+     the shipped blend's gap to mean pLDDT, to -z and to the W = 10 blend.
 
 Columns: mean pLDDT (CA reading and residue-mean reading), -calQVSCB4_z,
 -calQV_z, pLDDT/10 - z (the untuned blend), and the combined column
@@ -142,7 +144,7 @@ def main():
 
     columns = ["plddt_ca", "plddt_mean", "-calQVSCB4_z", "-calQV_z", "plddt/10-z"] + \
               ["-zconf_w%d_%s" % (w, reading) for reading in ("ca", "mean") for w in WEIGHTS]
-    summary = {}
+    summary, per_target_rho = {}, {}
     for name, models in sets.items():
         read_confidence = name != "CASP12"  # CASP12 server files carry error estimates, not confidence
         by_target = {}
@@ -187,6 +189,7 @@ def main():
                                                  sum(f[1] for f in figures[c]), len(figures[c]),
                                                  nanmean([f[2] for f in figures[c]])))
             summary[(name, c)] = nanmean(rho)
+            per_target_rho[(name, c)] = rho
         if name == "CASP12":
             same = all(
                 list(np.argsort([-r["-calQVSCB4_z"] for r in rows], kind="stable")) ==
@@ -209,6 +212,17 @@ def main():
             ok = ok and v > plddt and v > z and v >= max(plddt, z) - 0.02
             vals.append("%.3f" % v)
         print("%s\t%s\t%s" % (c, "\t".join(vals), "yes" if ok else "no"))
+
+    # how much of a gap between mean Spearmans is noise: targets resampled, paired, fixed seed
+    shipped = "-zconf_w%d_ca" % SHIPPED_WEIGHT
+    name = "CASP15-public-3"
+    print("\n## %s: 95%% interval of the gap in mean Spearman, 2000 paired resamples of the targets" % name)
+    rng = np.random.default_rng(1)
+    for other in ("plddt_ca", "-calQVSCB4_z", "-zconf_w10_ca"):
+        gap = np.array(per_target_rho[(name, shipped)]) - np.array(per_target_rho[(name, other)])
+        gap = gap[~np.isnan(gap)]
+        means = [gap[rng.integers(0, len(gap), len(gap))].mean() for _ in range(2000)]
+        print("%s - %s\t%.3f\t[%.3f, %.3f]" % (shipped, other, gap.mean(), *np.percentile(means, [2.5, 97.5])))
 
 
 if __name__ == "__main__":
