@@ -41,7 +41,7 @@ import numpy as np
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 import bfactor_confidence as bc  # noqa: E402
-from ranking_stats import nanmean, pick_figures, spearman  # noqa: E402
+from rank_statistics import nanmean, pick_figures, spearman  # noqa: E402
 
 ROOT = Path(__file__).resolve().parents[2]
 PLDDT_PREDICTORS = ("AlphaFold2", "ESMFold", "OmegaFold")

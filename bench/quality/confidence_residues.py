@@ -34,7 +34,13 @@ import numpy as np
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 import bfactor_confidence as bc  # noqa: E402
-from ranking_stats import auc, nanmean  # noqa: E402
+from rank_statistics import auc, nanmean  # noqa: E402
+
+
+def auc_of(score, positive):
+    """The chance that a positive scores above a negative, ties half."""
+    score, positive = np.asarray(score, float), np.asarray(positive, bool)
+    return auc(score[~positive].tolist(), score[positive].tolist())
 
 ROOT = Path(__file__).resolve().parents[2]
 WINDOW = 9
@@ -174,8 +180,8 @@ def main():
         def rate(mask):
             return "%.3f (%d/%d)" % (wrong[mask].mean() if mask.any() else float("nan"), wrong[mask].sum(), mask.sum())
 
-        aucs = [auc(c, wrong) for c in columns(conf, lz)]
-        model_aucs = [nanmean([auc(c, m[2] < 0.5) for m in models for c in [columns(m[0], m[1])[k]]])
+        aucs = [auc_of(c, wrong) for c in columns(conf, lz)]
+        model_aucs = [nanmean([auc_of(c, m[2] < 0.5) for m in models for c in [columns(m[0], m[1])[k]]])
                       for k in range(len(names))]
         if target in per_target:
             for n, v in zip(names, aucs):
@@ -183,7 +189,7 @@ def main():
         print("%s\t%d\t%d\t%.3f\t%s\t%s\t%s\t%s\t%s\t%.3f" % (
             target, len(models), len(lddt), wrong.mean(), rate(confident & strained), rate(confident & ~strained),
             rate(~confident), "\t".join("%.3f" % v for v in aucs), "\t".join("%.3f" % v for v in model_aucs),
-            auc(lz[confident], wrong[confident])))
+            auc_of(lz[confident], wrong[confident])))
     print("mean over pools\t\t\t\t\t\t\t" + "\t".join("%.3f" % nanmean(pooled[n]) for n in names))
 
 

@@ -50,3 +50,23 @@ def auc(lower, higher):
     r = ranks(higher + lower)
     n = len(higher)
     return (sum(r[:n]) - n * (n + 1) / 2) / (n * len(lower))
+
+
+def pick_figures(score, tm):
+    """(Spearman, best picked 0..1, TM lost) of one target's models, the
+    score higher-is-better. The pick is the model the score ranks first; when
+    several tie for first the figures are their mean, so a constant score
+    earns no luck."""
+    score, tm = [float(v) for v in score], [float(v) for v in tm]
+    top = max(score)
+    tied = [t for s, t in zip(score, tm) if s == top]
+    best = max(tm)
+    lost = sum(best - t for t in tied) / len(tied)
+    picked = sum(1.0 for t in tied if t == best) / len(tied)
+    return spearman(score, tm), picked, lost
+
+
+def nanmean(values):
+    """The mean of the values that are numbers; nan when there are none."""
+    values = [v for v in values if not math.isnan(v)]
+    return sum(values) / len(values) if values else math.nan

@@ -17,7 +17,7 @@ from scipy import stats
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 import bfactor_confidence as bc  # noqa: E402
 import confidence_residues as cr  # noqa: E402
-import ranking_stats as rs  # noqa: E402
+import rank_statistics as rs  # noqa: E402
 
 
 def pdb_text(residues):
@@ -52,7 +52,7 @@ class RankingStats(unittest.TestCase):
                 continue
             pairs = [1.0 if p > n else 0.5 if p == n else 0.0
                      for p, n in itertools.product(np.asarray(score)[positive], np.asarray(score)[~positive])]
-            self.assertAlmostEqual(rs.auc(score, positive), sum(pairs) / len(pairs), places=12)
+            self.assertAlmostEqual(cr.auc_of(score, positive), sum(pairs) / len(pairs), places=12)
 
     def test_pick_shares_a_tie_for_first_between_the_tied(self):
         # the two tied for first have tm 0.4 (the best) and 0.2
