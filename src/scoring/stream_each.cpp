@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <new>
 
+#include "base/messages.hpp"
 #include "scoring/row_stream.hpp"
 
 namespace qv {
@@ -21,10 +23,26 @@ void streamEach(const TableSet& tables, const std::vector<std::string>& paths, c
   // Leaving stops the workers: a delivery that says stop or throws costs at
   // most the files in flight.
   RowStream stream(tables, perFile, workers, options.cachedPotentials);
+  // The row of a file that could not even be queued, made before memory
+  // can run short.
+  std::vector<ModelScores> unqueued;
+  unqueued.reserve(1);
   std::size_t pushed = 0;
   std::vector<ModelScores> rows;
   for (std::size_t index = 0; index < n; ++index) {
-    for (; pushed < n && pushed < index + window; ++pushed) stream.push(paths[pushed]);
+    try {
+      for (; pushed < n && pushed < index + window; ++pushed) stream.push(paths[pushed]);
+    } catch (const std::bad_alloc&) {
+      // Pushed again once a file in flight is done and has given back its
+      // memory; with none in flight the file is out of memory.
+      if (stream.pending() == 0) {
+        unqueued.clear();
+        unqueued.emplace_back().fileError = messages::kOutOfMemory;
+        ++pushed;
+        if (!deliver(index, unqueued)) return;
+        continue;
+      }
+    }
     while (!stream.next(rows, std::chrono::seconds(1))) {
     }
     if (!deliver(index, rows)) return;
