@@ -6,6 +6,7 @@
 
 #include "base/messages.hpp"
 #include "scoring/row_stream.hpp"
+#include "threads/address_space.hpp"
 
 namespace qv {
 
@@ -16,9 +17,11 @@ void streamEach(const TableSet& tables, const std::vector<std::string>& paths, c
   // No more workers than files, and the threads that share one file's models
   // are a share of the rest, so that a run never asks for more threads than
   // it was given.
-  const std::size_t workers = std::max<std::size_t>(1, std::min(options.threads, n));
+  // Under an address-space limit, no more threads than it holds.
+  const std::size_t threads = workersWithinAddressSpace(options.threads);
+  const std::size_t workers = std::max<std::size_t>(1, std::min(threads, n));
   ScoreOptions perFile = options.score;
-  perFile.modelThreads = std::max<std::size_t>(1, options.score.modelThreads / workers);
+  perFile.modelThreads = std::max<std::size_t>(1, std::min(options.score.modelThreads, threads) / workers);
   const std::size_t window = 4 * workers;
   // Leaving stops the workers: a delivery that says stop or throws costs at
   // most the files in flight.
