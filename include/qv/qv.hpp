@@ -293,7 +293,12 @@ class QV_API Tables {
   // profile whose program has ok false and says why; a request the tables
   // cannot answer for any structure (both programs, a program not loaded, a
   // model below 1) throws Error before any work starts, and an exception
-  // from `deliver` stops the workers and is rethrown.
+  // from `deliver` stops the workers and is rethrown. Once memory runs out
+  // on a worker (in `deliver` too, which is then called again for that
+  // request), the workers take no more requests, and what ran out or was
+  // left is made afterwards on the calling thread alone, a profile failing
+  // as "Out of memory" only there; under an address-space limit, no more
+  // workers than it holds.
   void profileEach(const std::vector<ProfileRequest>& requests,
                    const std::function<void(std::size_t index, ProfiledModel& model)>& deliver,
                    std::size_t threads = 0, std::uint64_t maxBytes = std::uint64_t{1} << 30,
@@ -343,7 +348,8 @@ class QV_API ScoreStream {
   // is a worker fewer, and with none next() scores the files itself. A file
   // that runs out of memory is given to another worker, and its own leaves,
   // freeing its stack: a file is out of memory only with one worker left.
-  // Throws Error for a request the tables cannot answer.
+  // Under an address-space limit (ulimit -v), no more workers than it holds
+  // (docs/scoring.md). Throws Error for a request the tables cannot answer.
   ScoreStream(const Tables& tables, std::size_t threads = 0, const Options& options = {});
   ~ScoreStream();
   ScoreStream(const ScoreStream&) = delete;

@@ -126,3 +126,35 @@ def test_a_score_iterator_refuses_a_second_caller_while_it_runs(caller):
     scores = tables.iter_scores(Paths(), threads=2)
     assert [s.ok for s in scores] == [True] * 3
     assert refused == ["iter_scores iterator already executing"]
+
+
+def test_many_threads_under_an_address_space_limit_score_as_one_does(tmp_path):
+    """Each thread's stack and malloc arena keep their address space for the
+    whole run: threads past what a limit holds once left the last of them too
+    little, and files of many residue counts ran out of memory at threads=64
+    where one thread scored them all."""
+    atoms = [line for line in UBIQUITIN.read_text().splitlines(keepends=True) if line.startswith("ATOM")]
+    paths = []
+    for residues in range(20, 77):
+        path = tmp_path / f"{residues}.pdb"
+        path.write_text("".join(a for a in atoms if int(a[22:26]) <= residues) + "END\n")
+        paths.append(str(path))
+    one = [(s.path, s.ok, s.error, s.calQV.total, s.calQVSCB4.total)
+           for s in qv.Tables(DATA).score_many(paths, threads=1)]
+    assert all(ok for _, ok, _, _, _ in one)
+    # The limit is set in the child once its tables are loaded, some hundred
+    # megabytes over what it holds then, whatever the interpreter takes.
+    child = """
+import json, resource, sys, qv
+tables = qv.Tables(sys.argv[1])
+held = int(open("/proc/self/statm").read().split()[0]) * resource.getpagesize()
+resource.setrlimit(resource.RLIMIT_AS, (held + int(sys.argv[2]), resource.RLIM_INFINITY))
+rows = tables.score_many(sys.argv[3:], threads=64)
+print(json.dumps([(s.path, s.ok, s.error, s.calQV.total if s.calQV else None,
+                   s.calQVSCB4.total if s.calQVSCB4 else None) for s in rows]))
+"""
+    for margin in (200_000_000, 300_000_000, 400_000_000):
+        run = subprocess.run([sys.executable, "-c", child, str(DATA), str(margin), *paths], capture_output=True,
+                             text=True, timeout=300, check=False)
+        assert run.returncode == 0, run.stderr
+        assert [tuple(row) for row in json.loads(run.stdout)] == one, margin

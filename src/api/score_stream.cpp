@@ -7,6 +7,7 @@
 #include "api/public_results.hpp"
 #include "api/tables_state.hpp"
 #include "scoring/row_stream.hpp"
+#include "threads/address_space.hpp"
 #include "threads/thread_count.hpp"
 
 namespace qv {
@@ -23,7 +24,9 @@ struct ScoreStream::State {
 ScoreStream::ScoreStream(const Tables& tables, std::size_t threads, const Options& options) {
   // A request the tables cannot answer fails here, not in a worker.
   const ScoreOptions internal = internalOptions(*tables.state_, options);
-  state_ = std::make_unique<State>(tables, internal, threads != 0 ? threads : defaultThreadCount(),
+  // Under an address-space limit, no more workers than it holds.
+  state_ = std::make_unique<State>(tables, internal,
+                                   workersWithinAddressSpace(threads != 0 ? threads : defaultThreadCount()),
                                    tables.state_->tables);
 }
 

@@ -1,5 +1,6 @@
 // The public API over the scoring library: its results as plain structs, its
 // failures as qv::Error.
+#include <atomic>
 #include <new>
 #include <optional>
 #include <string>
@@ -8,6 +9,7 @@
 #include "api/public_results.hpp"
 #include "api/residue_z.hpp"
 #include "api/tables_state.hpp"
+#include "base/messages.hpp"
 #include "natives/native_set.hpp"
 #include "natives/table_companions.hpp"
 #include "scoring/residue_profile.hpp"
@@ -16,6 +18,7 @@
 #include "scoring/table_search.hpp"
 #include "structure/program_description.hpp"
 #include "structure/structure_file.hpp"
+#include "threads/address_space.hpp"
 #include "threads/thread_count.hpp"
 #include "threads/worker_pool.hpp"
 
@@ -135,6 +138,14 @@ Profile profileOfLoaded(const Tables::State& state, Program program, int model, 
     if (!file->chainNames.empty()) kept->chainNames = file->chainNames.at(k - 1);
   }
   return profile;
+}
+
+// A profile whose program failed for `why`, with nothing kept to write back.
+ProfiledModel failedProfile(const std::string& path, const std::string& why) {
+  auto failed = std::make_shared<ProfiledModel::State>();
+  failed->name = path;
+  failed->profile.program.error = why;
+  return ProfiledModel(std::move(failed));
 }
 
 ProfiledModel profiledModel(const Tables::State& state, const std::string& path, Program program, int model,
@@ -291,21 +302,43 @@ void Tables::profileEach(const std::vector<ProfileRequest>& requests,
     for (const ProfileRequest& request : requests)
       checkProfileRequest(*state_, request.program, request.model);
   });
-  forEachItem(requests.size(), threads != 0 ? threads : defaultThreadCount(),
+  const auto makeAndDeliver = [&](std::size_t i) {
+    const ProfileRequest& request = requests[i];
+    std::optional<ProfiledModel> made;
+    try {
+      made = profileModel(request.path, request.program, request.model, maxBytes, window);
+    } catch (const Error& error) {
+      // What this structure cannot give (a model it lacks) fails it alone.
+      made.emplace(failedProfile(request.path, error.what()));
+    }
+    deliver(i, *made);
+  };
+  // Once memory runs short on a worker, the workers take no more requests:
+  // what ran out and what was left are made afterwards on this thread
+  // alone, with the others' memory and stacks given back, and fail as out of
+  // memory only then. Under an address-space limit, no more workers than it
+  // holds.
+  std::vector<char> later(requests.size(), 0);
+  std::atomic<bool> memoryShort{false};
+  forEachItem(requests.size(), workersWithinAddressSpace(threads != 0 ? threads : defaultThreadCount()),
               [&](std::size_t i, std::size_t) {
-                const ProfileRequest& request = requests[i];
-                std::optional<ProfiledModel> made;
-                try {
-                  made = profileModel(request.path, request.program, request.model, maxBytes, window);
-                } catch (const Error& error) {
-                  // What this structure cannot give (a model it lacks) fails it alone.
-                  auto failed = std::make_shared<ProfiledModel::State>();
-                  failed->name = request.path;
-                  failed->profile.program.error = error.what();
-                  made.emplace(std::move(failed));
-                }
-                deliver(i, *made);
+                if (!memoryShort) try {
+                    makeAndDeliver(i);
+                    return;
+                  } catch (const std::bad_alloc&) {
+                    memoryShort = true;
+                  }
+                later[i] = 1;
               });
+  for (std::size_t i = 0; i < requests.size(); ++i) {
+    if (!later[i]) continue;
+    try {
+      makeAndDeliver(i);
+    } catch (const std::bad_alloc&) {
+      ProfiledModel failed = failedProfile(requests[i].path, messages::kOutOfMemory);
+      deliver(i, failed);
+    }
+  }
 }
 
 Scorer::Scorer(const Tables& tables)

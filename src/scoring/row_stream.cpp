@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <condition_variable>
 #include <list>
-#include <map>
 #include <mutex>
 #include <new>
 #include <optional>
@@ -19,21 +18,36 @@ namespace qv {
 
 namespace {
 
-std::vector<ModelScores> failedRows(std::string error) {
-  ModelScores failed;
-  failed.fileError = std::move(error);
-  return {std::move(failed)};
+// A file pushed, and once scored its rows. The rows hold room for one row
+// from the push on, so that a file can always end as a failed row, however
+// short memory is when it fails; and a file moves between the queue, a
+// worker and the finished files by splicing, which allocates nothing.
+struct Item {
+  std::size_t index = 0;  // in push order
+  std::string path;
+  std::vector<ModelScores> rows;
+};
+
+// The one row of a file that failed, in the room made for it at the push.
+void failRows(std::vector<ModelScores>& rows, const char* why) noexcept {
+  rows.clear();
+  rows.emplace_back();
+  try {
+    rows.front().fileError = why;
+  } catch (const std::bad_alloc&) {
+    // Short enough for the string's own buffer: no allocation.
+    rows.front().fileError = messages::kOutOfMemory;
+  }
 }
 
-// A file's rows whatever happens on the way.
-std::vector<ModelScores> scoreGuarded(const std::string& path, StructureScorer& scorer,
-                                      const ScoreOptions& options) {
+// The file's rows whatever happens on the way.
+void scoreGuarded(Item& item, StructureScorer& scorer, const ScoreOptions& options) noexcept {
   try {
-    return scoreStructureFile(path, scorer, options);
+    item.rows = scoreStructureFile(item.path, scorer, options);
   } catch (const std::bad_alloc&) {
-    return failedRows(messages::kOutOfMemory);
+    failRows(item.rows, messages::kOutOfMemory);
   } catch (const std::exception& error) {
-    return failedRows(error.what());
+    failRows(item.rows, error.what());
   }
 }
 
@@ -45,18 +59,13 @@ bool outOfMemory(const std::vector<ModelScores>& rows) {
 }  // namespace
 
 struct RowStream::State {
-  using Item = std::pair<std::size_t, std::string>;  // index pushed, path
-
   const TableSet& tables;
   ScoreOptions options;
   std::size_t cachedPotentials;
   mutable std::mutex mutex;
   std::condition_variable work, done;
-  // Pushed, not yet started, in index order. A list, so that a worker takes
-  // a file and hands it back by splicing, with no allocation that could fail
-  // when memory is short.
-  std::list<Item> queued;
-  std::map<std::size_t, std::vector<ModelScores>> finished;  // scored, not yet taken
+  std::list<Item> queued;    // pushed, not yet started, in index order
+  std::list<Item> finished;  // scored, not yet taken, in no order
   std::size_t pushed = 0, taken = 0;
   std::size_t left = 0;      // workers gone: they could not set up, or left a file for lack of memory
   bool memoryShort = false;  // then no more workers are started
@@ -67,24 +76,25 @@ struct RowStream::State {
   State(const TableSet& t, const ScoreOptions& o, std::size_t cached)
       : tables(t), options(o), cachedPotentials(cached) {}
 
-  // The file's rows, or false when it ran out of memory and another worker
-  // is left to try it: the file is back in the queue and this worker gone.
-  // Stacks and memory given back by workers that left are room for another
-  // try here first; the last worker calls a file out of memory only once
-  // every worker that left is joined.
-  bool score(std::list<Item>& mine, StructureScorer& scorer, std::vector<ModelScores>& rows) {
+  // Scores the file in `mine`: true with its rows there, or false when it
+  // ran out of memory and another worker is left to try it: the file is
+  // back in the queue and this worker gone. Stacks and memory given back
+  // by workers that left are room for another try here first; the last
+  // worker calls a file out of memory only once every worker that left is
+  // joined.
+  bool score(std::list<Item>& mine, StructureScorer& scorer) noexcept {
     for (;;) {
-      rows = scoreGuarded(mine.front().second, scorer, options);
-      if (!outOfMemory(rows)) return true;
+      scoreGuarded(mine.front(), scorer, options);
+      if (!outOfMemory(mine.front().rows)) return true;
       if (pool->joinFinished() > 0) continue;
       std::size_t gone = 0;
       {
         const std::lock_guard lock(mutex);
         memoryShort = true;
         if (pool->started() > left + 1) {
-          const std::size_t index = mine.front().first;
+          const std::size_t index = mine.front().index;
           queued.splice(
-              std::find_if(queued.begin(), queued.end(), [&](const Item& q) { return q.first > index; }),
+              std::find_if(queued.begin(), queued.end(), [&](const Item& q) { return q.index > index; }),
               mine);
           ++left;
         } else {
@@ -127,13 +137,11 @@ struct RowStream::State {
         if (stop) return;
         mine.splice(mine.end(), queued, queued.begin());
       }
-      std::vector<ModelScores> rows;
-      if (!score(mine, *scorer, rows)) return;
+      if (!score(mine, *scorer)) return;
       {
         const std::lock_guard lock(mutex);
-        finished.emplace(mine.front().first, std::move(rows));
+        finished.splice(finished.end(), mine);
       }
-      mine.clear();
       done.notify_all();
     }
   }
@@ -172,11 +180,16 @@ void RowStream::refuseIfInherited() const {
 void RowStream::push(std::string path) {
   refuseIfInherited();
   State& state = *state_;
+  // Made whole before it is counted: a push that runs out of memory leaves
+  // no file to wait for.
+  std::list<Item> item(1);
+  item.front().path = std::move(path);
+  item.front().rows.reserve(1);
   bool another = false;
   {
     const std::lock_guard lock(state.mutex);
-    // Counted once queued: a push that cannot queue leaves no file to wait for.
-    state.queued.emplace_back(state.pushed, std::move(path));
+    item.front().index = state.pushed;
+    state.queued.splice(state.queued.end(), item);
     ++state.pushed;
     // No more workers than files pending, as qv score runs no more than it
     // has files; none once next() scores them itself, in the order queued,
@@ -203,25 +216,32 @@ bool RowStream::next(std::vector<ModelScores>& rows, std::chrono::milliseconds t
   // Workers that left for lack of memory give back their stacks here too,
   // should the others be too busy to.
   if (state.memoryShort) state.pool->joinFinished();
+  const auto earliest = [&] {
+    return std::find_if(state.finished.begin(), state.finished.end(),
+                        [&](const Item& item) { return item.index == state.taken; });
+  };
   const auto ready = [&] {
-    return state.finished.count(state.taken) != 0 || state.left == state.pool->started();
+    return earliest() != state.finished.end() || state.left == state.pool->started();
   };
   if (!state.done.wait_for(lock, timeout, ready)) return false;
-  const auto found = state.finished.find(state.taken);
+  std::list<Item> item;
+  const auto found = earliest();
   if (found != state.finished.end()) {
-    rows = std::move(found->second);
-    state.finished.erase(found);
-    ++state.taken;
-    return true;
+    item.splice(item.end(), state.finished, found);
+  } else {
+    // No worker left: the earliest file, first in the queue as none is in
+    // flight, is scored here, now.
+    item.splice(item.end(), state.queued, state.queued.begin());
+    lock.unlock();
+    try {
+      if (!state.inline_) state.inline_.emplace(state.tables, state.cachedPotentials);
+    } catch (const std::bad_alloc&) {
+      failRows(item.front().rows, messages::kOutOfMemory);
+    }
+    if (state.inline_) scoreGuarded(item.front(), *state.inline_, state.options);
+    lock.lock();
   }
-  // No worker left: the earliest file, first in the queue as none is in
-  // flight, is scored here, now.
-  if (!state.inline_) state.inline_.emplace(state.tables, state.cachedPotentials);
-  std::list<State::Item> item;
-  item.splice(item.end(), state.queued, state.queued.begin());
-  lock.unlock();
-  rows = scoreGuarded(item.front().second, *state.inline_, state.options);
-  lock.lock();
+  rows = std::move(item.front().rows);
   ++state.taken;
   return true;
 }

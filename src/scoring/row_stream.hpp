@@ -35,6 +35,9 @@ class RowStream {
   RowStream(const RowStream&) = delete;
   RowStream& operator=(const RowStream&) = delete;
 
+  // Throws std::bad_alloc when memory is too short to queue the file, which
+  // is then not pushed; once pushed, a file ends as its rows however short
+  // memory runs.
   void push(std::string path);
   // Files pushed whose rows were not yet taken.
   std::size_t pending() const;

@@ -23,10 +23,13 @@ struct StreamOptions {
 // as soon as the file and every file before it are done; a delivery that
 // returns false (or throws) stops the run, and the workers with it. Up to
 // `threads` workers score, never more than there are files, and with the
-// threads that share a file's models no more than `threads` in all. The
-// tables are shared read-only by every thread; each has its own scorer.
-// Files run ahead of the one awaited by at most a few per worker, so memory
-// stays bounded however long the list is.
+// threads that share a file's models no more than `threads` in all, nor
+// more than an address-space limit holds (workersWithinAddressSpace). A file
+// that cannot even be queued for lack of memory waits for the files in
+// flight, or with none is one "Out of memory" row. The tables are shared
+// read-only by every thread; each has its own scorer. Files run ahead of the
+// one awaited by at most a few per worker, so memory stays bounded however
+// long the list is.
 void streamEach(const TableSet& tables, const std::vector<std::string>& paths, const StreamOptions& options,
                 const std::function<bool(std::size_t index, std::vector<ModelScores>& rows)>& deliver);
 

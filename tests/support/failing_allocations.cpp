@@ -1,11 +1,23 @@
 #include "support/failing_allocations.hpp"
 
+#include <atomic>
 #include <cstdlib>
 #include <new>
 
 namespace {
 
 thread_local bool failing = false;
+
+// What a CountedFailures set: read by every thread's operator new.
+std::atomic<bool> counting{false};
+std::atomic<std::size_t> seen{0};
+std::size_t firstFailing = 0, lastFailing = 0;  // the failing numbers: [first, last)
+
+bool countedFailure() {
+  if (!counting.load(std::memory_order_acquire)) return false;
+  const std::size_t k = seen.fetch_add(1, std::memory_order_relaxed);
+  return k >= firstFailing && k < lastFailing;
+}
 
 }  // namespace
 
@@ -14,11 +26,22 @@ namespace qv::testing {
 FailingAllocations::FailingAllocations() { failing = true; }
 FailingAllocations::~FailingAllocations() { failing = false; }
 
+CountedFailures::CountedFailures(std::size_t first, std::size_t count) {
+  firstFailing = first;
+  lastFailing = count > kForever - first ? kForever : first + count;
+  seen = 0;
+  counting.store(true, std::memory_order_release);
+}
+
+CountedFailures::~CountedFailures() { counting.store(false, std::memory_order_release); }
+
+std::size_t CountedFailures::counted() const { return seen.load(); }
+
 }  // namespace qv::testing
 
 // The array, sized and nothrow forms of the standard library all come here.
 void* operator new(std::size_t size) {
-  if (failing) throw std::bad_alloc();
+  if (failing || countedFailure()) throw std::bad_alloc();
   if (void* memory = std::malloc(size == 0 ? 1 : size)) return memory;
   throw std::bad_alloc();
 }

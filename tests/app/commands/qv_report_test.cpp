@@ -20,6 +20,7 @@
 #include "support/count_files.hpp"
 #include "support/pdb_records.hpp"
 #include "support/run_program.hpp"
+#include "support/sanitized.hpp"
 #include "support/table_folder.hpp"
 #include "support/tsv_rows.hpp"
 
@@ -230,6 +231,33 @@ TEST_F(QvReport, AModelGoneBeforeItsProfileIsListedWithoutOne) {
   EXPECT_EQ(gone.at("path"), "b_2.pdb");
   EXPECT_TRUE(gone.at("ok").get<bool>());
   EXPECT_TRUE(gone.at("profile").is_null());
+}
+
+// Under an address-space limit, asking for many threads costs no model its
+// profile: the report runs no more threads than the limit holds, and one
+// that runs out of memory leaves what it had to the calling thread alone.
+TEST_F(QvReport, ManyThreadsUnderAnAddressSpaceLimitLeaveNoModelOut) {
+  if (qv::testing::kSanitized) GTEST_SKIP() << "sanitizers need more address space than the limit leaves";
+  std::vector<std::string> args = {"-c",         "ulimit -v 1000000 || exit 77; exec \"$0\" \"$@\"",
+                                   QV_TOOL_PATH, "report",
+                                   "-j",         "64",
+                                   "--data",     data_,
+                                   "-o",         "many.html"};
+  // Many residue counts: a potential each.
+  for (int residues = 8; residues <= 60; ++residues) {
+    const std::string name = "h" + std::to_string(residues) + ".pdb";
+    writeFile(dir_.path() / name, qv::testing::leucineHelix(0, residues));
+    args.push_back(name);
+  }
+  const ProgramRun run = qv::testing::runProgram("/bin/sh", args, dir_.path());
+  if (run.status == 77) GTEST_SKIP() << "the limit cannot be set here";
+  ASSERT_EQ(run.status, 0) << run.err;
+  const json models = json::parse(elementText(readFile(dir_.path() / "many.html"), "qv-data")).at("models");
+  ASSERT_EQ(models.size(), args.size() - 10);
+  for (const json& model : models) {
+    EXPECT_TRUE(model.at("ok").get<bool>()) << model.at("path");
+    EXPECT_FALSE(model.at("profile").is_null()) << model.at("path");
+  }
 }
 
 // Models of many predictors, each named after its target: each labelled by

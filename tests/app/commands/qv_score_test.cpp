@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <fstream>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <set>
@@ -12,6 +13,7 @@
 #include "natives/native_set.hpp"
 #include "support/count_files.hpp"
 #include "support/run_program.hpp"
+#include "support/sanitized.hpp"
 #include "support/structure_files.hpp"
 #include "support/table_folder.hpp"
 #include "support/tsv_rows.hpp"
@@ -379,18 +381,7 @@ TEST_F(QvScore, AllModelsOnThreadsMatchEachModelAlone) {
   }
 }
 
-// Sanitizers reserve more address space than the limit below allows.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr bool kSanitized = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
-constexpr bool kSanitized = true;
-#else
-constexpr bool kSanitized = false;
-#endif
-#else
-constexpr bool kSanitized = false;
-#endif
+using qv::testing::kSanitized;
 
 // Threads short of address space are workers fewer, never an aborted run nor
 // a lost row. With a gigabyte of stack to a thread and three gigabytes of
@@ -420,6 +411,40 @@ TEST_F(QvScore, ThreadsShortOfAddressSpaceLeaveTheirFilesToTheOthers) {
     const Table rows = parseTsv(limited.out);
     EXPECT_EQ(rows.size(), static_cast<std::size_t>(c.files));
     EXPECT_TRUE(rows == parseTsv(one.out)) << "rows differ from one thread's:\n" << limited.out;
+  }
+}
+
+// Under an address-space limit many threads score as one does. Each thread's
+// stack and allocator arena keep their address space for the whole run, so
+// threads past what the limit holds leave the last of them too little: files
+// of many residue counts (a potential each) ran out of memory at -j 64 where
+// one thread scored them all.
+TEST_F(QvScore, ManyThreadsUnderAnAddressSpaceLimitScoreAsOneDoes) {
+  if (kSanitized) GTEST_SKIP() << "sanitizers need more address space than the limit leaves";
+  std::ifstream ubiquitin(std::string(QV_SOURCE_DIR) + "/data/examples/1ubq.pdb");
+  std::vector<std::string> atoms;
+  for (std::string line; std::getline(ubiquitin, line);)
+    if (line.starts_with("ATOM")) atoms.push_back(line);
+  ASSERT_FALSE(atoms.empty());
+  std::vector<std::string> args = {"score", "--data", qv::testing::tableFolder().string()};
+  for (int residues = 20; residues <= 76; ++residues) {
+    std::string text;
+    for (const std::string& atom : atoms)
+      if (std::stoi(atom.substr(22, 4)) <= residues) text += atom + "\n";
+    args.push_back(structure(std::to_string(residues) + ".pdb", text + "END\n"));
+  }
+  const ProgramRun one = qv(args, dir_.path());
+  ASSERT_EQ(one.status, 0) << one.err;
+  args.insert(args.begin() + 1, {"-j", "64"});
+  for (const char* limit : {"ulimit -v 300000", "ulimit -v 350000", "ulimit -v 600000"}) {
+    SCOPED_TRACE(limit);
+    std::vector<std::string> limited = args;
+    limited.insert(limited.begin(),
+                   {"-c", std::string(limit) + " || exit 77; exec \"$0\" \"$@\"", QV_TOOL_PATH});
+    const ProgramRun run = qv::testing::runProgram("/bin/sh", limited, dir_.path());
+    if (run.status == 77) GTEST_SKIP() << "the limit cannot be set here";
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(parseTsv(run.out) == parseTsv(one.out)) << "rows differ from one thread's:\n" << run.out;
   }
 }
 

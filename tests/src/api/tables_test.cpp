@@ -8,6 +8,7 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -15,6 +16,7 @@
 #include <iterator>
 #include <limits>
 #include <mutex>
+#include <new>
 #include <optional>
 #include <qv/qv.hpp>
 #include <set>
@@ -320,6 +322,57 @@ TEST(PublicApi, ProfileEachIsProfileModelOfEachWithFailuresInPlace) {
   EXPECT_THROW(tables.profileEach(
                    requests, [](std::size_t, qv::ProfiledModel&) { throw std::runtime_error("stop"); }, 2),
                std::runtime_error);
+}
+
+// Memory running out on a worker shrinks profileEach to the caller alone,
+// which makes what ran out and what was left once the others are done: with
+// one allocation failing anywhere, each request still gives its profile
+// exactly once, bit for bit, or the run throws before it delivers any.
+TEST(PublicApi, ProfileEachGivesEveryProfileWhereverAnAllocationFails) {
+  const qv::Tables tables(kData.string());
+  const std::vector<qv::ProfileRequest> requests = {{kUbiquitin, qv::Program::calQVSCB4, 1},
+                                                    {kUbiquitin, qv::Program::calQV, 1},
+                                                    {kUbiquitin, qv::Program::calQVSCB4, 1}};
+  const double alone[] = {tables.profileModel(kUbiquitin, qv::Program::calQVSCB4).profile().program.total,
+                          tables.profileModel(kUbiquitin, qv::Program::calQV).profile().program.total};
+  // Written while allocations fail, so made beforehand.
+  std::mutex lock;
+  std::vector<int> times(requests.size()), same(requests.size());
+  const auto deliver = [&](std::size_t i, qv::ProfiledModel& model) {
+    const qv::ProgramScore& got = model.profile().program;
+    const std::lock_guard<std::mutex> held(lock);
+    ++times[i];
+    same[i] = got.ok && sameBits(got.total, alone[i % 2]);
+  };
+  std::size_t steps = 0;
+  {
+    const qv::testing::CountedFailures none(qv::testing::CountedFailures::kForever, 0);
+    tables.profileEach(requests, deliver, 2);
+    steps = none.counted();
+  }
+  std::printf("profiles of %zu requests on 2 threads allocate %zu times\n", requests.size(), steps);
+  for (std::size_t first = 0; first <= steps; ++first) {
+    std::fill(times.begin(), times.end(), 0);
+    std::fill(same.begin(), same.end(), 0);
+    bool threw = false;
+    {
+      const qv::testing::CountedFailures once(first, 1);
+      try {
+        tables.profileEach(requests, deliver, 2);
+      } catch (const std::bad_alloc&) {
+        threw = true;
+      }
+    }
+    SCOPED_TRACE("allocation " + std::to_string(first) + " failing");
+    if (threw) {
+      ASSERT_EQ(std::count(times.begin(), times.end(), 0), static_cast<long>(times.size()));
+      continue;
+    }
+    for (std::size_t i = 0; i < requests.size(); ++i) {
+      ASSERT_EQ(times[i], 1) << i;
+      ASSERT_TRUE(same[i]) << i;
+    }
+  }
 }
 
 // Inputs read as qv reads them: only a regular file, a FIFO refused

@@ -5,10 +5,20 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <mutex>
+#include <new>
 #include <stdexcept>
+#include <thread>
 
+#include "base/messages.hpp"
 #include "support/count_files.hpp"
+#include "support/failing_allocations.hpp"
 #include "support/scarce_threads.hpp"
 #include "support/table_folder.hpp"
 
@@ -157,6 +167,141 @@ TEST(BatchScoring, ThreadsOfFilesAndOfTheirModelsStayWithinTheNumberGiven) {
   EXPECT_EQ(files, 2u);
   EXPECT_LE(plenty.mostAtOnce, options.threads);
   EXPECT_EQ(plenty.finished, plenty.started);
+}
+
+// Ends the test program when a step of a test has not ended by the
+// deadline: a queue that waits for a row that never comes must fail the
+// test, not hang it.
+class Watchdog {
+ public:
+  explicit Watchdog(std::chrono::seconds deadline)
+      : thread_([this, deadline] {
+          std::unique_lock lock(mutex_);
+          for (;;) {
+            const std::size_t at = step_;
+            if (!beat_.wait_for(lock, deadline, [&] { return over_ || step_ != at; })) {
+              std::fprintf(stderr, "step %zu still running after %lld s: it hangs\n", at,
+                           static_cast<long long>(deadline.count()));
+              std::_Exit(1);
+            }
+            if (over_) return;
+          }
+        }) {}
+  ~Watchdog() {
+    {
+      const std::lock_guard lock(mutex_);
+      over_ = true;
+    }
+    beat_.notify_one();
+    thread_.join();
+  }
+  // Allocates nothing: a step may begin while memory fails.
+  void step(std::size_t step) {
+    {
+      const std::lock_guard lock(mutex_);
+      step_ = step;
+    }
+    beat_.notify_one();
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable beat_;
+  std::size_t step_ = 0;
+  bool over_ = false;
+  std::thread thread_;
+};
+
+// Allocations failing at each step of a run in turn, on any thread (the
+// caller pushing, a worker starting, setting up, scoring or storing its
+// rows, the caller taking them), once or from then on: every file still
+// ends as its row, in order, either the row it gives alone or "Out of
+// memory"; or, when memory fails before the queue is set up, the run
+// throws before any row. A single failure costs at most one file.
+TEST(BatchScoring, EveryFileEndsAsARowWhereverAllocationsFail) {
+  TempDir dir;
+  std::vector<std::string> paths;
+  for (int i = 0; i < 3; ++i) {
+    const std::string path = (dir.path() / ("f" + std::to_string(i) + ".pdb")).string();
+    writeFile(path, qv::testing::awkwardPdbText(i % 2 == 1));
+    paths.push_back(path);
+  }
+  paths.insert(paths.begin() + 2, (dir.path() / "absent.pdb").string());
+  const qv::TableSet& tables = qv::testing::loadedTables();
+  qv::StreamOptions options;
+  options.threads = 3;
+  std::vector<std::vector<qv::ModelScores>> alone;
+  {
+    qv::StructureScorer scorer(tables);
+    for (const std::string& path : paths)
+      alone.push_back(qv::scoreStructureFile(path, scorer, options.score));
+  }
+  const auto same = [](const std::vector<qv::ModelScores>& rows,
+                       const std::vector<qv::ModelScores>& expected) {
+    if (rows.size() != expected.size() || rows[0].fileError != expected[0].fileError) return false;
+    const auto bits = [](const auto& a, const auto& b) {
+      return a.has_value() == b.has_value() &&
+             (!a || (a->scored == b->scored && std::memcmp(&a->total, &b->total, sizeof(double)) == 0));
+    };
+    return bits(rows[0].calQV, expected[0].calQV) && bits(rows[0].calQVSCB4, expected[0].calQVSCB4);
+  };
+  enum Outcome { missing, asAlone, outOfMemory, otherwise };
+  // Filled while allocations fail, so made beforehand.
+  std::vector<Outcome> outcomes(paths.size());
+  std::vector<std::size_t> order(paths.size());
+  std::size_t delivered = 0;
+  const auto deliver = [&](std::size_t index, std::vector<qv::ModelScores>& rows) {
+    if (delivered < order.size()) order[delivered] = index;
+    ++delivered;
+    const bool failed = rows.size() == 1 && rows[0].fileError == qv::messages::kOutOfMemory &&
+                        !rows[0].calQV && !rows[0].calQVSCB4;
+    outcomes[index] = same(rows, alone[index]) ? asAlone : failed ? outOfMemory : otherwise;
+    return true;
+  };
+  const auto run = [&](std::size_t first, std::size_t count) {
+    std::fill(outcomes.begin(), outcomes.end(), missing);
+    delivered = 0;
+    bool threw = false;
+    {
+      const qv::testing::CountedFailures failures(first, count);
+      try {
+        qv::streamEach(tables, paths, options, deliver);
+      } catch (const std::bad_alloc&) {
+        threw = true;
+      }
+    }
+    return threw;
+  };
+  std::size_t steps = 0;
+  {
+    const qv::testing::CountedFailures none(qv::testing::CountedFailures::kForever, 0);
+    qv::streamEach(tables, paths, options, deliver);
+    steps = none.counted();
+  }
+  ASSERT_EQ(delivered, paths.size());
+  ASSERT_TRUE(std::all_of(outcomes.begin(), outcomes.end(), [](Outcome o) { return o == asAlone; }));
+  std::printf("a run of %zu files on %zu threads allocates %zu times\n", paths.size(), options.threads,
+              steps);
+  Watchdog watchdog(std::chrono::seconds(30));
+  for (const std::size_t count : {std::size_t{1}, qv::testing::CountedFailures::kForever}) {
+    for (std::size_t first = 0; first <= steps; ++first) {
+      watchdog.step(count == 1 ? first : steps + 1 + first);
+      const bool threw = run(first, count);
+      SCOPED_TRACE("allocations failing from step " + std::to_string(first) + (count == 1 ? " once" : " on"));
+      if (threw) {
+        ASSERT_EQ(delivered, 0u);
+        continue;
+      }
+      ASSERT_EQ(delivered, paths.size());
+      for (std::size_t i = 0; i < paths.size(); ++i) {
+        ASSERT_EQ(order[i], i);
+        ASSERT_TRUE(outcomes[i] == asAlone || outcomes[i] == outOfMemory) << paths[i];
+      }
+      if (count == 1) {
+        ASSERT_LE(std::count(outcomes.begin(), outcomes.end(), outOfMemory), 1);
+      }
+    }
+  }
 }
 
 }  // namespace
