@@ -34,11 +34,11 @@ void BuildRefState(DistanceState& state) {
 
 namespace {
 
-// BuildKBP's formula for one entry: c1 = counts(j, i, b), c2 = counts(i, j, b),
-// L from the last bin. Counts are summed in 64 bits: two 32-bit counts may not
-// add up within 32 bits.
-// Q of an entry; both counts below 2^31, so their sum in doubles is exact,
-// the 64-bit sum converted.
+// Q of BuildKBP's formula for one entry, whose value is -log(Q), or 10 when
+// both counts are 0: c1 = counts(j, i, b), c2 = counts(i, j, b), L from the
+// last bin. Two counts (each below 2^31) may not add up within 32 bits; their
+// sum in doubles is exact, the value of their 64-bit sum, and converts with
+// the instructions of every x86-64 where a 64-bit integer would not.
 inline double ratio(std::int32_t c1, std::int32_t c2, std::int64_t L, double refLast, double refBin) {
   const double N = static_cast<double>(c1) + static_cast<double>(c2);
   return ((N * refLast) / static_cast<double>(L)) / refBin;
