@@ -37,26 +37,12 @@ struct ReportArguments {
   bool quiet = false;
 };
 
-// The program a model is profiled with: calQVSCB4, or calQV when only it
-// scored the model; none when neither did.
-std::optional<Program> profileProgram(const Score& score) {
-  if (score.calQVSCB4 && score.calQVSCB4->ok) return Program::calQVSCB4;
-  if (score.calQV && score.calQV->ok) return Program::calQV;
-  return std::nullopt;
-}
-
-// The profile and the packed structure of one scored model, read again for
-// them: one that is gone or changed since it was scored (a pipeline cleaning
-// up) leaves its model without them, never the page unwritten; a structure
-// that cannot be written for the 3D view leaves it without one.
+// The profile and the packed structure of one scored model, made from the
+// same reading of its file as its score; a structure that cannot be written
+// for the 3D view leaves it without one.
 void addDetails(ReportModel& model, ProfiledModel& made) {
   const Score& score = model.score;
   Profile& profile = made.profile();
-  if (!profile.program.ok) {
-    std::fprintf(stderr, "qv report: %s: no profile: %s\n", score.path.c_str(),
-                 profile.program.error.c_str());
-    return;
-  }
   try {
     model.split = made.splitResidues();
     // Each atom's B-factor is the number of its profile row (1 for the
@@ -94,41 +80,26 @@ int runReport(const ReportArguments& arguments) {
     std::fprintf(stderr, "qv report: residues coloured by energy, not local_z: %s\n",
                  tables.residueNormsNote().c_str());
   const std::size_t threads = arguments.threads != 0 ? arguments.threads : defaultThreads();
-  Options options;
-  options.maxBytes = arguments.maxBytes;
-  // Scores, then profiles and structures: a model is half done when scored.
+  // Each file read once: its score, profile and structure made together, on
+  // the same threads, each taking the next model.
   ProgressBar progress(paths.size(), ProgressBar::wanted(arguments.quiet, arguments.output == "/dev/stdout"));
   std::vector<ReportModel> models(paths.size());
-  std::size_t scored = 0;
-  tables.scoreEach(
-      paths,
-      [&](std::size_t index, std::vector<Score>& scores) {
-        models[index].score = std::move(scores.at(0));
-        progress.update(++scored / 2);
-        return true;
-      },
-      threads, options);
-  std::vector<ProfileRequest> requests;
-  std::vector<std::size_t> requested;  // the model of each request
-  for (std::size_t i = 0; i < models.size(); ++i)
-    if (const std::optional<Program> program = profileProgram(models[i].score)) {
-      models[i].profileProgram = *program;
-      requests.push_back({models[i].score.path, *program, 1});
-      requested.push_back(i);
-    }
-  std::atomic<std::size_t> detailed{models.size() - requests.size()};
-
-  // Profiles and structures on the same threads, each taking the next model.
+  std::atomic<std::size_t> done{0};
   const std::thread::id caller = std::this_thread::get_id();
-  tables.profileEach(
-      requests,
-      [&](std::size_t r, ProfiledModel& made) {
-        addDetails(models[requested[r]], made);
+  tables.scoreAndProfileEach(
+      paths,
+      [&](std::size_t index, ScoredModel& made) {
+        ReportModel& model = models[index];
+        model.score = std::move(made.score);
+        if (made.profiled) {
+          model.profileProgram = made.profiledProgram;
+          addDetails(model, *made.profiled);
+        }
         // The calling thread alone draws: the bar is not for many at once.
         if (std::this_thread::get_id() == caller)
-          progress.update((scored + ++detailed) / 2);
+          progress.update(++done);
         else
-          ++detailed;
+          ++done;
       },
       threads, arguments.maxBytes);
   progress.update(models.size());

@@ -136,6 +136,16 @@ struct ProfileRequest {
   int model = 1;  // 1 for the first
 };
 
+// A model scored and profiled from one reading of its file (see
+// Tables::scoreAndProfileEach).
+struct ScoredModel {
+  Score score;
+  // The profile of calQVSCB4, or of calQV when only calQV scored the model;
+  // none when no program did.
+  std::optional<ProfiledModel> profiled;
+  Program profiledProgram = Program::calQVSCB4;  // whose profile it is
+};
+
 struct ProgramField;
 
 // One field of a score's row, as `qv score` writes it: the columns are path,
@@ -303,6 +313,17 @@ class QV_API Tables {
                    const std::function<void(std::size_t index, ProfiledModel& model)>& deliver,
                    std::size_t threads = 0, std::uint64_t maxBytes = std::uint64_t{1} << 30,
                    std::size_t window = 9) const;
+  // The first model of every file scored with the programs of the tables, as
+  // scoreEach scores it, and profiled as profileModel profiles it, the file
+  // read once: the profiled program's score is the walk that shares its
+  // energy out. On `threads` workers (0: every CPU the process may use), each
+  // result handed to `deliver(index, model)` once, on the worker that made
+  // it, in no set order; an exception from `deliver` stops the workers and
+  // is rethrown.
+  void scoreAndProfileEach(const std::vector<std::string>& paths,
+                           const std::function<void(std::size_t index, ScoredModel& model)>& deliver,
+                           std::size_t threads = 0, std::uint64_t maxBytes = std::uint64_t{1} << 30,
+                           std::size_t window = 9) const;
 
   struct State;
 

@@ -78,6 +78,17 @@ const std::optional<Natives>& nativesFor(const Tables::State& state, Program pro
   return program == Program::calQVSCB4 ? state.calQVSCB4Natives : state.calQVNatives;
 }
 
+// The public profile of one made by the scoring library.
+Profile publicProfile(const Tables::State& state, const ResidueProfile& internal, Program program,
+                      std::size_t window) {
+  Profile profile;
+  profile.program = publicScore(internal.program, nativesFor(state, program));
+  for (const ResidueEnergy& r : internal.residues) profile.residues.push_back(publicResidue(r));
+  addResidueZ(profile, nativesFor(state, program),
+              program == Program::calQVSCB4 ? state.calQVSCB4Residues : state.calQVResidues, window);
+  return profile;
+}
+
 Profile profileOf(const Tables::State& state, const StructureFile& file, Program program, int model,
                   std::size_t window) {
   if (static_cast<std::size_t>(model) > file.modelCount())
@@ -94,13 +105,16 @@ Profile profileOf(const Tables::State& state, const StructureFile& file, Program
     return failed;
   }
   StructureScorer scorer(state.tables, 1);
-  const ResidueProfile internal = profileResidues(scorer, atoms, Nres, program);
-  Profile profile;
-  profile.program = publicScore(internal.program, nativesFor(state, program));
-  for (const ResidueEnergy& r : internal.residues) profile.residues.push_back(publicResidue(r));
-  addResidueZ(profile, nativesFor(state, program),
-              program == Program::calQVSCB4 ? state.calQVSCB4Residues : state.calQVResidues, window);
-  return profile;
+  return publicProfile(state, profileResidues(scorer, atoms, Nres, program), program, window);
+}
+
+// The model's records and whole chain IDs, for writing it back.
+void keepModel(const StructureFile& file, Program program, int model, ProfiledModel::State& kept) {
+  const auto k = static_cast<std::size_t>(model);
+  kept.records = std::string(file.model(k));
+  kept.program = program;
+  kept.model = model;
+  if (!file.chainNames.empty()) kept.chainNames = file.chainNames.at(k - 1);
 }
 
 // Whole chain IDs only for a model to be written back.
@@ -130,13 +144,7 @@ Profile profileOfLoaded(const Tables::State& state, Program program, int model, 
     return failed;
   }
   Profile profile = profileOf(state, *file, program, model, window);
-  if (kept != nullptr && profile.program.ok) {
-    const auto k = static_cast<std::size_t>(model);
-    kept->records = std::string(file->model(k));
-    kept->program = program;
-    kept->model = model;
-    if (!file->chainNames.empty()) kept->chainNames = file->chainNames.at(k - 1);
-  }
+  if (kept != nullptr && profile.program.ok) keepModel(*file, program, model, *kept);
   return profile;
 }
 
@@ -156,6 +164,61 @@ ProfiledModel profiledModel(const Tables::State& state, const std::string& path,
       state, program, model, window,
       [&] { return loadStructureFile(path, profileLoad(model, maxBytes, true)); }, kept.get());
   return ProfiledModel(std::move(kept));
+}
+
+// The first model of a file scored with `programs` and profiled with the
+// first that scores it of calQVSCB4 and calQV: the profile's sharing walk is
+// that program's score (the same additions in the same order), and the other
+// program is scored as scoreStructureFile scores it. A file that cannot be
+// read, or memory that runs out, fails the score as it does there.
+ScoredModel scoreAndProfile(const Tables::State& state, const std::string& path, StructureScorer& scorer,
+                            std::uint64_t maxBytes, std::size_t window) {
+  ModelScores row;
+  std::optional<ResidueProfile> internal;
+  Program profiled = Program::calQVSCB4;
+  std::optional<StructureFile> file;
+  try {
+    file.emplace(loadStructureFile(path, profileLoad(1, maxBytes, true)));
+    row.model = 1;
+    const bool calQV = runsCalQV(state.programs), calQVSCB4 = runsCalQVSCB4(state.programs);
+    std::int32_t calQVNres = 0, calQVSCB4Nres = 0;
+    AtomList calQVAtoms, calQVSCB4Atoms;
+    if (calQV) calQVAtoms = file->readModel(1, describe(Program::calQV).records, calQVNres);
+    if (calQVSCB4) calQVSCB4Atoms = file->readModel(1, describe(Program::calQVSCB4).records, calQVSCB4Nres);
+    if (calQVSCB4) {
+      internal = profileResidues(scorer, calQVSCB4Atoms, calQVSCB4Nres, Program::calQVSCB4);
+      row.calQVSCB4 = internal->program;
+      if (!internal->program.scored) internal.reset();
+    }
+    if (calQV && !internal) {
+      profiled = Program::calQV;
+      internal = profileResidues(scorer, calQVAtoms, calQVNres, Program::calQV);
+      row.calQV = internal->program;
+      if (!internal->program.scored) internal.reset();
+    } else if (calQV) {
+      row.calQV = scorer.scoreCalQVBeside(calQVAtoms, calQVNres, calQVSCB4Atoms, calQVSCB4Nres,
+                                          internal->program.distance);
+    }
+  } catch (const InputError& error) {
+    row = ModelScores{};
+    row.fileError = error.what();
+    internal.reset();
+  } catch (const std::bad_alloc&) {
+    row = ModelScores{};
+    row.fileError = messages::kOutOfMemory;
+    internal.reset();
+  }
+  ScoredModel made;
+  made.score = publicScores(state, path, {row}).at(0);
+  if (internal) {
+    auto kept = std::make_shared<ProfiledModel::State>();
+    kept->name = path;
+    kept->profile = publicProfile(state, *internal, profiled, window);
+    keepModel(*file, profiled, 1, *kept);
+    made.profiled.emplace(std::move(kept));
+    made.profiledProgram = profiled;
+  }
+  return made;
 }
 
 }  // namespace
@@ -339,6 +402,30 @@ void Tables::profileEach(const std::vector<ProfileRequest>& requests,
       deliver(i, failed);
     }
   }
+}
+
+void Tables::scoreAndProfileEach(const std::vector<std::string>& paths,
+                                 const std::function<void(std::size_t, ScoredModel&)>& deliver,
+                                 std::size_t threads, std::uint64_t maxBytes, std::size_t window) const {
+  const std::size_t workers = threads != 0 ? threads : defaultThreadCount();
+  // A scorer per worker keeps the potentials of the residue counts it met.
+  std::vector<std::optional<StructureScorer>> scorers(itemWorkers(paths.size(), workers));
+  forEachItem(
+      paths.size(), workers,
+      [&](std::size_t i, std::size_t worker) {
+        ScoredModel made =
+            asError([&] { return scoreAndProfile(*state_, paths[i], *scorers[worker], maxBytes, window); });
+        deliver(i, made);
+      },
+      [&](std::size_t worker) {
+        try {
+          scorers[worker].emplace(state_->tables, 2);
+        } catch (const std::bad_alloc&) {
+          if (worker != 0) return false;
+          throw;
+        }
+        return true;
+      });
 }
 
 Scorer::Scorer(const Tables& tables)

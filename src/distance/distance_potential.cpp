@@ -34,14 +34,14 @@ void BuildRefState(DistanceState& state) {
 
 namespace {
 
-// BuildKBP's formula for one entry: c1 = counts(j, i, b), c2 = counts(i, j, b),
-// L from the last bin. Counts are summed in 64 bits: two 32-bit counts may not
-// add up within 32 bits.
-double potential(std::int32_t c1, std::int32_t c2, std::int64_t L, double refLast, double refBin) {
-  if (c1 == 0 && c2 == 0) return 10.0;
-  const std::int64_t N = std::int64_t{c1} + c2;
-  const double Q = ((static_cast<double>(N) * refLast) / static_cast<double>(L)) / refBin;
-  return -std::log(Q);
+// Q of BuildKBP's formula for one entry, whose value is -log(Q), or 10 when
+// both counts are 0: c1 = counts(j, i, b), c2 = counts(i, j, b), L from the
+// last bin. Two counts (each below 2^31) may not add up within 32 bits; their
+// sum in doubles is exact, the value of their 64-bit sum, and converts with
+// the instructions of every x86-64 where a 64-bit integer would not.
+inline double ratio(std::int32_t c1, std::int32_t c2, std::int64_t L, double refLast, double refBin) {
+  const double N = static_cast<double>(c1) + static_cast<double>(c2);
+  return ((N * refLast) / static_cast<double>(L)) / refBin;
 }
 
 // kbp for the pairs of types marked in `types` whose lower type is within
@@ -52,6 +52,7 @@ void buildPairs(DistanceState& state, const IntTable3D& counts, const bool (&typ
   const std::size_t bins = static_cast<std::size_t>(state.BIN);
   const std::size_t last = bins - 1;
   const double refLast = state.refstate[last];
+  std::vector<double> quotient(bins);
   for (std::size_t i = firstI; i < endI; ++i)
     for (std::size_t j = i; j <= kAtomTypes; ++j) {
       if (!types[i] || !types[j]) continue;
@@ -60,8 +61,12 @@ void buildPairs(DistanceState& state, const IntTable3D& counts, const bool (&typ
       double* potentialJI = state.kbp.row(j, i);
       double* potentialIJ = state.kbp.row(i, j);
       const std::int64_t L = std::int64_t{countsJI[last]} + countsIJ[last];
+      // The quotients of a row first, a vector of bins at a time (each
+      // operation rounded as alone), then their logarithms.
+      for (std::size_t b = 0; b < bins; ++b)
+        quotient[b] = ratio(countsJI[b], countsIJ[b], L, refLast, state.refstate[b]);
       for (std::size_t b = 0; b < bins; ++b) {
-        potentialJI[b] = potential(countsJI[b], countsIJ[b], L, refLast, state.refstate[b]);
+        potentialJI[b] = countsJI[b] == 0 && countsIJ[b] == 0 ? 10.0 : -std::log(quotient[b]);
         potentialIJ[b] = potentialJI[b];
       }
     }

@@ -107,12 +107,25 @@ ProgramResult StructureScorer::calQVSCB4Result(const AtomList& atoms, std::int32
   return result;
 }
 
+bool StructureScorer::sharesDistanceSum(const AtomList& basicAtoms, std::int32_t basicNres,
+                                        const AtomList& extendedAtoms, std::int32_t extendedNres) const {
+  return tables_.sameDistanceCounts && basicNres == extendedNres && !extendedAtoms.empty() &&
+         samePairing(basicAtoms, extendedAtoms);
+}
+
+ProgramResult StructureScorer::scoreCalQVBeside(const AtomList& basicAtoms, std::int32_t basicNres,
+                                                const AtomList& extendedAtoms, std::int32_t extendedNres,
+                                                double extendedDistance) {
+  if (!sharesDistanceSum(basicAtoms, basicNres, extendedAtoms, extendedNres))
+    return scoreCalQVAtoms(basicAtoms, basicNres);
+  return calQVResult(basicAtoms, basicNres, extendedDistance);
+}
+
 std::pair<ProgramResult, ProgramResult> StructureScorer::scoreBothAtoms(const AtomList& basicAtoms,
                                                                         std::int32_t basicNres,
                                                                         const AtomList& extendedAtoms,
                                                                         std::int32_t extendedNres) {
-  if (!tables_.sameDistanceCounts || basicNres != extendedNres || extendedAtoms.empty() ||
-      !samePairing(basicAtoms, extendedAtoms))
+  if (!sharesDistanceSum(basicAtoms, basicNres, extendedAtoms, extendedNres))
     return {scoreCalQVAtoms(basicAtoms, basicNres), scoreCalQVSCB4Atoms(extendedAtoms, extendedNres)};
   const double distance = sumPairPotential(potential(Program::calQVSCB4, extendedNres), extendedAtoms, 0.0);
   return {calQVResult(basicAtoms, basicNres, distance),

@@ -54,6 +54,14 @@ class StructureScorer {
                                                          const AtomList& extendedAtoms,
                                                          std::int32_t extendedNres);
 
+  // calQV on its atoms once calQVSCB4's distance sum over its own atoms is
+  // known (`extendedDistance`, from the extended atoms scored or profiled):
+  // that very sum when the two pair the same atoms alike, as in
+  // scoreBothAtoms, else calQV's own walk.
+  ProgramResult scoreCalQVBeside(const AtomList& basicAtoms, std::int32_t basicNres,
+                                 const AtomList& extendedAtoms, std::int32_t extendedNres,
+                                 double extendedDistance);
+
   // The distance potential (kbp, CUT) of `program` (calQV or calQVSCB4) for
   // a residue count, from that program's distance counts.
   const DistanceState& potential(Program program, std::int32_t Nres);
@@ -61,6 +69,10 @@ class StructureScorer {
   const TableSet& tables() const { return tables_; }
 
  private:
+  // Whether calQVSCB4's distance sum over the extended atoms is calQV's over
+  // the basic ones: the same counts, the same atoms paired alike.
+  bool sharesDistanceSum(const AtomList& basicAtoms, std::int32_t basicNres, const AtomList& extendedAtoms,
+                         std::int32_t extendedNres) const;
   // A program's result from its distance sum.
   ProgramResult calQVResult(const AtomList& atoms, std::int32_t Nres, double distance) const;
   ProgramResult calQVSCB4Result(const AtomList& atoms, std::int32_t Nres, double distance,

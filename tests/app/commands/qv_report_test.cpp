@@ -187,11 +187,12 @@ TEST_F(QvReport, ADeviceOrPipeNamedAsTheOutputIsWrittenToNotReplaced) {
   }
 }
 
-// The profiles are read after every model is scored: a model whose file is
-// gone by then is still listed with its scores, and the page is written.
-TEST_F(QvReport, AModelGoneBeforeItsProfileIsListedWithoutOne) {
-  // Two million empty gzip members: a second model slow to read, so that
-  // the first is deleted well before the profiles are made.
+TEST_F(QvReport, AModelGoneAfterItIsReadKeepsItsProfile) {
+  // Each file is read once for its score, profile and structure, so a model
+  // deleted as soon as it is read (a pipeline cleaning up) keeps them all.
+  // Two million empty gzip members: a second model slow to read, so that a
+  // second reading of the first, after the others are scored, would find it
+  // gone.
   {
     const std::string empty("\x1f\x8b\x08\0\0\0\0\0\x02\x03\x03\0\0\0\0\0\0\0\0\0", 20);
     std::string block;
@@ -224,13 +225,17 @@ TEST_F(QvReport, AModelGoneBeforeItsProfileIsListedWithoutOne) {
   remover.join();
   ::close(watch);
   EXPECT_EQ(run.status, 1) << run.err;  // the slow file holds no atoms
-  EXPECT_NE(run.err.find("b_2.pdb: no profile"), std::string::npos) << run.err;
+  EXPECT_FALSE(fs::exists(dir_.path() / "b_2.pdb"));
+  EXPECT_EQ(run.err.find("no profile"), std::string::npos) << run.err;
   const json data = json::parse(elementText(readFile(dir_.path() / "page.html"), "qv-data"));
   ASSERT_EQ(data.at("models").size(), 2u);
   const json& gone = data["models"][0];
   EXPECT_EQ(gone.at("path"), "b_2.pdb");
   EXPECT_TRUE(gone.at("ok").get<bool>());
-  EXPECT_TRUE(gone.at("profile").is_null());
+  ASSERT_TRUE(gone.at("profile").is_object()) << gone.dump().substr(0, 200);
+  EXPECT_FALSE(gone.at("profile").at("residues").empty());
+  EXPECT_FALSE(gone.at("structure").get<std::string>().empty());
+  EXPECT_TRUE(data["models"][1].at("profile").is_null());
 }
 
 // Under an address-space limit, asking for many threads costs no model its

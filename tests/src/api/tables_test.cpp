@@ -375,6 +375,85 @@ TEST(PublicApi, ProfileEachGivesEveryProfileWhereverAnAllocationFails) {
   }
 }
 
+// scoreAndProfileEach reads each file once for what scoreEach and
+// profileModel make of it: the same score, bit for bit, and the profile of
+// calQVSCB4, or of calQV where only calQV scores (HETATM records alone),
+// none where neither does; each index once, on several workers.
+TEST(PublicApi, ScoreAndProfileEachIsScoreFileAndProfileModelFromOneReading) {
+  const qv::Tables tables(kData.string());
+  const fs::path folder = fs::temp_directory_path() / ("qv_api_one_reading_" + std::to_string(::getpid()));
+  fs::create_directories(folder);
+  const std::string hetatm = (folder / "hetatm.pdb").string();
+  std::ofstream(hetatm) << "HETATM    1  N   ALA A   1       0.000   1.000   0.000  1.00 20.00\n"
+                           "HETATM    2  CB  ALA A   1       0.000   0.000   0.000  1.00 20.00\n"
+                           "HETATM    3  CA  GLY A   2       3.200   0.000   0.000  1.00 20.00\n";
+  const std::vector<std::string> paths = {kUbiquitin, "/nonexistent/x.pdb", hetatm, "/dev/null", kUbiquitin};
+  const std::vector<std::optional<qv::Program>> profiled = {
+      qv::Program::calQVSCB4, std::nullopt, qv::Program::calQV, std::nullopt, qv::Program::calQVSCB4};
+  std::mutex lock;
+  std::vector<std::optional<qv::ScoredModel>> made(paths.size());
+  std::vector<int> times(paths.size());
+  tables.scoreAndProfileEach(
+      paths,
+      [&](std::size_t i, qv::ScoredModel& model) {
+        const std::lock_guard<std::mutex> held(lock);
+        ++times.at(i);
+        made[i] = std::move(model);
+      },
+      3);
+  const auto sameScore = [](const std::optional<qv::ProgramScore>& a,
+                            const std::optional<qv::ProgramScore>& b) {
+    if (!a || !b) return !a && !b;
+    return a->ok == b->ok && a->error == b->error && a->Nres == b->Nres && a->atoms == b->atoms &&
+           sameBits(a->distance, b->distance) && sameBits(a->orientation, b->orientation) &&
+           sameBits(a->total, b->total) && a->z.has_value() == b->z.has_value() &&
+           (!a->z || sameBits(*a->z, *b->z));
+  };
+  for (std::size_t i = 0; i < paths.size(); ++i) {
+    SCOPED_TRACE(paths[i]);
+    EXPECT_EQ(times[i], 1);
+    ASSERT_TRUE(made[i]);
+    const qv::Score alone = tables.scoreFile(paths[i]).at(0);
+    const qv::Score& got = made[i]->score;
+    EXPECT_EQ(got.path, alone.path);
+    EXPECT_EQ(got.model, alone.model);
+    EXPECT_EQ(got.ok, alone.ok);
+    EXPECT_EQ(got.error, alone.error);
+    EXPECT_TRUE(sameScore(got.calQV, alone.calQV));
+    EXPECT_TRUE(sameScore(got.calQVSCB4, alone.calQVSCB4));
+    ASSERT_EQ(made[i]->profiled.has_value(), profiled[i].has_value());
+    if (!profiled[i]) continue;
+    EXPECT_EQ(made[i]->profiledProgram, *profiled[i]);
+    const qv::ProfiledModel single = tables.profileModel(paths[i], *profiled[i]);
+    const qv::Profile& want = single.profile();
+    const qv::Profile& have = made[i]->profiled->profile();
+    EXPECT_TRUE(sameScore(have.program, want.program));
+    ASSERT_EQ(have.residues.size(), want.residues.size());
+    std::vector<double> rows;
+    for (std::size_t k = 0; k < want.residues.size(); ++k) {
+      const qv::ResidueScore &h = have.residues[k], &w = want.residues[k];
+      EXPECT_TRUE(h.chain == w.chain && h.name == w.name && h.residue == w.residue && h.icode == w.icode)
+          << k;
+      EXPECT_TRUE(sameBits(h.distance, w.distance) && sameBits(h.orientation, w.orientation) &&
+                  sameBits(h.total, w.total))
+          << k;
+      EXPECT_EQ(h.z.has_value(), w.z.has_value()) << k;
+      EXPECT_EQ(h.localZ.has_value(), w.localZ.has_value()) << k;
+      if (h.localZ && w.localZ) {
+        EXPECT_TRUE(sameBits(*h.localZ, *w.localZ)) << k;
+      }
+      rows.push_back(static_cast<double>(k + 1));
+    }
+    EXPECT_EQ(made[i]->profiled->structureText(rows, qv::StructureFormat::pdb),
+              single.structureText(rows, qv::StructureFormat::pdb));
+  }
+  EXPECT_TRUE(made[2]->score.calQVSCB4 && !made[2]->score.calQVSCB4->ok) << "calQVSCB4 reads no HETATM";
+  EXPECT_THROW(tables.scoreAndProfileEach(
+                   paths, [](std::size_t, qv::ScoredModel&) { throw std::runtime_error("stop"); }, 2),
+               std::runtime_error);
+  fs::remove_all(folder);
+}
+
 // Inputs read as qv reads them: only a regular file, a FIFO refused
 // without waiting on it; where the tables are; the threads of a batch.
 TEST(PublicApi, InputFilesDataFoldersAndThreadsAreTheTools) {

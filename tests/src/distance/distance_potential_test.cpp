@@ -134,6 +134,41 @@ TEST_F(Kbp, CountSumsBeyond32BitsStayExact) {
   EXPECT_DOUBLE_EQ(state_.kbp(5, 7, 2), -std::log((N / L) / (R(2) / R(kLast))));
 }
 
+// Every entry, for counts of every size (sums beyond 32 bits among them) and
+// empty bins, is the one-entry formula with its operations in their order,
+// bit for bit, however the build groups them.
+TEST_F(Kbp, EveryEntryIsTheFormulaBitForBit) {
+  std::mt19937_64 random(23);
+  std::uniform_int_distribution<std::int32_t> small(0, 40),
+      large(0, std::numeric_limits<std::int32_t>::max());
+  std::uniform_int_distribution<int> kind(0, 9);
+  for (int k = 1; k <= 158; ++k)
+    for (int j = 1; j <= 158; ++j)
+      for (int b = 0; b <= kLast; ++b) {
+        const int what = kind(random);
+        state_.countptr(k, j, b) = what < 3 ? 0 : what < 8 ? small(random) : large(random);
+        if (b == kLast && state_.countptr(k, j, b) == 0) state_.countptr(k, j, b) = 1;
+      }
+  qv::BuildKBP(state_, state_.countptr);
+  const double refLast = R(kLast);
+  for (int i = 1; i <= 158; ++i)
+    for (int j = i; j <= 158; ++j) {
+      const std::int64_t L = std::int64_t{state_.countptr(j, i, kLast)} + state_.countptr(i, j, kLast);
+      for (int b = 0; b <= kLast; ++b) {
+        const std::int32_t c1 = state_.countptr(j, i, b), c2 = state_.countptr(i, j, b);
+        const std::int64_t N = std::int64_t{c1} + c2;
+        const double want =
+            c1 == 0 && c2 == 0
+                ? 10.0
+                : -std::log(((static_cast<double>(N) * refLast) / static_cast<double>(L)) / R(b));
+        ASSERT_EQ(std::bit_cast<std::uint64_t>(state_.kbp(i, j, b)), std::bit_cast<std::uint64_t>(want))
+            << i << " " << j << " " << b;
+        ASSERT_EQ(std::bit_cast<std::uint64_t>(state_.kbp(j, i, b)), std::bit_cast<std::uint64_t>(want))
+            << j << " " << i << " " << b;
+      }
+    }
+}
+
 // ---------------------------------------------------------------------------
 // Potential table from count files
 
