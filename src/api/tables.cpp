@@ -1,5 +1,6 @@
 // The public API over the scoring library: its results as plain structs, its
 // failures as qv::Error.
+#include <algorithm>
 #include <atomic>
 #include <new>
 #include <optional>
@@ -170,7 +171,8 @@ ProfiledModel profiledModel(const Tables::State& state, const std::string& path,
 // first that scores it of calQVSCB4 and calQV: the profile's sharing walk is
 // that program's score (the same additions in the same order), and the other
 // program is scored as scoreStructureFile scores it. A file that cannot be
-// read, or memory that runs out, fails the score as it does there.
+// read fails the score as it does there; memory that runs out throws, for
+// the caller to try again with more of it, and fail as out of memory last.
 ScoredModel scoreAndProfile(const Tables::State& state, const std::string& path, StructureScorer& scorer,
                             std::uint64_t maxBytes, std::size_t window) {
   ModelScores row;
@@ -202,10 +204,6 @@ ScoredModel scoreAndProfile(const Tables::State& state, const std::string& path,
   } catch (const InputError& error) {
     row = ModelScores{};
     row.fileError = error.what();
-    internal.reset();
-  } catch (const std::bad_alloc&) {
-    row = ModelScores{};
-    row.fileError = messages::kOutOfMemory;
     internal.reset();
   }
   ScoredModel made;
@@ -407,15 +405,28 @@ void Tables::profileEach(const std::vector<ProfileRequest>& requests,
 void Tables::scoreAndProfileEach(const std::vector<std::string>& paths,
                                  const std::function<void(std::size_t, ScoredModel&)>& deliver,
                                  std::size_t threads, std::uint64_t maxBytes, std::size_t window) const {
-  const std::size_t workers = threads != 0 ? threads : defaultThreadCount();
+  // As in profileEach: once memory runs short on a worker, the workers take
+  // no more files; what ran out and what was left are made afterwards on
+  // this thread alone, with the others' memory given back, and fail as out
+  // of memory only then. Under an address-space limit, no more workers than
+  // it holds.
+  const std::size_t workers = workersWithinAddressSpace(threads != 0 ? threads : defaultThreadCount());
   // A scorer per worker keeps the potentials of the residue counts it met.
   std::vector<std::optional<StructureScorer>> scorers(itemWorkers(paths.size(), workers));
+  std::vector<char> later(paths.size(), 0);
+  std::atomic<bool> memoryShort{false};
   forEachItem(
       paths.size(), workers,
       [&](std::size_t i, std::size_t worker) {
-        ScoredModel made =
-            asError([&] { return scoreAndProfile(*state_, paths[i], *scorers[worker], maxBytes, window); });
-        deliver(i, made);
+        if (!memoryShort) try {
+            ScoredModel made = asError(
+                [&] { return scoreAndProfile(*state_, paths[i], *scorers[worker], maxBytes, window); });
+            deliver(i, made);
+            return;
+          } catch (const std::bad_alloc&) {
+            memoryShort = true;
+          }
+        later[i] = 1;
       },
       [&](std::size_t worker) {
         try {
@@ -426,6 +437,24 @@ void Tables::scoreAndProfileEach(const std::vector<std::string>& paths,
         }
         return true;
       });
+  if (std::find(later.begin(), later.end(), 1) == later.end()) return;
+  scorers.clear();
+  std::optional<StructureScorer> alone;
+  for (std::size_t i = 0; i < paths.size(); ++i) {
+    if (!later[i]) continue;
+    std::optional<ScoredModel> made;
+    try {
+      if (!alone) alone.emplace(state_->tables, 2);
+      made = asError([&] { return scoreAndProfile(*state_, paths[i], *alone, maxBytes, window); });
+    } catch (const std::bad_alloc&) {
+      alone.reset();
+      ModelScores row;
+      row.fileError = messages::kOutOfMemory;
+      made.emplace();
+      made->score = publicScores(*state_, paths[i], {row}).at(0);
+    }
+    deliver(i, *made);
+  }
 }
 
 Scorer::Scorer(const Tables& tables)
