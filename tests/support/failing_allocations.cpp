@@ -39,12 +39,30 @@ std::size_t CountedFailures::counted() const { return seen.load(); }
 
 }  // namespace qv::testing
 
-// The array, sized and nothrow forms of the standard library all come here.
+// Every plain form is replaced, not only the one the others call by default:
+// under AddressSanitizer each form left out would be the sanitizer's own, and
+// its memory freed here a mismatch (std::stable_sort takes its buffer with
+// the nothrow form).
+namespace {
+
+void* allocated(std::size_t size) noexcept {
+  if (failing || countedFailure()) return nullptr;
+  return std::malloc(size == 0 ? 1 : size);
+}
+
+}  // namespace
+
 void* operator new(std::size_t size) {
-  if (failing || countedFailure()) throw std::bad_alloc();
-  if (void* memory = std::malloc(size == 0 ? 1 : size)) return memory;
+  if (void* memory = allocated(size)) return memory;
   throw std::bad_alloc();
 }
+void* operator new[](std::size_t size) { return ::operator new(size); }
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept { return allocated(size); }
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept { return allocated(size); }
 
 void operator delete(void* memory) noexcept { std::free(memory); }
 void operator delete(void* memory, std::size_t) noexcept { std::free(memory); }
+void operator delete(void* memory, const std::nothrow_t&) noexcept { std::free(memory); }
+void operator delete[](void* memory) noexcept { std::free(memory); }
+void operator delete[](void* memory, std::size_t) noexcept { std::free(memory); }
+void operator delete[](void* memory, const std::nothrow_t&) noexcept { std::free(memory); }
