@@ -29,6 +29,7 @@ struct EvalArguments {
   std::size_t threads = 0;
   std::uint64_t maxBytes = Options{}.maxBytes;
   std::string svgFolder;
+  std::string rankBy = "total";
   bool nativesFromLabels = false;
   bool quiet = false;
 };
@@ -92,22 +93,35 @@ int eval(const EvalArguments& arguments) {
                    model.target.empty() ? "the models" : model.target.c_str(), column.c_str(),
                    model.model.c_str());
   const Tables tables = Tables::search(Program::both, arguments.data);
+  const RankedBy by = arguments.rankBy == "z"             ? RankedBy::z
+                      : arguments.rankBy == "per-residue" ? RankedBy::perResidue
+                                                          : RankedBy::total;
+  // Without natives of these tables no model has a z: say so, not that
+  // every model failed.
+  if (by == RankedBy::z && (!tables.natives(Program::calQV) || !tables.natives(Program::calQVSCB4))) {
+    std::fprintf(stderr, "qv eval: --rank-by z needs natives of these tables: %s\n",
+                 tables.nativesNote().c_str());
+    return 1;
+  }
   std::vector<std::string> paths;
   for (const LabelledModel& model : models) paths.push_back(modelPath(arguments.models, model.model));
   Options options;
   options.maxBytes = arguments.maxBytes;
   const LabelledEnergies energies = scoreLabelledModels(
-      tables, paths, arguments.threads, options, [&](std::size_t index, const std::string& why) {
+      tables, paths, arguments.threads, options,
+      [&](std::size_t index, const std::string& why) {
         std::fprintf(stderr, "qv eval: %s: %s\n", paths[index].c_str(), why.c_str());
-      });
+      },
+      by);
   const std::size_t failed = energies.failed;
   if (failed == models.size()) {
     std::fputs("qv eval: no model could be scored\n", stderr);
     return 1;
   }
   const std::vector<ProgramEvaluation> programs = {
-      {programName(Program::calQV), energies.calQV, evaluate(models, energies.calQV)},
-      {programName(Program::calQVSCB4), energies.calQVSCB4, evaluate(models, energies.calQVSCB4)}};
+      {programName(Program::calQV), energies.calQV, evaluate(models, energies.calQV, higherIsBetter(column))},
+      {programName(Program::calQVSCB4), energies.calQVSCB4,
+       evaluate(models, energies.calQVSCB4, higherIsBetter(column))}};
   // Which tables made the figures, kept with them.
   const std::string text = figureTable(
       tables, column,
@@ -150,6 +164,10 @@ Action addEvalCommand(CLI::App& app) {
   command->add_option("--svg", arguments->svgFolder,
                       "Also draw each target's energies against the label (TARGET.svg) and every target's "
                       "figures (overview.svg) into this folder");
+  command
+      ->add_option("--rank-by", arguments->rankBy,
+                   "What the figures are made of: each program's total (default), total per residue, or z")
+      ->check(CLI::IsMember({"total", "per-residue", "z"}));
   command->add_flag("--native-from-labels", arguments->nativesFromLabels,
                     "Without a native column, take the model whose label is perfect (tm_score 1, rmsd 0) as "
                     "its target's native; each one taken is named on standard error");

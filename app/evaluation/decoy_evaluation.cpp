@@ -104,7 +104,65 @@ double pearson(const std::vector<double>& a, const std::vector<double>& b) {
   return std::isfinite(r) ? r : NAN;
 }
 
-Evaluation evaluate(const std::vector<LabelledModel>& models, const std::vector<double>& energies) {
+std::vector<double> ranks(const std::vector<double>& values) {
+  std::vector<std::size_t> order(values.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::stable_sort(order.begin(), order.end(),
+                   [&](std::size_t a, std::size_t b) { return values[a] < values[b]; });
+  std::vector<double> out(values.size());
+  for (std::size_t i = 0, j = 0; i < order.size(); i = j + 1) {
+    for (j = i; j + 1 < order.size() && values[order[j + 1]] == values[order[i]];) ++j;
+    for (std::size_t k = i; k <= j; ++k) out[order[k]] = static_cast<double>(i + j) / 2 + 1;
+  }
+  return out;
+}
+
+double spearman(const std::vector<double>& a, const std::vector<double>& b) {
+  return pearson(ranks(a), ranks(b));
+}
+
+bool higherIsBetter(const std::string& column) { return column != "rmsd"; }
+
+namespace {
+
+// The ranking figures of one target's decoys (TargetFigures).
+void rankingFigures(TargetFigures& figures, const std::vector<double>& energies,
+                    const std::vector<double>& labels, bool higherBetter) {
+  if (energies.size() < 2) return;
+  // Both sides turned so that greater is better: the pick is the greatest.
+  std::vector<double> byEnergy, goodness;
+  for (std::size_t i = 0; i < energies.size(); ++i) {
+    byEnergy.push_back(-energies[i]);
+    goodness.push_back(higherBetter ? labels[i] : -labels[i]);
+  }
+  figures.spearman = spearman(byEnergy, goodness);
+  const double top = *std::max_element(byEnergy.begin(), byEnergy.end());
+  const double best = *std::max_element(goodness.begin(), goodness.end());
+  // Decoys that tie for the pick share it, so a constant energy earns no luck.
+  double tied = 0, picked = 0, lost = 0;
+  for (std::size_t i = 0; i < byEnergy.size(); ++i)
+    if (byEnergy[i] == top) {
+      ++tied;
+      picked += goodness[i] == best ? 1 : 0;
+      lost += best - goodness[i];
+    }
+  figures.bestPicked = picked / tied;
+  figures.labelLost = lost / tied;
+}
+
+// The mean of the values that are numbers; NaN without one.
+double meanOfNumbers(const std::vector<TargetFigures>& targets, double TargetFigures::*figure) {
+  double sum = 0;
+  std::size_t count = 0;
+  for (const TargetFigures& target : targets)
+    if (!std::isnan(target.*figure)) sum += target.*figure, ++count;
+  return count ? sum / static_cast<double>(count) : NAN;
+}
+
+}  // namespace
+
+Evaluation evaluate(const std::vector<LabelledModel>& models, const std::vector<double>& energies,
+                    bool higherBetter) {
   // Targets in the order they first appear.
   std::vector<std::string> order;
   std::map<std::string, std::vector<std::size_t>> members;
@@ -132,6 +190,7 @@ Evaluation evaluate(const std::vector<LabelledModel>& models, const std::vector<
     }
     figures.decoys = decoyEnergies.size();
     figures.pearson = pearson(decoyEnergies, decoyLabels);
+    rankingFigures(figures, decoyEnergies, decoyLabels, higherBetter);
     if (!std::isnan(figures.pearson)) sumR += figures.pearson, ++withR;
     if (figures.ranked()) {
       ++evaluation.natives;
@@ -150,6 +209,9 @@ Evaluation evaluate(const std::vector<LabelledModel>& models, const std::vector<
   }
   evaluation.meanZ = withZ ? sumZ / static_cast<double>(withZ) : NAN;
   evaluation.meanPearson = withR ? sumR / static_cast<double>(withR) : NAN;
+  evaluation.meanSpearman = meanOfNumbers(evaluation.targets, &TargetFigures::spearman);
+  evaluation.meanBestPicked = meanOfNumbers(evaluation.targets, &TargetFigures::bestPicked);
+  evaluation.meanLabelLost = meanOfNumbers(evaluation.targets, &TargetFigures::labelLost);
   return evaluation;
 }
 

@@ -1,6 +1,7 @@
-// How well energies tell native structures from their decoys: per target,
-// whether the native scores lowest, its Z-score against the decoys, and the
-// correlation of energy with a quality label.
+// How well energies tell native structures from their decoys, and rank the
+// decoys: per target, whether the native scores lowest, its Z-score against
+// the decoys, the correlation of energy with a quality label, and how well
+// the energy orders the decoys by that label and picks the best of them.
 #pragma once
 
 #include <cmath>
@@ -39,6 +40,12 @@ struct TargetFigures {
   bool nativeFirst = false;  // native strictly below every decoy; only when ranked()
   double nativeZ = NAN;      // (E native - mean E decoys) / sd E decoys (population sd)
   double pearson = NAN;      // r of energy against label over the decoys
+  // Over the decoys, lowest energy ranked first: Spearman's rho of that
+  // ranking against the label's (ties at their mean rank; positive when the
+  // energy orders the decoys as the label does); the share of the decoys
+  // tied for lowest energy that are the best by label; and how much worse by
+  // label they are than the best, on average. NaN for fewer than two decoys.
+  double spearman = NAN, bestPicked = NAN, labelLost = NAN;
 
   // Whether the native could be ranked: it and at least one decoy scored.
   bool ranked() const { return hasNative && decoys > 0; }
@@ -48,13 +55,25 @@ struct Evaluation {
   std::vector<TargetFigures> targets;
   std::size_t natives = 0, nativesFirst = 0;  // over the targets whose native was ranked
   double meanZ = NAN, meanPearson = NAN;      // over the targets where the figure is a number
+  double meanSpearman = NAN, meanBestPicked = NAN, meanLabelLost = NAN;  // likewise
 };
 
+// Whether a greater value of the label column `column` means a better model:
+// for every label but rmsd.
+bool higherIsBetter(const std::string& column);
+
 // `energies` has one value per model (NaN for a model that could not be
-// scored, which is left out).
-Evaluation evaluate(const std::vector<LabelledModel>& models, const std::vector<double>& energies);
+// scored, which is left out); `higherBetter` tells which way the labels run.
+Evaluation evaluate(const std::vector<LabelledModel>& models, const std::vector<double>& energies,
+                    bool higherBetter = true);
 
 // NaN for fewer than two points or values all alike on either side.
 double pearson(const std::vector<double>& a, const std::vector<double>& b);
+
+// Ranks from 1, values that tie sharing their mean rank.
+std::vector<double> ranks(const std::vector<double>& values);
+
+// Spearman's rho: Pearson's r of the ranks.
+double spearman(const std::vector<double>& a, const std::vector<double>& b);
 
 }  // namespace qv

@@ -6,6 +6,9 @@ model it ranks first is the best by TM, and the TM lost by that pick; the
 means over targets.
 
 The column is lower-is-better (energies, z) unless --higher-is-better.
+It ranks by the column as qv score prints it: z has three decimals, and the
+ties that rounding makes move the figures a little (CASP15 z: 0.274 here,
+0.270 by `qv eval --rank-by z`, which ranks by the full z).
 Scores come from the build tree's qv, or from a TSV of `qv score` given with
 --scores (its paths relative to the decoy folder or absolute).
 

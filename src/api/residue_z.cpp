@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "natives/chain_window_means.hpp"
+
 namespace qv {
 
 std::size_t oddWindow(std::size_t window) { return centredWindow(window); }

@@ -1,27 +1,20 @@
-// The public API over the scoring library: its results as plain structs, its
-// failures as qv::Error.
-#include <algorithm>
-#include <atomic>
-#include <new>
+// The public API over the scoring library: tables found and loaded with
+// their natives, and structures scored with them (their profiles are in
+// table_profiles.cpp); results as plain structs, failures as qv::Error.
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
 
+#include "api/api_errors.hpp"
 #include "api/public_results.hpp"
-#include "api/residue_z.hpp"
 #include "api/tables_state.hpp"
-#include "base/messages.hpp"
 #include "natives/native_set.hpp"
 #include "natives/table_companions.hpp"
-#include "scoring/residue_profile.hpp"
 #include "scoring/stream_each.hpp"
 #include "scoring/structure_scorer.hpp"
 #include "scoring/table_search.hpp"
-#include "structure/program_description.hpp"
-#include "structure/structure_file.hpp"
-#include "threads/address_space.hpp"
 #include "threads/thread_count.hpp"
-#include "threads/worker_pool.hpp"
 
 #ifndef QV_VERSION
 #define QV_VERSION "unknown"
@@ -36,20 +29,6 @@ struct Scorer::State {
 
 namespace {
 
-// Anything but running out of memory becomes an Error with its message.
-template <class Body>
-auto asError(const Body& body) -> decltype(body()) {
-  try {
-    return body();
-  } catch (const Error&) {
-    throw;
-  } catch (const std::bad_alloc&) {
-    throw;
-  } catch (const std::exception& error) {
-    throw Error(error.what());
-  }
-}
-
 std::optional<Natives> nativesOf(const std::optional<NativeSet>& nativeSet,
                                  const std::optional<SizeModel>& model, Program program) {
   if (!model) return std::nullopt;
@@ -62,164 +41,16 @@ std::optional<Natives> nativesOf(const std::optional<NativeSet>& nativeSet,
   return Natives(std::move(state));
 }
 
-// "the tables were loaded for calQV, not for both programs"
+}  // namespace
+
 Error notLoadedFor(Program loaded, Program asked) {
   const auto text = [](Program p) { return p == Program::both ? "both programs" : programName(p); };
   return Error(std::string("the tables were loaded for ") + text(loaded) + ", not for " + text(asked));
 }
 
-// A request the tables cannot answer, whatever the structure.
-void checkProfileRequest(const Tables::State& state, Program program, int model) {
-  if (program == Program::both) throw Error("a profile is of one program: calQV or calQVSCB4");
-  if (!runsProgram(state.programs, program)) throw notLoadedFor(state.programs, program);
-  if (model < 1) throw Error("models are numbered from 1, not " + std::to_string(model));
-}
-
 const std::optional<Natives>& nativesFor(const Tables::State& state, Program program) {
   return program == Program::calQVSCB4 ? state.calQVSCB4Natives : state.calQVNatives;
 }
-
-// The public profile of one made by the scoring library.
-Profile publicProfile(const Tables::State& state, const ResidueProfile& internal, Program program,
-                      std::size_t window) {
-  Profile profile;
-  profile.program = publicScore(internal.program, nativesFor(state, program));
-  for (const ResidueEnergy& r : internal.residues) profile.residues.push_back(publicResidue(r));
-  addResidueZ(profile, nativesFor(state, program),
-              program == Program::calQVSCB4 ? state.calQVSCB4Residues : state.calQVResidues, window);
-  return profile;
-}
-
-Profile profileOf(const Tables::State& state, const StructureFile& file, Program program, int model,
-                  std::size_t window) {
-  if (static_cast<std::size_t>(model) > file.modelCount())
-    throw Error("the structure has " + std::to_string(file.modelCount()) + " model(s), not " +
-                std::to_string(model));
-  std::int32_t Nres = 0;
-  AtomList atoms;
-  try {
-    atoms = file.readModel(static_cast<std::size_t>(model), describe(program).records, Nres);
-  } catch (const InputError& error) {
-    // As a structure that cannot be read: the structure failed, not the request.
-    Profile failed;
-    failed.program.error = error.what();
-    return failed;
-  }
-  StructureScorer scorer(state.tables, 1);
-  return publicProfile(state, profileResidues(scorer, atoms, Nres, program), program, window);
-}
-
-// The model's records and whole chain IDs, for writing it back.
-void keepModel(const StructureFile& file, Program program, int model, ProfiledModel::State& kept) {
-  const auto k = static_cast<std::size_t>(model);
-  kept.records = std::string(file.model(k));
-  kept.program = program;
-  kept.model = model;
-  if (!file.chainNames.empty()) kept.chainNames = file.chainNames.at(k - 1);
-}
-
-// Whole chain IDs only for a model to be written back.
-LoadOptions profileLoad(int model, std::uint64_t maxBytes, bool kept = false) {
-  LoadOptions load;
-  load.allModels = model > 1;
-  load.maxBytes = maxBytes;
-  load.chainNames = kept;
-  return load;
-}
-
-// A structure that cannot be read is a failed profile, as it is a failed
-// score: the request was sound, the structure is what failed. With `kept`,
-// the model profiled is kept there too.
-template <class Load>
-Profile profileOfLoaded(const Tables::State& state, Program program, int model, std::size_t window,
-                        const Load& load, ProfiledModel::State* kept = nullptr) {
-  checkProfileRequest(state, program, model);
-  std::optional<StructureFile> file;
-  try {
-    file.emplace(load());
-  } catch (const std::bad_alloc&) {
-    throw;
-  } catch (const std::exception& error) {
-    Profile failed;
-    failed.program.error = error.what();
-    return failed;
-  }
-  Profile profile = profileOf(state, *file, program, model, window);
-  if (kept != nullptr && profile.program.ok) keepModel(*file, program, model, *kept);
-  return profile;
-}
-
-// A profile whose program failed for `why`, with nothing kept to write back.
-ProfiledModel failedProfile(const std::string& path, const std::string& why) {
-  auto failed = std::make_shared<ProfiledModel::State>();
-  failed->name = path;
-  failed->profile.program.error = why;
-  return ProfiledModel(std::move(failed));
-}
-
-ProfiledModel profiledModel(const Tables::State& state, const std::string& path, Program program, int model,
-                            std::uint64_t maxBytes, std::size_t window) {
-  auto kept = std::make_shared<ProfiledModel::State>();
-  kept->name = path;
-  kept->profile = profileOfLoaded(
-      state, program, model, window,
-      [&] { return loadStructureFile(path, profileLoad(model, maxBytes, true)); }, kept.get());
-  return ProfiledModel(std::move(kept));
-}
-
-// The first model of a file scored with `programs` and profiled with the
-// first that scores it of calQVSCB4 and calQV: the profile's sharing walk is
-// that program's score (the same additions in the same order), and the other
-// program is scored as scoreStructureFile scores it. A file that cannot be
-// read fails the score as it does there; memory that runs out throws, for
-// the caller to try again with more of it, and fail as out of memory last.
-ScoredModel scoreAndProfile(const Tables::State& state, const std::string& path, StructureScorer& scorer,
-                            std::uint64_t maxBytes, std::size_t window) {
-  ModelScores row;
-  std::optional<ResidueProfile> internal;
-  Program profiled = Program::calQVSCB4;
-  std::optional<StructureFile> file;
-  try {
-    file.emplace(loadStructureFile(path, profileLoad(1, maxBytes, true)));
-    row.model = 1;
-    const bool calQV = runsCalQV(state.programs), calQVSCB4 = runsCalQVSCB4(state.programs);
-    std::int32_t calQVNres = 0, calQVSCB4Nres = 0;
-    AtomList calQVAtoms, calQVSCB4Atoms;
-    if (calQV) calQVAtoms = file->readModel(1, describe(Program::calQV).records, calQVNres);
-    if (calQVSCB4) calQVSCB4Atoms = file->readModel(1, describe(Program::calQVSCB4).records, calQVSCB4Nres);
-    if (calQVSCB4) {
-      internal = profileResidues(scorer, calQVSCB4Atoms, calQVSCB4Nres, Program::calQVSCB4);
-      row.calQVSCB4 = internal->program;
-      if (!internal->program.scored) internal.reset();
-    }
-    if (calQV && !internal) {
-      profiled = Program::calQV;
-      internal = profileResidues(scorer, calQVAtoms, calQVNres, Program::calQV);
-      row.calQV = internal->program;
-      if (!internal->program.scored) internal.reset();
-    } else if (calQV) {
-      row.calQV = scorer.scoreCalQVBeside(calQVAtoms, calQVNres, calQVSCB4Atoms, calQVSCB4Nres,
-                                          internal->program.distance);
-    }
-  } catch (const InputError& error) {
-    row = ModelScores{};
-    row.fileError = error.what();
-    internal.reset();
-  }
-  ScoredModel made;
-  made.score = publicScores(state, path, {row}).at(0);
-  if (internal) {
-    auto kept = std::make_shared<ProfiledModel::State>();
-    kept->name = path;
-    kept->profile = publicProfile(state, *internal, profiled, window);
-    keepModel(*file, profiled, 1, *kept);
-    made.profiled.emplace(std::move(kept));
-    made.profiledProgram = profiled;
-  }
-  return made;
-}
-
-}  // namespace
 
 ScoreOptions internalOptions(const Tables::State& state, const Options& options) {
   if ((runsCalQV(options.program) && !runsCalQV(state.programs)) ||
@@ -332,129 +163,6 @@ std::vector<Score> Tables::scoreMany(const std::vector<std::string>& paths, std:
       },
       threads, options);
   return all;
-}
-
-Profile Tables::profile(const std::string& path, Program program, int model, std::uint64_t maxBytes,
-                        std::size_t window) const {
-  return asError([&] {
-    return profileOfLoaded(*state_, program, model, window,
-                           [&] { return loadStructureFile(path, profileLoad(model, maxBytes)); });
-  });
-}
-
-Profile Tables::profileText(std::string_view text, Program program, int model, std::uint64_t maxBytes,
-                            std::size_t window) const {
-  return asError([&] {
-    return profileOfLoaded(*state_, program, model, window, [&] {
-      return loadStructureFromMemory(text, "structure text", profileLoad(model, maxBytes));
-    });
-  });
-}
-
-ProfiledModel Tables::profileModel(const std::string& path, Program program, int model,
-                                   std::uint64_t maxBytes, std::size_t window) const {
-  return asError([&] { return profiledModel(*state_, path, program, model, maxBytes, window); });
-}
-
-void Tables::profileEach(const std::vector<ProfileRequest>& requests,
-                         const std::function<void(std::size_t, ProfiledModel&)>& deliver, std::size_t threads,
-                         std::uint64_t maxBytes, std::size_t window) const {
-  asError([&] {
-    for (const ProfileRequest& request : requests)
-      checkProfileRequest(*state_, request.program, request.model);
-  });
-  const auto makeAndDeliver = [&](std::size_t i) {
-    const ProfileRequest& request = requests[i];
-    std::optional<ProfiledModel> made;
-    try {
-      made = profileModel(request.path, request.program, request.model, maxBytes, window);
-    } catch (const Error& error) {
-      // What this structure cannot give (a model it lacks) fails it alone.
-      made.emplace(failedProfile(request.path, error.what()));
-    }
-    deliver(i, *made);
-  };
-  // Once memory runs short on a worker, the workers take no more requests:
-  // what ran out and what was left are made afterwards on this thread
-  // alone, with the others' memory and stacks given back, and fail as out of
-  // memory only then. Under an address-space limit, no more workers than it
-  // holds.
-  std::vector<char> later(requests.size(), 0);
-  std::atomic<bool> memoryShort{false};
-  forEachItem(requests.size(), workersWithinAddressSpace(threads != 0 ? threads : defaultThreadCount()),
-              [&](std::size_t i, std::size_t) {
-                if (!memoryShort) try {
-                    makeAndDeliver(i);
-                    return;
-                  } catch (const std::bad_alloc&) {
-                    memoryShort = true;
-                  }
-                later[i] = 1;
-              });
-  for (std::size_t i = 0; i < requests.size(); ++i) {
-    if (!later[i]) continue;
-    try {
-      makeAndDeliver(i);
-    } catch (const std::bad_alloc&) {
-      ProfiledModel failed = failedProfile(requests[i].path, messages::kOutOfMemory);
-      deliver(i, failed);
-    }
-  }
-}
-
-void Tables::scoreAndProfileEach(const std::vector<std::string>& paths,
-                                 const std::function<void(std::size_t, ScoredModel&)>& deliver,
-                                 std::size_t threads, std::uint64_t maxBytes, std::size_t window) const {
-  // As in profileEach: once memory runs short on a worker, the workers take
-  // no more files; what ran out and what was left are made afterwards on
-  // this thread alone, with the others' memory given back, and fail as out
-  // of memory only then. Under an address-space limit, no more workers than
-  // it holds.
-  const std::size_t workers = workersWithinAddressSpace(threads != 0 ? threads : defaultThreadCount());
-  // A scorer per worker keeps the potentials of the residue counts it met.
-  std::vector<std::optional<StructureScorer>> scorers(itemWorkers(paths.size(), workers));
-  std::vector<char> later(paths.size(), 0);
-  std::atomic<bool> memoryShort{false};
-  forEachItem(
-      paths.size(), workers,
-      [&](std::size_t i, std::size_t worker) {
-        if (!memoryShort) try {
-            ScoredModel made = asError(
-                [&] { return scoreAndProfile(*state_, paths[i], *scorers[worker], maxBytes, window); });
-            deliver(i, made);
-            return;
-          } catch (const std::bad_alloc&) {
-            memoryShort = true;
-          }
-        later[i] = 1;
-      },
-      [&](std::size_t worker) {
-        try {
-          scorers[worker].emplace(state_->tables, 2);
-        } catch (const std::bad_alloc&) {
-          if (worker != 0) return false;
-          throw;
-        }
-        return true;
-      });
-  if (std::find(later.begin(), later.end(), 1) == later.end()) return;
-  scorers.clear();
-  std::optional<StructureScorer> alone;
-  for (std::size_t i = 0; i < paths.size(); ++i) {
-    if (!later[i]) continue;
-    std::optional<ScoredModel> made;
-    try {
-      if (!alone) alone.emplace(state_->tables, 2);
-      made = asError([&] { return scoreAndProfile(*state_, paths[i], *alone, maxBytes, window); });
-    } catch (const std::bad_alloc&) {
-      alone.reset();
-      ModelScores row;
-      row.fileError = messages::kOutOfMemory;
-      made.emplace();
-      made->score = publicScores(*state_, paths[i], {row}).at(0);
-    }
-    deliver(i, *made);
-  }
 }
 
 Scorer::Scorer(const Tables& tables)

@@ -43,6 +43,12 @@ struct ProfiledModel::State {
   std::vector<std::string> chainNames;   // of an mmCIF file: the whole chain ID of each atom record
 };
 
+// "the tables were loaded for calQV, not for both programs"
+Error notLoadedFor(Program loaded, Program asked);
+
+// The natives of `program` the tables hold, if any.
+const std::optional<Natives>& nativesFor(const Tables::State& state, Program program);
+
 // The scoring options of a request, which the loaded tables must allow;
 // throws Error when they do not.
 ScoreOptions internalOptions(const Tables::State& state, const Options& options);

@@ -3,6 +3,9 @@
 #include <utility>
 #include <vector>
 
+#include "natives/residue_norms_file.hpp"
+#include "natives/usable_residue_norms.hpp"
+
 namespace qv {
 
 TableCompanions loadTableCompanions(const std::filesystem::path& folder, const TableSet& tables,

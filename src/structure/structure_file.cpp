@@ -20,6 +20,8 @@ std::string trimmed(const char* field) {
   return text.substr(first, text.find_last_not_of(' ') - first + 1);
 }
 
+}  // namespace
+
 void checkCoordinates(const AtomList& atoms, const std::string& name) {
   for (const PDBAtom& atom : atoms)
     for (const auto& [axis, value] : {std::pair{"x", atom.x}, {"y", atom.y}, {"z", atom.z}}) {
@@ -35,6 +37,8 @@ void checkCoordinates(const AtomList& atoms, const std::string& name) {
                        "; a coordinate must be a finite number below 1e8 in magnitude");
     }
 }
+
+namespace {
 
 StructureFile prepared(std::string contents, const std::string& name, const LoadOptions& options) {
   StructureFile file;

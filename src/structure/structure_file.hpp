@@ -36,6 +36,10 @@ struct StructureFile {
   AtomList readModel(std::size_t k, RecordFilter filter, std::int32_t& Nres) const;
 };
 
+// Throws InputError naming the first atom of `atoms` (read from `name`)
+// with a coordinate that is not a finite number below 1e8 in magnitude.
+void checkCoordinates(const AtomList& atoms, const std::string& name);
+
 struct LoadOptions {
   bool allModels = false;                              // every model, not the first alone
   bool chainNames = false;                             // fill StructureFile::chainNames

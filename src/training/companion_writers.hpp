@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "natives/native_set.hpp"
-#include "natives/residue_norms.hpp"
+#include "natives/residue_norms_file.hpp"
 #include "natives/size_model.hpp"
 #include "scoring/table_set.hpp"
 

@@ -10,7 +10,8 @@
 #include <vector>
 
 #include "natives/native_set.hpp"
-#include "natives/residue_norms.hpp"
+#include "natives/residue_norm_fit.hpp"
+#include "natives/residue_norms_file.hpp"
 #include "scoring/table_set.hpp"
 
 namespace qv {

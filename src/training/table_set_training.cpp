@@ -3,7 +3,8 @@
 #include <algorithm>
 #include <system_error>
 
-#include "natives/residue_norms.hpp"
+#include "natives/residue_norm_fit.hpp"
+#include "natives/residue_norms_file.hpp"
 #include "qv/program.hpp"
 #include "training/folder_lock.hpp"
 #include "training/memory_table_set.hpp"

@@ -71,10 +71,16 @@ std::string prepareTrainingText(const std::string& text, const TrainingOptions& 
 }
 
 CountedStructure countStructure(const std::string& text, const TrainingOptions& options,
-                                TrainingCounts& counts) {
+                                TrainingCounts& counts, const std::string& name) {
   const std::string prepared = prepareTrainingText(text, options);
   std::int32_t Nres = 0;
   const AtomList extended = readAtomsFromText(prepared, describe(Program::calQVSCB4).records, Nres);
+  std::int32_t basicNres = 0;
+  const AtomList basic = readAtomsFromText(prepared, describe(Program::calQV).records, basicNres);
+  // Both readings checked before anything is counted: a file refused halfway
+  // would leave its first counts behind.
+  checkCoordinates(extended, name);
+  checkCoordinates(basic, name);
   if (extended.empty()) return {0, 0, "no atoms read"};
   if (Nres < options.minResidues)
     return {0, 0, std::to_string(Nres) + " residues, fewer than " + std::to_string(options.minResidues)};
@@ -88,8 +94,6 @@ CountedStructure countStructure(const std::string& text, const TrainingOptions& 
   weights.fill(weight);
   countAtomPairs(extended, weights, counts.extended);
   countBlockPairs(extended, weight, counts.orientation);
-  std::int32_t basicNres = 0;
-  const AtomList basic = readAtomsFromText(prepared, describe(Program::calQV).records, basicNres);
   countAtomPairs(basic, weights, counts.basic);
   return {Nres, extended.size(), {}};
 }
@@ -179,7 +183,7 @@ FoldedCounts trainFoldedCounts(const std::vector<std::string>& paths, const std:
     try {
       LoadOptions load;
       load.maxBytes = options.maxBytes;
-      counted = countStructure(loadStructureFile(paths[i], load).text, options, *partial[t]);
+      counted = countStructure(loadStructureFile(paths[i], load).text, options, *partial[t], paths[i]);
     } catch (const std::bad_alloc&) {
       failure = messages::kOutOfMemory;
     } catch (const std::exception& error) {

@@ -51,9 +51,12 @@ struct CountedStructure {
   std::string skippedBecause;  // why it was not counted
 };
 
-// Counts one structure's text into `counts`.
+// Counts one structure's text, read from `name`, into `counts`. Throws
+// InputError, counting nothing, for an atom whose coordinates the scorers
+// could not use (checkCoordinates): its pairs would be counted as no table
+// would ever score them.
 CountedStructure countStructure(const std::string& text, const TrainingOptions& options,
-                                TrainingCounts& counts);
+                                TrainingCounts& counts, const std::string& name = "the structure");
 
 // Counts every file; `progress` (may be empty) is called after each file
 // with the number done. The result does not depend on the number of threads.

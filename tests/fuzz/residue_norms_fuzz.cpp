@@ -8,7 +8,7 @@
 #include <sstream>
 #include <string>
 
-#include "natives/residue_norms.hpp"
+#include "natives/residue_norms_file.hpp"
 #include "qv/error.hpp"
 #include "training/companion_writers.hpp"
 

@@ -107,6 +107,16 @@ TEST(QvEval, NativesComeFromTheNativeColumnOrTheRuleWhenAsked) {
       // T3 has one decoy, and T2's decoys share one label once m4 is its
       // native: no r.
       EXPECT_EQ(row.at("r_energy_tm_score").empty(), target == "T3" || (target == "T2" && native)) << target;
+      // The ranking of the decoys: none for T3's one; T2's two of one label
+      // have no rank correlation, and either pick is the best.
+      EXPECT_EQ(row.at("rho_tm_score").empty(), target == "T3" || (target == "T2" && native)) << target;
+      EXPECT_EQ(row.at("best_picked").empty(), target == "T3") << target;
+      if (target == "T2" && native) {
+        EXPECT_EQ(row.at("best_picked"), "1.000");
+      }
+      if (target != "T3") {
+        EXPECT_GE(std::stod(row.at("tm_score_lost")), 0.0) << target;
+      }
     }
   }
 }

@@ -8,7 +8,7 @@
 #include <map>
 #include <sstream>
 
-#include "natives/residue_norms.hpp"
+#include "natives/residue_norms_file.hpp"
 #include "natives/size_model.hpp"
 #include "scoring/table_set.hpp"
 #include "support/count_files.hpp"

@@ -14,6 +14,8 @@
 #include <fstream>
 #include <map>
 #include <sstream>
+#include <tuple>
+#include <vector>
 
 #include "distance/distance_counts.hpp"
 #include "support/count_files.hpp"
@@ -214,7 +216,9 @@ TEST(QvTrain, MmcifGivesTheTablesOfItsPdbFile) {
 
 // A gzip file cut short fails as a whole (none of what could be read of it
 // is counted), and so does a listed line holding a NUL byte (never the file
-// named by the part before it); each is named on a line of its own.
+// named by the part before it) and a structure with a coordinate the
+// scorers could not use (nan, inf, or too far out to be meant), as qv score
+// refuses it; each is named on a line of its own.
 TEST(QvTrain, UnreadableFilesFailWholeAndAreNamed) {
   using namespace std::string_literals;
   qv::testing::TempDir dir;
@@ -223,17 +227,30 @@ TEST(QvTrain, UnreadableFilesFailWholeAndAreNamed) {
   const std::string whole = readFile(dir.path() / "whole.pdb.gz");
   writeFile(dir.path() / "cut.pdb.gz", whole.substr(0, whole.size() * 2 / 3));
   writeFile(dir.path() / "list.txt", "whole.pdb.gz\0.x\n"s);
+  std::vector<std::string> inputs = {"a.pdb", "cut.pdb.gz", "@list.txt"};
+  std::vector<std::string> lines = {
+      "qv train: failed cut.pdb.gz: Unable to read input file: cut.pdb.gz (unexpected end of file)\n",
+      "qv train: failed whole.pdb.gz\\0.x: Unable to open input file: whole.pdb.gz\\0.x (a file name cannot "
+      "hold a NUL byte)\n"};
+  // The x of the third atom of a helix unlike a.pdb, whose counts would show.
+  for (const auto& [name, x, shown] : {std::tuple{"nan.pdb", "     nan", "nan"},
+                                       {"inf.pdb", "    -inf", "-inf"},
+                                       {"far.pdb", "  1e+300", "1e+300"}}) {
+    std::string text = chain(0.3, 20);
+    std::size_t line = 0;
+    for (int atom = 0; atom < 3; ++atom) line = text.find("ATOM  ", line) + (atom < 2 ? 1 : 0);
+    text.replace(line + 30, 8, x);
+    writeFile(dir.path() / name, text);
+    inputs.push_back(name);
+    lines.push_back(std::string("qv train: failed ") + name + ": Unusable coordinate: x = " + shown +
+                    " of atom 3 ");
+  }
   const auto alone = qv::testing::runProgram(QV_TOOL_PATH, {"train", "a.pdb", "-o", "alone"}, dir.path());
   ASSERT_EQ(alone.status, 0) << alone.err;
-  const auto run = qv::testing::runProgram(
-      QV_TOOL_PATH, {"train", "a.pdb", "cut.pdb.gz", "@list.txt", "-o", "with"}, dir.path());
+  inputs.insert(inputs.begin(), {"train", "-o", "with"});
+  const auto run = qv::testing::runProgram(QV_TOOL_PATH, inputs, dir.path());
   ASSERT_EQ(run.status, 0) << run.err;
-  for (const char* line :
-       {"qv train: failed cut.pdb.gz: Unable to read input file: cut.pdb.gz (unexpected end of file)\n",
-        "qv train: failed whole.pdb.gz\\0.x: Unable to open input file: whole.pdb.gz\\0.x (a file name "
-        "cannot "
-        "hold a NUL byte)\n"})
-    EXPECT_NE(run.err.find(line), std::string::npos) << run.err;
+  for (const std::string& line : lines) EXPECT_NE(run.err.find(line), std::string::npos) << line << run.err;
   for (const char* name : {"qv.dat", "data.dat", "scb.dat"})
     EXPECT_TRUE(readFile(dir.path() / "alone" / name) == readFile(dir.path() / "with" / name)) << name;
 }

@@ -95,4 +95,42 @@ TEST(DecoyEvaluation, FiguresPerTargetAndOverall) {
   EXPECT_NEAR(evaluation.meanPearson, 0.0, 1e-12);
 }
 
+// How well the energy ranks a target's decoys: ties share their mean rank
+// and, at the top, the pick; natives stay out; a label that falls as models
+// improve (rmsd) is turned round.
+TEST(DecoyEvaluation, RankingFiguresShareTiesAndLeaveNativesOut) {
+  EXPECT_EQ(qv::ranks({3, 1, 3, 2}), (std::vector<double>{3.5, 1, 3.5, 2}));
+  // Two decoys tie for the lowest energy: the best by label (0.9) and one
+  // 0.4 below it. The rank correlation by hand: 3 / sqrt(4.5 * 5).
+  const double rho = 3 / std::sqrt(22.5);
+  const struct {
+    const char* label;
+    std::vector<double> labels;  // native first, then the decoys
+    double lost;
+  } cases[] = {{"tm_score", {1.0, 0.9, 0.1, 0.5, 0.6}, 0.2}, {"rmsd", {0.0, 1, 9, 5, 4}, 2.0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    std::vector<qv::LabelledModel> models;
+    for (std::size_t i = 0; i < c.labels.size(); ++i)
+      models.push_back({"m", "A", i == 0, false, c.labels[i]});
+    // Target B: one decoy, no ranking to speak of. Target C: decoys of one
+    // energy, so no rank correlation and each an equal share of the pick.
+    models.push_back({"b", "B", false, false, 0.5});
+    for (const double label : {0.2, 0.2, 0.8, 0.8}) models.push_back({"c", "C", false, false, label});
+    const std::vector<double> energies = {-50, -3, -1, -3, -2, -7, -4, -4, -4, -4};
+    const qv::Evaluation evaluation = qv::evaluate(models, energies, qv::higherIsBetter(c.label));
+    const qv::TargetFigures &a = evaluation.targets[0], &b = evaluation.targets[1],
+                            &cc = evaluation.targets[2];
+    EXPECT_NEAR(a.spearman, rho, 1e-12);
+    EXPECT_DOUBLE_EQ(a.bestPicked, 0.5);
+    EXPECT_NEAR(a.labelLost, c.lost, 1e-12);
+    EXPECT_TRUE(std::isnan(b.spearman) && std::isnan(b.bestPicked) && std::isnan(b.labelLost));
+    EXPECT_TRUE(std::isnan(cc.spearman));
+    EXPECT_DOUBLE_EQ(cc.bestPicked, 0.5);
+    // The mean over the targets that have the figure.
+    EXPECT_NEAR(evaluation.meanSpearman, rho, 1e-12);
+    EXPECT_DOUBLE_EQ(evaluation.meanBestPicked, 0.5);
+  }
+}
+
 }  // namespace

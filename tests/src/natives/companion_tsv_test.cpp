@@ -11,7 +11,7 @@
 #include <string>
 
 #include "natives/native_set.hpp"
-#include "natives/residue_norms.hpp"
+#include "natives/residue_norms_file.hpp"
 #include "training/companion_writers.hpp"
 
 namespace {
