@@ -17,7 +17,6 @@
 #include "cli/progress_bar.hpp"
 #include "commands/commands.hpp"
 #include "qv/qv.hpp"
-#include "report/energy_structure.hpp"
 #include "report/packed_text.hpp"
 #include "report/report_data.hpp"
 #include "report/report_page.hpp"

@@ -10,8 +10,8 @@
 #include "cli/input_list.hpp"
 #include "plots/natives_panel.hpp"
 #include "plots/profile_plot.hpp"
-#include "report/energy_structure.hpp"
 #include "report/packed_text.hpp"
+#include "report/residue_means.hpp"
 #include "writing/text_escapes.hpp"
 
 namespace qv::tool {
@@ -62,16 +62,38 @@ std::vector<bool> nearChainEnds(const std::vector<ResidueScore>& residues) {
   return near;
 }
 
+// The residues as named columns, each a list with a value per profile row:
+// named so that the page reads them by name, and by column so that a page
+// of many models carries each name once per model.
 json profileJson(const Profile& profile, Program program, std::size_t window) {
   const std::vector<double> means = residueMeans(profile.residues, window);
   const std::vector<bool> ends = nearChainEnds(profile.residues);
-  json residues = json::array();
+  json chain = json::array(), number = json::array(), icode = json::array(), name = json::array(),
+       total = json::array(), mean = json::array(), z = json::array(), localZ = json::array(),
+       chainEnd = json::array();
   for (std::size_t i = 0; i < profile.residues.size(); ++i) {
     const ResidueScore& r = profile.residues[i];
-    residues.push_back({r.chain, r.residue, r.icode, r.name, rounded(r.total, 1e-3), rounded(means[i], 1e-3),
-                        optionalZ(r.z), optionalZ(r.localZ), ends[i] ? 1 : 0});
+    chain.push_back(r.chain);
+    number.push_back(r.residue);
+    icode.push_back(r.icode);
+    name.push_back(r.name);
+    total.push_back(rounded(r.total, 1e-3));
+    mean.push_back(rounded(means[i], 1e-3));
+    z.push_back(optionalZ(r.z));
+    localZ.push_back(optionalZ(r.localZ));
+    chainEnd.push_back(static_cast<bool>(ends[i]));
   }
-  return {{"program", programName(program)}, {"residues", std::move(residues)}};
+  return {{"program", programName(program)},
+          {"residues",
+           {{"chain", std::move(chain)},
+            {"number", std::move(number)},
+            {"icode", std::move(icode)},
+            {"name", std::move(name)},
+            {"total", std::move(total)},
+            {"mean", std::move(mean)},
+            {"z", std::move(z)},
+            {"localZ", std::move(localZ)},
+            {"chainEnd", std::move(chainEnd)}}}};
 }
 
 // The plots ride packed, as the structures do: a page of many models holds

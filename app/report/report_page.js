@@ -1,7 +1,7 @@
 // The script of qv report's pages: the ranking table, and for the model
 // opened its plots as qv draws them (the natives panel, the profile), the
 // strained list and the 3D view, linked by the residue pointed at. Its pure
-// functions come first; node's test of them (web/tests/report_page_test.mjs)
+// functions come first; node's test of them (report_page_test.mjs beside it)
 // loads this file as a CommonJS module, where the page is not drawn.
 "use strict";
 (function () {
@@ -16,22 +16,29 @@
     return "#" + c.map((x) => x.toString(16).padStart(2, "0")).join("");
   }
 
-  // Residue rows: [chain, number, icode, name, total, running mean of the
-  // total, z, local_z, near a chain end]. Colours follow local_z on one
-  // scale for every model (white a native's typical residue, red beyond
-  // +Z_RANGE, where the worst parts of poor models lie); without residue
-  // norms, the running mean of the energy on the model's own range.
-  // `threshold`: the natives' 95th percentile of local_z, or null.
+  // A profile's residues as the page data sends them, named columns of one
+  // length (chain, number, icode, name, total, mean: the running mean of
+  // the total, z, localZ, chainEnd), turned into one object per residue.
+  function residueRows(columns) {
+    const names = Object.keys(columns);
+    return columns[names[0]].map((_, k) => Object.fromEntries(names.map((n) => [n, columns[n][k]])));
+  }
+
+  // Colours follow local_z on one scale for every model (white a native's
+  // typical residue, red beyond +Z_RANGE, where the worst parts of poor
+  // models lie); without residue norms, the running mean of the energy on
+  // the model's own range. `threshold`: the natives' 95th percentile of
+  // local_z, or null.
   const Z_RANGE = 1.5;
   function colourScale(residues, threshold) {
-    if (residues.length && residues.every((r) => r[7] !== null))
-      return { z: true, lo: -Z_RANGE, hi: Z_RANGE, value: (r) => r[7], threshold: threshold === undefined ? null : threshold };
-    const means = residues.map((r) => r[5]);
-    return { z: false, lo: Math.min(...means), hi: Math.max(...means), value: (r) => r[5], threshold: null };
+    if (residues.length && residues.every((r) => r.localZ !== null))
+      return { z: true, lo: -Z_RANGE, hi: Z_RANGE, value: (r) => r.localZ, threshold: threshold === undefined ? null : threshold };
+    const means = residues.map((r) => r.mean);
+    return { z: false, lo: Math.min(...means), hi: Math.max(...means), value: (r) => r.mean, threshold: null };
   }
   const colourOf = (v, s) => colourAt(s.hi > s.lo ? (v - s.lo) / (s.hi - s.lo) : 0.5);
-  const shownValue = (r, s) => (s.z ? "local_z " + r[7].toFixed(2) : r[5].toFixed(1) + " kcal/mol");
-  const residueName = (r) => r[3] + " " + (r[0] ? r[0] + ":" : "") + r[1] + r[2];
+  const shownValue = (r, s) => (s.z ? "local_z " + r.localZ.toFixed(2) : r.mean.toFixed(1) + " kcal/mol");
+  const residueName = (r) => r.name + " " + (r.chain ? r.chain + ":" : "") + r.number + r.icode;
 
   // The `count` highest residues on the scale, highest first (ties in
   // chain order): each row's index, whether it is above the strain
@@ -41,7 +48,7 @@
       .map((r, k) => k)
       .sort((a, b) => s.value(residues[b]) - s.value(residues[a]) || a - b)
       .slice(0, count)
-      .map((k) => ({ row: k, strained: s.threshold !== null && residues[k][7] > s.threshold, chainEnd: !!residues[k][8] }));
+      .map((k) => ({ row: k, strained: s.threshold !== null && residues[k].localZ > s.threshold, chainEnd: residues[k].chainEnd }));
   }
 
   // What a model ranks by within its target: calQVSCB4 z where the tables
@@ -54,7 +61,7 @@
   }
 
   if (typeof module !== "undefined") {
-    module.exports = { colourAt, colourScale, colourOf, shownValue, residueName, strainedRows, rankScore, Z_RANGE };
+    module.exports = { residueRows, colourAt, colourScale, colourOf, shownValue, residueName, strainedRows, rankScore, Z_RANGE };
     return;
   }
 
@@ -85,6 +92,7 @@
 
   // Ranking table, grouped by target and ranked within each.
   const models = data.models;
+  for (const m of models) if (m.profile) m.profile.rows = residueRows(m.profile.residues);
   const byZ = !!(data.natives && data.natives.calQVSCB4);
   report.rankBy = byZ ? "calQVSCB4 z" : "calQVSCB4 energy per residue";
   $("ranking-table").querySelector('th[data-key="rank"]').title =
@@ -226,7 +234,7 @@
   function strainedList(m) {
     const list = $("strained-list");
     list.replaceChildren();
-    const res = m.profile.residues, s = colourScale(res, data.strained ? data.strained[m.profile.program] : null);
+    const res = m.profile.rows, s = colourScale(res, data.strained ? data.strained[m.profile.program] : null);
     for (const e of strainedRows(res, s)) {
       const r = res[e.row];
       const li = document.createElement("li");
@@ -254,7 +262,7 @@
       li.appendChild(b);
       list.appendChild(li);
     }
-    const strainedCount = s.threshold === null ? 0 : res.filter((r) => r[7] > s.threshold).length;
+    const strainedCount = s.threshold === null ? 0 : res.filter((r) => r.localZ > s.threshold).length;
     $("strained-note").textContent = s.z
       ? "Highest local_z (each residue's z against natives' residues of its name, averaged over " + data.window +
         " residues); " + (s.threshold === null ? "no strain threshold for this window" : strainedCount + " of " + res.length +
@@ -302,7 +310,7 @@
     v.addModel(text, "pdb");
     // Each atom's B-factor is the number of its profile row, 1 for the first;
     // 0 for residues with no energy (water, ligands left out).
-    const res = m.profile.residues;
+    const res = m.profile.rows;
     const colour = (report.colour = (atom) => {
       const r = res[atom.b - 1];
       return r === undefined ? "#b0b0b0" : colourOf(s.value(r), s);
@@ -331,7 +339,7 @@
   function focusResidue(k) {
     const m = report.open;
     if (!m || !m.profile) return;
-    const r = m.profile.residues[k];
+    const r = m.profile.rows[k];
     for (const b of document.querySelectorAll("#strained-list button")) b.classList.toggle("current", +b.dataset.residue === k);
     for (const c of document.querySelectorAll("#profile-panel [data-residue]")) c.classList.toggle("current", +c.dataset.residue === k);
     report.focus = k;
@@ -343,7 +351,7 @@
     v.setStyle({ hetflag: true }, { stick: { colorfunc: report.colour, radius: 0.2 } });
     v.setStyle({ resn: ["HOH", "WAT"] }, {});
     v.addStyle(sel, { stick: { colorfunc: report.colour, radius: 0.35 } });
-    v.addLabel(r[3] + " " + r[1] + r[2] + " " + shownValue(r, report.scale), { backgroundColor: "#333", fontColor: "#fff", fontSize: 12 }, sel);
+    v.addLabel(r.name + " " + r.number + r.icode + " " + shownValue(r, report.scale), { backgroundColor: "#333", fontColor: "#fff", fontSize: 12 }, sel);
     // The residue in the middle, with its surroundings in view.
     v.center(sel, 0);
     v.zoomTo({ within: { distance: 9, sel } }, 0);

@@ -142,14 +142,15 @@ async function checkStrainedList(page, name, data) {
       end: !!b.querySelector(".tag.chain-end"),
     })));
   const m = await page.evaluate(() => window.qvReport.data.models.indexOf(window.qvReport.open));
-  const res = data.models[m].profile.residues;
+  // The page's data as sent: the residues in named columns.
+  const { localZ, chainEnd } = data.models[m].profile.residues;
   const threshold = data.strained[data.models[m].profile.program];
-  if (res.some((r) => r[7] === null) || threshold === null) return fail(name, "no local_z or no strain threshold");
-  const top = res.map((r, k) => k).sort((a, b) => res[b][7] - res[a][7] || a - b).slice(0, 10);
+  if (localZ.some((z) => z === null) || threshold === null) return fail(name, "no local_z or no strain threshold");
+  const top = localZ.map((z, k) => k).sort((a, b) => localZ[b] - localZ[a] || a - b).slice(0, 10);
   if (JSON.stringify(shown.map((e) => e.row)) !== JSON.stringify(top)) fail(name, `strained list ${shown.map((e) => e.row)}, highest local_z ${top}`);
   for (const e of shown) {
-    if (e.strained !== res[e.row][7] > threshold) fail(name, `row ${e.row} (local_z ${res[e.row][7]}) tagged strained: ${e.strained}`);
-    if (e.end !== !!res[e.row][8]) fail(name, `row ${e.row} tagged chain end: ${e.end}`);
+    if (e.strained !== localZ[e.row] > threshold) fail(name, `row ${e.row} (local_z ${localZ[e.row]}) tagged strained: ${e.strained}`);
+    if (e.end !== chainEnd[e.row]) fail(name, `row ${e.row} tagged chain end: ${e.end}`);
   }
   const key = await page.locator("#colour-note").textContent();
   if (!key.includes(threshold.toFixed(2))) fail(name, `the colour key does not give the threshold ${threshold}: ${key}`);
@@ -162,16 +163,16 @@ async function checkScale(page, name, data) {
   for (const i of [0, 1]) {
     await page.evaluate((i) => window.qvReport.openModel(i), i);
     await page.waitForFunction((i) => window.qvReport.ready && window.qvReport.open === window.qvReport.data.models[i], i, { timeout: 30000 });
-    colours.push(await page.evaluate(() => window.qvReport.open.profile.residues.map((r, k) => window.qvReport.colour({ b: k + 1 }))));
+    colours.push(await page.evaluate(() => window.qvReport.open.profile.rows.map((r, k) => window.qvReport.colour({ b: k + 1 }))));
   }
-  const [a, b] = data.models.map((m) => m.profile.residues);
-  const highest = (res) => Math.max(...res.map((r) => r[7]));
+  const [a, b] = data.models.map((m) => m.profile.residues.localZ);
+  const highest = (z) => Math.max(...z);
   if (highest(a) === highest(b)) fail(name, "the two models' highest local_z are equal: the fixture shows nothing");
   let same = 0;
   for (let k = 0; k < Math.min(a.length, b.length); ++k) {
-    if (a[k][7] !== b[k][7]) continue;
+    if (a[k] !== b[k]) continue;
     ++same;
-    if (colours[0][k] !== colours[1][k]) fail(name, `row ${k}: local_z ${a[k][7]} coloured ${colours[0][k]} and ${colours[1][k]}`);
+    if (colours[0][k] !== colours[1][k]) fail(name, `row ${k}: local_z ${a[k]} coloured ${colours[0][k]} and ${colours[1][k]}`);
   }
   if (same < 20) fail(name, `only ${same} residues with equal local_z in both models`);
   // Back to the model first shown, so that the page's last check opens another.
@@ -218,7 +219,7 @@ async function checkPlots(page, name, data) {
   }
   if (!found.profile) fail(name, "no profile");
   else {
-    const rows = m.profile.residues.length;
+    const rows = m.profile.residues.number.length;
     if (JSON.stringify(found.profile.columns) !== JSON.stringify([...Array(rows).keys()])) fail(name, `profile columns ${found.profile.columns.length} of ${rows} rows`);
     if (found.profile.lines < 2 || !found.profile.texts.includes(yTitle) || !found.profile.texts.includes("Residue"))
       fail(name, `profile: ${found.profile.lines} lines, texts ${found.profile.texts.slice(0, 6)}`);
@@ -249,11 +250,11 @@ async function viewShot(page) {
 async function checkRows(page, name) {
   const found = await page.evaluate(() => {
     const report = window.qvReport;
-    const rows = report.open.profile.residues;
+    const rows = report.open.profile.rows;
     const atoms = report.viewer.getModel().selectedAtoms({});
     const unmatched = new Map();
     rows.forEach((r, k) => {
-      const key = [r[0], r[1], r[2], r[3]].join("|");
+      const key = [r.chain, r.number, r.icode, r.name].join("|");
       unmatched.set(key, [...(unmatched.get(key) || []), k]);
     });
     const runs = [];
@@ -282,7 +283,7 @@ async function checkRows(page, name) {
       });
       b.click();
       const marked = atoms.filter((a) => a.style.stick && a.style.stick.radius === 0.35).map((a) => a.index);
-      out.lists.push({ row: rows[k].slice(0, 4).join(" "), swatch, coloured: [...new Set(coloured)], marked: marked.join(), own: own.join() });
+      out.lists.push({ row: [rows[k].chain, rows[k].number, rows[k].icode, rows[k].name].join(" "), swatch, coloured: [...new Set(coloured)], marked: marked.join(), own: own.join() });
     }
     probe.remove();
     return out;

@@ -113,14 +113,24 @@ TEST_F(QvReport, PageDataAgreesWithScoreAndProfile) {
     // by which the page colours it.
     const ProgramRun profile = qv({"profile", "--data", data_, rows[i].at("path")}, dir_.path());
     const qv::testing::TsvRows residues = qv::testing::parseTsv(profile.out);
+    // The residues come as named columns of one length.
     const json& shown = m.at("profile").at("residues");
-    ASSERT_EQ(shown.size(), residues.size());
+    for (const char* column :
+         {"chain", "number", "icode", "name", "total", "mean", "z", "localZ", "chainEnd"})
+      ASSERT_EQ(shown.at(column).size(), residues.size()) << column;
     std::map<std::tuple<std::string, int, std::string>, double> rowNumbers;
     for (std::size_t r = 0; r < residues.size(); ++r) {
-      EXPECT_EQ(shown[r][0], residues[r].at("chain"));
-      EXPECT_EQ(shown[r][1].get<int>(), std::stoi(residues[r].at("residue")));
-      EXPECT_NEAR(shown[r][4].get<double>(), std::stod(residues[r].at("total")), 5e-4);
-      rowNumbers[{shown[r][0], shown[r][1], shown[r][2]}] = static_cast<double>(r + 1);
+      const std::string chain = shown["chain"][r], icode = shown["icode"][r];
+      const int number = shown["number"][r];
+      EXPECT_EQ(chain, residues[r].at("chain"));
+      EXPECT_EQ(number, std::stoi(residues[r].at("residue")));
+      EXPECT_EQ(shown["name"][r], residues[r].at("name"));
+      EXPECT_NEAR(shown["total"][r].get<double>(), std::stod(residues[r].at("total")), 5e-4);
+      if (residues[r].at("local_z").empty())
+        EXPECT_TRUE(shown["localZ"][r].is_null());
+      else
+        EXPECT_NEAR(shown["localZ"][r].get<double>(), std::stod(residues[r].at("local_z")), 5e-4);
+      rowNumbers[{chain, number, icode}] = static_cast<double>(r + 1);
     }
     const gemmi::Structure structure = gemmi::read_pdb_string(unpack(m.at("structure")), "packed");
     std::size_t atoms = 0;
@@ -296,11 +306,11 @@ TEST_F(QvReport, ChainEndsAreTaggedWhereTheRecordsEndAChain) {
   ASSERT_EQ(data.at("models").size(), 2u);
   for (const json& model : data.at("models")) {
     SCOPED_TRACE(model.at("path").get<std::string>());
-    const json& residues = model.at("profile").at("residues");
-    ASSERT_EQ(residues.size(), 28u);
-    for (std::size_t i = 0; i < residues.size(); ++i) {
+    const json& ends = model.at("profile").at("residues").at("chainEnd");
+    ASSERT_EQ(ends.size(), 28u);
+    for (std::size_t i = 0; i < ends.size(); ++i) {
       const std::size_t inCopy = i % 14;
-      EXPECT_EQ(residues[i][8].get<int>(), inCopy < reach || 13 - inCopy < reach ? 1 : 0) << "row " << i;
+      EXPECT_EQ(ends[i].get<bool>(), inCopy < reach || 13 - inCopy < reach) << "row " << i;
     }
   }
 }
