@@ -176,6 +176,7 @@ int runProfile(const ProfileArguments& arguments) {
     // Named as qv report labels it among models of other predictors.
     PlotOptions plot = profilePlotOptions(distinctLabels({arguments.structure}, 2).front(), arguments.model,
                                           program, p, profile.residues.size(), arguments.window);
+    plot.strainThreshold = tables.strainedLocalZ(program, arguments.window);
     // The structure among the natives, when the tables came with them.
     if (const std::optional<Natives> natives = tables.natives(program))
       plot.below = nativesPanel(*natives, program, {p.Nres, p.total});

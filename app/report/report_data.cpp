@@ -141,6 +141,23 @@ std::optional<NativesPlots> nativesPlots(const std::vector<ReportModel>& models,
   return plots;
 }
 
+// One y range for the profiles of a page that show the same values (local_z,
+// or one program's energies), so that a model's peaks compare with
+// another's: their values' lowest and highest.
+std::map<std::pair<Program, bool>, ValueRange> profileRanges(const std::vector<ReportModel>& models,
+                                                             std::size_t window) {
+  std::map<std::pair<Program, bool>, ValueRange> ranges;
+  for (const ReportModel& m : models) {
+    if (!m.profile) continue;
+    const bool z = plotsLocalZ(m.profile->residues);
+    const ValueRange own = plottedRange(m.profile->residues, window);
+    const auto [at, added] = ranges.try_emplace({z ? Program::calQVSCB4 : m.profileProgram, z}, own);
+    if (!added)
+      at->second.lo = std::min(at->second.lo, own.lo), at->second.hi = std::max(at->second.hi, own.hi);
+  }
+  return ranges;
+}
+
 }  // namespace
 
 std::string targetOf(const std::string& path) {
@@ -186,6 +203,7 @@ std::string reportJson(const std::vector<ReportModel>& models, const ReportSourc
   std::vector<std::string> paths;
   for (const ReportModel& m : models) paths.push_back(shownUtf8(m.score.path));
   const std::vector<std::string> labels = distinctLabels(paths);
+  const std::map<std::pair<Program, bool>, ValueRange> ranges = profileRanges(models, source.window);
   json rows = json::array();
   for (std::size_t i = 0; i < models.size(); ++i) {
     const ReportModel& m = models[i];
@@ -204,6 +222,9 @@ std::string reportJson(const std::vector<ReportModel>& models, const ReportSourc
       PlotOptions options = profilePlotOptions(labels[i], m.score.model, m.profileProgram, m.profile->program,
                                                m.profile->residues.size(), source.window);
       options.width = kProfileWidth;
+      const bool z = plotsLocalZ(m.profile->residues);
+      options.range = ranges.at({z ? Program::calQVSCB4 : m.profileProgram, z});
+      options.strainThreshold = source.tables->strainedLocalZ(m.profileProgram, source.window);
       plots["profile"] = packed(profileSvg(m.profile->residues, options));
       if (const auto own = nativesOf.find(m.profileProgram);
           own != nativesOf.end() && !own->second.overlays[i].empty())

@@ -159,12 +159,15 @@ async function checkStrainedList(page, name, data) {
 // Two models of which one has a part moved away: residues far from it keep
 // their local_z, and with it their colour, though the models' ranges differ.
 async function checkScale(page, name, data) {
-  const colours = [];
+  const colours = [], ticks = [];
   for (const i of [0, 1]) {
     await page.evaluate((i) => window.qvReport.openModel(i), i);
     await page.waitForFunction((i) => window.qvReport.ready && window.qvReport.open === window.qvReport.data.models[i], i, { timeout: 30000 });
     colours.push(await page.evaluate(() => window.qvReport.open.profile.rows.map((r, k) => window.qvReport.colour({ b: k + 1 }))));
+    ticks.push(await page.$$eval("#profile-panel .y-axis text", (ts) => ts.map((t) => t.textContent + "@" + t.getAttribute("y")).join()));
   }
+  // One y axis for the profiles of a page: their peaks compare by height.
+  if (ticks[0] !== ticks[1]) fail(name, `the two profiles' y axes differ: ${ticks[0]} and ${ticks[1]}`);
   const [a, b] = data.models.map((m) => m.profile.residues.localZ);
   const highest = (z) => Math.max(...z);
   if (highest(a) === highest(b)) fail(name, "the two models' highest local_z are equal: the fixture shows nothing");
@@ -200,6 +203,9 @@ async function checkPlots(page, name, data) {
       },
       profile: profile && {
         columns: [...profile.querySelectorAll("[data-residue]")].map((c) => +c.dataset.residue),
+        ticks: [...profile.querySelectorAll(".y-axis text")].map((t) => [+t.textContent, +t.getAttribute("y")]),
+        threshold: [...profile.querySelectorAll("line.threshold")].map((l) => [+l.dataset.value, +l.getAttribute("y1")]),
+        means: [...profile.querySelectorAll('polyline[stroke="#1f5fbf"]')].flatMap((l) => l.getAttribute("points").split(" ").map((p) => +p.split(",")[1])),
         lines: profile.querySelectorAll("polyline").length,
         texts: texts(profile),
         width: profile.getBoundingClientRect().width,
@@ -208,6 +214,9 @@ async function checkPlots(page, name, data) {
   });
   const m = data.models[found.model], program = m.profile.program;
   const yTitle = "Energy per residue (kcal/mol)";
+  const { localZ } = m.profile.residues;
+  const byZ = localZ.every((z) => z !== null);
+  const profileTitle = byZ ? "local_z (higher is more strained)" : yTitle;
   if (!found.natives) fail(name, "no natives panel");
   else {
     const among = found.natives.texts.map((t) => t.match(/^(\S+) z = (\S+) among (\d+) training natives$/)).find(Boolean);
@@ -221,8 +230,21 @@ async function checkPlots(page, name, data) {
   else {
     const rows = m.profile.residues.number.length;
     if (JSON.stringify(found.profile.columns) !== JSON.stringify([...Array(rows).keys()])) fail(name, `profile columns ${found.profile.columns.length} of ${rows} rows`);
-    if (found.profile.lines < 2 || !found.profile.texts.includes(yTitle) || !found.profile.texts.includes("Residue"))
+    if (found.profile.lines < 2 || !found.profile.texts.includes(profileTitle) || !found.profile.texts.includes("Residue"))
       fail(name, `profile: ${found.profile.lines} lines, texts ${found.profile.texts.slice(0, 6)}`);
+    // The bold line is local_z (what the colours and the list follow) and
+    // the dashed one the strain threshold, both where the y axis's ticks
+    // put them; with no residue norms, the running mean of the energy.
+    const [[v0, y0], [v1, y1]] = [found.profile.ticks[0], found.profile.ticks[found.profile.ticks.length - 1]];
+    const at = (v) => y0 + ((Math.min(Math.max(v, v0), v1) - v0) / (v1 - v0)) * (y1 - y0);
+    const want = byZ ? localZ : m.profile.residues.mean;
+    const off = want.map((v, k) => Math.abs(at(v) - found.profile.means[k])).filter((d) => !(d < 0.02 * Math.abs(y1 - y0)));
+    if (found.profile.means.length !== rows || off.length) fail(name, `profile's running line: ${off.length} of ${rows} points off ${byZ ? "local_z" : "the mean"}`);
+    const threshold = data.strained[program];
+    const drawn = found.profile.threshold;
+    if (byZ && threshold !== null
+      ? drawn.length !== 1 || Math.abs(drawn[0][0] - threshold) > 1e-4 || Math.abs(drawn[0][1] - at(threshold)) > 0.02
+      : drawn.length !== 0) fail(name, `threshold drawn ${JSON.stringify(drawn)}, the natives' ${threshold}`);
     // Readable: neither plot shrunk below four fifths of its size.
     for (const [panel, width, natural] of [["natives", found.natives && found.natives.width, 700], ["profile", found.profile.width, 760]])
       if (!(width >= 0.78 * natural)) fail(name, `the ${panel} plot is ${width} px wide of its ${natural}`);
