@@ -1,7 +1,9 @@
 #include "report/report_data.hpp"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <nlohmann/json.hpp>
@@ -44,6 +46,18 @@ json programJson(const std::optional<ProgramScore>& score, Program program) {
       p[field.name] = rounded(*value, field.kind == ScoreField::Kind::z ? 1e-4 : 1e-6);
   }
   return p;
+}
+
+// A user's value as the page sorts it: a number when the whole field is
+// one, else the text; nothing for an empty field.
+json userValue(const std::string& text) {
+  if (text.empty()) return nullptr;
+  char* end = nullptr;
+  const double value = std::strtod(text.c_str(), &end);
+  if (end == text.c_str() + text.size() && std::isfinite(value) &&
+      !std::isspace(static_cast<unsigned char>(text[0])))
+    return value;
+  return text;
 }
 
 json optionalZ(const std::optional<double>& z) { return z ? json(rounded(*z, 1e-3)) : json(nullptr); }
@@ -197,6 +211,7 @@ std::string reportJson(const std::vector<ReportModel>& models, const ReportSourc
       nativesOf[program] = std::move(*plots);
     }
   page["natives"] = std::move(natives);
+  page["labels"] = source.labels ? json(source.labels->columns) : json::array();
 
   // Paths need not be UTF-8: shown so that two that differ in other bytes
   // keep apart, in their labels and targets too.
@@ -231,6 +246,13 @@ std::string reportJson(const std::vector<ReportModel>& models, const ReportSourc
         plots["natives"] = own->second.overlays[i];
     }
     row["plots"] = std::move(plots);
+    if (source.labels) {
+      json values = json::array();
+      const std::vector<std::string>& own = source.labels->rows.at(i);
+      for (std::size_t k = 0; k < source.labels->columns.size(); ++k)
+        values.push_back(k < own.size() ? userValue(shownUtf8(own[k])) : json(nullptr));
+      row["labels"] = std::move(values);
+    }
     row["structure"] = m.structure.empty() ? json(nullptr) : json(m.structure);
     // Residues whose atoms come in several pieces, as [name, pieces].
     json split = json::array();

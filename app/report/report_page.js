@@ -7,11 +7,15 @@
 (function () {
   const fmt = (v, d) => (v === null || v === undefined || !isFinite(v) ? "\u2013" : v.toFixed(d));
 
-  // Blue (most favourable) through white to red (most strained), for t in [0, 1].
-  const stops = [[33, 102, 172], [247, 247, 247], [215, 48, 39]];
+  // Blue (most favourable) through light blue, pale yellow and orange to red
+  // (most strained), for t in [0, 1]. No stop is white or grey, nor is any
+  // blend of two: the 3D view's shading turns white into the grey of atoms
+  // with no energy.
+  const stops = [[33, 102, 172], [171, 217, 233], [255, 255, 191], [253, 174, 97], [215, 48, 39]];
+  const UNSCORED = "#b0b0b0";
   function colourAt(t) {
-    t = Math.min(1, Math.max(0, isFinite(t) ? t : 0.5)) * 2;
-    const i = Math.min(1, Math.floor(t)), f = t - i;
+    t = Math.min(1, Math.max(0, isFinite(t) ? t : 0.5)) * (stops.length - 1);
+    const i = Math.min(stops.length - 2, Math.floor(t)), f = t - i;
     const c = stops[i].map((a, k) => Math.round(a + (stops[i + 1][k] - a) * f));
     return "#" + c.map((x) => x.toString(16).padStart(2, "0")).join("");
   }
@@ -60,8 +64,16 @@
     return byZ ? p.z : p.total / p.Nres;
   }
 
+  // A TSV file of a header and rows of values, numbers in full precision,
+  // none an empty field. TSV has no quoting: a tab or line break within a
+  // value is written as a space.
+  function tsvText(header, rows) {
+    const field = (v) => (v === null || v === undefined || (typeof v === "number" && !isFinite(v)) ? "" : String(v).replace(/[\t\r\n]/g, " "));
+    return [header, ...rows].map((r) => r.map(field).join("\t")).join("\n") + "\n";
+  }
+
   if (typeof module !== "undefined") {
-    module.exports = { residueRows, colourAt, colourScale, colourOf, shownValue, residueName, strainedRows, rankScore, Z_RANGE };
+    module.exports = { UNSCORED, tsvText, residueRows, colourAt, colourScale, colourOf, shownValue, residueName, strainedRows, rankScore, Z_RANGE };
     return;
   }
 
@@ -99,11 +111,23 @@
     "Rank within the target under the current order; sorts by " + report.rankBy + ", lowest first";
   function value(m, key) {
     if (key === "rank") return rankScore(m, byZ);
+    if (key.startsWith("labels.")) return m.labels ? m.labels[+key.slice(7)] : null;
     if (key === "Nres") return (m.calQVSCB4 && m.calQVSCB4.ok ? m.calQVSCB4 : m.calQV || {}).Nres;
     const [a, b] = key.split(".");
     if (!b) return m[a];
     return m[a] && m[a].ok ? m[a][b] : null;
   }
+  // The user's columns (qv report --labels), after the scores.
+  const labelColumns = data.labels || [];
+  const headRow = $("ranking-table").tHead.rows[0];
+  labelColumns.forEach((name, k) => {
+    const th = document.createElement("th");
+    th.dataset.key = "labels." + k;
+    th.className = "user";
+    th.textContent = name;
+    th.title = name + ", from the label file given to qv report";
+    headRow.appendChild(th);
+  });
   let sortKey = "rank", sortUp = true;
   const tbody = $("ranking-table").tBodies[0];
   const rows = models.map((m, i) => {
@@ -114,6 +138,7 @@
       [null, "num"], [m.label, "text"], [m.target, "text"], [value(m, "Nres"), "num"],
       [value(m, "calQVSCB4.total"), "e"], [value(m, "calQVSCB4.z"), "z"],
       [value(m, "calQV.total"), "e"], [value(m, "calQV.z"), "z"],
+      ...labelColumns.map((_, k) => [value(m, "labels." + k), "user"]),
     ];
     for (const [v, kind] of cells) {
       const td = document.createElement("td");
@@ -125,6 +150,9 @@
         span.textContent = fmt(v, 2);
         if (v !== null && isFinite(v)) span.style.background = colourAt(0.5 + v / 6);
         td.appendChild(span);
+      } else if (kind === "user") {
+        td.className = typeof v === "string" ? "text user" : "user";
+        td.textContent = v === null || v === undefined ? "\u2013" : v;
       } else td.textContent = v === undefined || v === null ? "\u2013" : v;
       tr.appendChild(td);
     }
@@ -145,7 +173,8 @@
     if ($("group").checked && models[a].target !== models[b].target) return models[a].target.localeCompare(models[b].target);
     const x = value(models[a], sortKey), y = value(models[b], sortKey);
     if (missing(x) || missing(y)) return missing(x) - missing(y) || a - b;
-    const c = typeof x === "string" ? x.localeCompare(y) : x - y;
+    const c = typeof x !== typeof y ? (typeof x === "string") - (typeof y === "string")
+      : typeof x === "string" ? x.localeCompare(y) : x - y;
     return (sortUp ? c : -c) || a - b;
   }
   function drawTable() {
@@ -164,6 +193,7 @@
       previous = t;
     }
     tbody.replaceChildren(...shown.map((i) => rows[i]));
+    report.shown = shown;
     for (const th of document.querySelectorAll("#ranking-table th"))
       th.setAttribute("aria-sort", th.dataset.key === sortKey ? (sortUp ? "ascending" : "descending") : "none");
     $("ranking-count").textContent = "(" + shown.length + " of " + models.length + " models, " + counts.size + " of " +
@@ -175,6 +205,23 @@
       sortUp = th.dataset.key === sortKey ? !sortUp : true;
       sortKey = th.dataset.key;
       drawTable();
+
+  // The ranking as shown (its order, filter and #) downloaded as TSV: the
+  // scores in full, the user's columns after them.
+  const tsvKeys = ["target", "Nres", "calQVSCB4.total", "calQVSCB4.z", "calQV.total", "calQV.z",
+    ...labelColumns.map((_, k) => "labels." + k)];
+  const tsvHeader = ["rank", "path", "target", "residues", "calQVSCB4", "calQVSCB4_z", "calQV", "calQV_z", ...labelColumns];
+  report.rankingTsv = () => tsvText(tsvHeader, report.shown.map((i) =>
+    [+rows[i].cells[0].textContent, models[i].path, ...tsvKeys.map((key) => value(models[i], key))]));
+  $("download-tsv").addEventListener("click", () => {
+    const a = document.createElement("a");
+    a.href = URL.createObjectURL(new Blob([report.rankingTsv()], { type: "text/tab-separated-values" }));
+    a.download = "ranking.tsv";
+    document.body.appendChild(a);
+    a.click();
+    a.remove();
+    setTimeout(() => URL.revokeObjectURL(a.href), 1000);
+  });
     });
   for (const id of ["filter", "target-filter", "group"]) $(id).addEventListener("input", drawTable);
   drawTable();
@@ -283,9 +330,18 @@
     const a = document.createElement("span"), z = document.createElement("span");
     a.textContent = s.z ? "local_z \u2212" + Z_RANGE + " better than natives" : s.lo.toFixed(1) + " favourable";
     z.textContent = s.z ? "+" + Z_RANGE + " strained" : "strained " + s.hi.toFixed(1) + " kcal/mol";
-    key.append(a, bar, z);
+    // Grey is no value on the scale: atoms without an energy (ligands, and
+    // the like).
+    const grey = document.createElement("span");
+    grey.className = "unscored";
+    const greySwatch = document.createElement("span");
+    greySwatch.className = "swatch";
+    greySwatch.style.background = UNSCORED;
+    grey.append(greySwatch, "no energy");
+    grey.title = "atoms the programs give no energy (ligands, waters are hidden)";
+    key.append(a, bar, z, grey);
     $("colour-note").textContent = s.z
-      ? "Colours: local_z on one scale for every model; white is a native's typical residue" +
+      ? "Colours: local_z on one scale for every model; pale yellow is a native's typical residue, grey an atom without energy" +
         (s.threshold === null ? "." : ", the mark at " + s.threshold.toFixed(2) + " the natives' 95th percentile over " +
         data.window + " residues: redder residues are strained.")
       : "Colours: the running mean of the energy over " + data.window + " residues, from this model's lowest to its highest (these tables have no residue norms, residues.tsv, so no scale shared by models).";
@@ -313,7 +369,7 @@
     const res = m.profile.rows;
     const colour = (report.colour = (atom) => {
       const r = res[atom.b - 1];
-      return r === undefined ? "#b0b0b0" : colourOf(s.value(r), s);
+      return r === undefined ? UNSCORED : colourOf(s.value(r), s);
     });
     v.setStyle({}, { cartoon: { colorfunc: colour } });
     v.setStyle({ hetflag: true }, { stick: { colorfunc: colour, radius: 0.2 } });

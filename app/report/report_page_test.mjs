@@ -27,9 +27,15 @@ test("the named columns of a profile become one row per residue", () => {
   assert.deepEqual(page.residueRows({ chain: [], number: [] }), []);
 });
 
-test("the colour scale runs from blue through white to red, clamped", () => {
-  const cases = [[0, "#2166ac"], [0.5, "#f7f7f7"], [1, "#d73027"], [-3, "#2166ac"], [7, "#d73027"], [NaN, "#f7f7f7"], [0.25, "#8cafd2"]];
+test("the colour scale runs from blue through pale yellow to red, clamped, never grey", () => {
+  const cases = [[0, "#2166ac"], [0.5, "#ffffbf"], [1, "#d73027"], [-3, "#2166ac"], [7, "#d73027"], [NaN, "#ffffbf"], [0.25, "#abd9e9"], [0.125, "#66a0cb"]];
   for (const [t, colour] of cases) assert.equal(page.colourAt(t), colour, `at ${t}`);
+  // Every colour keeps a tint (its channels at least 20 apart), so that no
+  // residue's colour passes for the grey of atoms with no energy.
+  for (let t = 0; t <= 1; t += 0.01) {
+    const c = page.colourAt(t).match(/[0-9a-f]{2}/g).map((h) => parseInt(h, 16));
+    assert.ok(Math.max(...c) - Math.min(...c) >= 20, `at ${t.toFixed(2)}: ${page.colourAt(t)}`);
+  }
 });
 
 test("local_z is coloured on one scale for every model, the running mean on the model's own", () => {
@@ -41,7 +47,7 @@ test("local_z is coloured on one scale for every model, the running mean on the 
   }
   // A residue of equal local_z takes one colour in both models.
   assert.equal(page.colourOf(a.value(calm[2]), a), page.colourOf(b.value(strained[2]), b));
-  assert.equal(page.colourOf(0, a), "#f7f7f7");
+  assert.equal(page.colourOf(0, a), "#ffffbf");
   assert.equal(page.colourOf(page.Z_RANGE, a), "#d73027");
   assert.equal(page.colourOf(9, a), "#d73027");
   assert.equal(page.shownValue(strained[1], b), "local_z 3.50");
@@ -55,7 +61,7 @@ test("local_z is coloured on one scale for every model, the running mean on the 
   assert.equal(page.colourOf(s.value(plain[2]), s), "#d73027");
   assert.equal(page.shownValue(plain[1], s), "-1.0 kcal/mol");
   // One residue, one value: the middle of the scale.
-  assert.equal(page.colourOf(-1, page.colourScale([row(0, null, -1)], null)), "#f7f7f7");
+  assert.equal(page.colourOf(-1, page.colourScale([row(0, null, -1)], null)), "#ffffbf");
 });
 
 test("the strained list is the highest ten, tagged by the threshold and chain ends", () => {
@@ -88,4 +94,12 @@ test("a model ranks by its calQVSCB4 z, else its energy per residue, else not at
   assert.equal(page.rankScore(m, false), -3);
   assert.equal(page.rankScore({ calQVSCB4: { ok: false, error: "no atoms" } }, true), null);
   assert.equal(page.rankScore({ calQV: { ok: true, z: 1, total: -1, Nres: 1 } }, true), null);
+});
+
+test("the ranking's TSV has a field per column, numbers in full and none empty", () => {
+  const text = page.tsvText(["rank", "path", "tm_score"], [[1, "AlphaFold2/T1104.pdb", 0.9512345678], [2, "odd\tname\nhere", null], [3, "x", NaN]]);
+  const lines = text.split("\n");
+  assert.equal(lines.pop(), "");  // ends with a line break
+  const rows = lines.map((l) => l.split("\t"));
+  assert.deepEqual(rows, [["rank", "path", "tm_score"], ["1", "AlphaFold2/T1104.pdb", "0.9512345678"], ["2", "odd name here", ""], ["3", "x", ""]]);
 });

@@ -7,9 +7,10 @@
 // every model, the strained list its highest with the threshold and chain
 // ends marked.
 // Usage: node report_browser_test.mjs SCREENSHOT_DIR PAGE.html[:MODE[,MODE]] ...
-// MODE: no-3d (no viewer, tables without residue norms), rows, scale, targets
+// MODE: no-3d (no viewer, tables without residue norms), rows, scale, targets, labels
 import { chromium } from "playwright-core";
 import path from "node:path";
+import { readFileSync } from "node:fs";
 import { pathToFileURL } from "node:url";
 
 const [screenshots, ...pages] = process.argv.slice(2);
@@ -129,6 +130,53 @@ async function checkTargets(page, name, data) {
     if (!(await note.isVisible()) || !data.models[split].split.every(([n]) => text.includes(n))) fail(name, `note of pieces: ${text}`);
     console.log(`${name}: ${cells.length} labels, ${targets.length} targets; ${text}`);
   }
+}
+
+// The user's columns of a label file: a header each, the values in their
+// models' rows, sortable within each target; the ranking downloaded as TSV
+// holds what the table shows, in its order, the scores in full.
+async function checkLabels(page, name, data) {
+  if (!data.labels.length) return fail(name, "no label columns in the data");
+  const heads = await page.$$eval("#ranking-table th.user", (ths) => ths.map((t) => t.textContent));
+  if (JSON.stringify(heads) !== JSON.stringify(data.labels)) fail(name, `label headers ${heads}, data ${data.labels}`);
+  const shownCell = (v) => (v === null || v === undefined ? "\u2013" : String(v));
+  const cells = await page.$$eval("#ranking-table tbody tr", (rows) =>
+    rows.map((r) => [+r.dataset.index, [...r.querySelectorAll("td.user")].map((td) => td.textContent)]));
+  let labelled = 0;
+  for (const [i, shown] of cells) {
+    const own = data.models[i].labels || [];
+    labelled += own.some((v) => v !== null);
+    if (JSON.stringify(shown) !== JSON.stringify(data.labels.map((_, k) => shownCell(own[k])))) fail(name, `row ${i}: label cells ${shown}, data ${own}`);
+  }
+  if (labelled === 0 || labelled === cells.length) fail(name, `${labelled} of ${cells.length} models labelled: the fixture shows nothing`);
+
+  // Sorted by the first label column: its numbers rise within each target, models without one last.
+  await page.click('th[data-key="labels.0"]');
+  const byLabel = (await tableRows(page)).map(([i]) => data.models[i]);
+  for (let k = 1; k < byLabel.length; ++k) {
+    const [a, b] = [byLabel[k - 1], byLabel[k]];
+    if (a.target !== b.target) continue;
+    const [x, y] = [a.labels[0], b.labels[0]];
+    if (x === null ? y !== null : y !== null && x > y) fail(name, `sorted by ${data.labels[0]}: ${x} before ${y}`);
+  }
+
+  // The download, read as a TSV reader reads it.
+  const [download] = await Promise.all([page.waitForEvent("download"), page.click("#download-tsv")]);
+  const lines = readFileSync(await download.path(), "utf8").split("\n");
+  if (lines.pop() !== "") fail(name, "the TSV does not end with a line break");
+  const [header, ...rows] = lines.map((l) => l.split("\t"));
+  const want = ["rank", "path", "target", "residues", "calQVSCB4", "calQVSCB4_z", "calQV", "calQV_z", ...data.labels];
+  if (JSON.stringify(header) !== JSON.stringify(want)) fail(name, `TSV header ${header}`);
+  const order = await tableRows(page);
+  if (rows.length !== order.length) fail(name, `TSV of ${rows.length} rows, table of ${order.length}`);
+  const field = (v) => (v === null || v === undefined ? "" : String(v));
+  order.forEach(([i, n], k) => {
+    const m = data.models[i], r = rows[k] || [], a = m.calQVSCB4 || {}, b = m.calQV || {};
+    const expected = [String(n), m.path, m.target, field(a.Nres), field(a.total), field(a.z), field(b.total), field(b.z), ...data.labels.map((_, c) => field((m.labels || [])[c]))];
+    if (JSON.stringify(r) !== JSON.stringify(expected)) fail(name, `TSV row ${k}: ${r} is not ${expected}`);
+  });
+  console.log(`${name}: ${data.labels.length} label columns, ${labelled} of ${cells.length} models labelled, TSV of ${rows.length} rows`);
+  await page.click('th[data-key="rank"]');
 }
 
 // The strained list of the open model: its ten highest local_z, highest
@@ -408,6 +456,7 @@ for (const pageArgument of pages) {
   if (modes.includes("rows")) await checkRows(page, name);
   if (modes.includes("scale")) await checkScale(page, name, data);
   if (modes.includes("targets")) await checkTargets(page, name, data);
+  if (modes.includes("labels")) await checkLabels(page, name, data);
   // Another model opened from the table shows its own panels.
   if (data.models.length > 1) {
     const last = expected[expected.length - 1];
