@@ -34,6 +34,7 @@ struct ProfileArguments {
   std::string svg;
   std::string structureOut;
   std::string bFactor = "mean";
+  std::string plot = "local-z";  // what --svg draws along the chain
   std::optional<std::string> data;
   std::string program = programName(Program::calQVSCB4);
   std::int32_t model = 1;
@@ -177,6 +178,7 @@ int runProfile(const ProfileArguments& arguments) {
     PlotOptions plot = profilePlotOptions(distinctLabels({arguments.structure}, 2).front(), arguments.model,
                                           program, p, profile.residues.size(), arguments.window);
     plot.strainThreshold = tables.strainedLocalZ(program, arguments.window);
+    plot.energy = arguments.plot == "energy";
     // The structure among the natives, when the tables came with them.
     if (const std::optional<Natives> natives = tables.natives(program))
       plot.below = nativesPanel(*natives, program, {p.Nres, p.total});
@@ -203,8 +205,14 @@ Action addProfileCommand(CLI::App& app) {
   command->add_option("-o,--output", arguments->output, "Write the table here (default: standard output)")
       ->default_str("-");
   command->add_option("--svg", arguments->svg,
-                      "Also draw the per-residue total along the chain, and the structure among the natives "
-                      "of the tables, into this SVG file");
+                      "Also draw the profile along the chain (see --plot), and the structure among the "
+                      "natives of the tables, into this SVG file");
+  command
+      ->add_option("--plot", arguments->plot,
+                   "What --svg draws along the chain: each residue's z and local_z with the strain threshold "
+                   "(energy instead without residues.tsv), or each residue's energy and its running mean")
+      ->check(CLI::IsMember({"local-z", "energy"}))
+      ->capture_default_str();
   command->add_option("--write-structure", arguments->structureOut,
                       "Also write the structure scored with each residue's energy as every atom's B-factor "
                       "(mmCIF for a name ending in .cif or .mmcif, else PDB, gzip when .gz follows; 0 for "

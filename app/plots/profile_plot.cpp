@@ -95,9 +95,9 @@ struct PlottedValues {
   std::vector<double> own, smooth;
 };
 
-PlottedValues plottedValues(const std::vector<ResidueScore>& residues, std::size_t window) {
+PlottedValues plottedValues(const std::vector<ResidueScore>& residues, const PlotOptions& options) {
   PlottedValues values;
-  values.localZ = plotsLocalZ(residues);
+  values.localZ = plotsLocalZ(residues, options);
   std::vector<double> totals;
   for (const ResidueScore& r : residues) {
     totals.push_back(r.total);
@@ -106,7 +106,7 @@ PlottedValues plottedValues(const std::vector<ResidueScore>& residues, std::size
     if (values.localZ) values.own.push_back(r.z ? *r.z : *r.localZ), values.smooth.push_back(*r.localZ);
   }
   if (!values.localZ) {
-    values.smooth = windowMeans(chainRuns(residues), totals, oddWindow(window));
+    values.smooth = windowMeans(chainRuns(residues), totals, oddWindow(options.window));
     values.own = std::move(totals);
   }
   return values;
@@ -127,7 +127,7 @@ struct ProfileLayout {
 ProfileLayout profileLayout(const std::vector<ResidueScore>& residues, const PlotOptions& options) {
   const std::size_t n = residues.size();
   ProfileLayout layout{
-      residues, plottedValues(residues, options.window), {}, {}, oddWindow(options.window), {}, {}, 0, 0};
+      residues, plottedValues(residues, options), {}, {}, oddWindow(options.window), {}, {}, 0, 0};
   std::vector<double> totals;
   for (std::size_t i = 0; i < n; ++i) {
     totals.push_back(residues[i].total);
@@ -282,13 +282,14 @@ PlotOptions profilePlotOptions(const std::string& label, int model, Program prog
   return plot;
 }
 
-bool plotsLocalZ(const std::vector<ResidueScore>& residues) {
-  return !residues.empty() && std::all_of(residues.begin(), residues.end(),
-                                          [](const ResidueScore& r) { return r.localZ.has_value(); });
+bool plotsLocalZ(const std::vector<ResidueScore>& residues, const PlotOptions& options) {
+  return !options.energy && !residues.empty() &&
+         std::all_of(residues.begin(), residues.end(),
+                     [](const ResidueScore& r) { return r.localZ.has_value(); });
 }
 
-ValueRange plottedRange(const std::vector<ResidueScore>& residues, std::size_t window) {
-  const PlottedValues values = plottedValues(residues, window);
+ValueRange plottedRange(const std::vector<ResidueScore>& residues, const PlotOptions& options) {
+  const PlottedValues values = plottedValues(residues, options);
   return rangeOf(values.own, values.smooth);
 }
 

@@ -24,6 +24,9 @@ struct PlotOptions {
   std::string subtitle;
   std::size_t window = 9;  // residues in the running mean; odd, centred
   double width = 1000;     // of the document, the plot spanning it but for its margins
+  // Energy even where every residue has local_z: the raw shares, to see
+  // which residues carry a total.
+  bool energy = false;
   // local_z above which a residue is strained, drawn as a line; none: not drawn.
   std::optional<double> strainThreshold;
   // What the y axis holds at least (the values of every plot of a page, so
@@ -40,12 +43,12 @@ struct PlotOptions {
 PlotOptions profilePlotOptions(const std::string& label, int model, Program program,
                                const ProgramScore& score, std::size_t residues, std::size_t window);
 
-// Whether the plot of these residues shows local_z (every residue has it)
-// rather than energy.
-bool plotsLocalZ(const std::vector<ResidueScore>& residues);
+// Whether the plot of these residues shows local_z (every residue has it
+// and energy is not asked for) rather than energy.
+bool plotsLocalZ(const std::vector<ResidueScore>& residues, const PlotOptions& options);
 
 // The lowest and highest value the plot of these residues draws.
-ValueRange plottedRange(const std::vector<ResidueScore>& residues, std::size_t window);
+ValueRange plottedRange(const std::vector<ResidueScore>& residues, const PlotOptions& options);
 
 // The SVG document of the profile. Each residue has a rect of
 // class "residue" over its column of the plot, which says what it is on

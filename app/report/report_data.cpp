@@ -163,8 +163,10 @@ std::map<std::pair<Program, bool>, ValueRange> profileRanges(const std::vector<R
   std::map<std::pair<Program, bool>, ValueRange> ranges;
   for (const ReportModel& m : models) {
     if (!m.profile) continue;
-    const bool z = plotsLocalZ(m.profile->residues);
-    const ValueRange own = plottedRange(m.profile->residues, window);
+    PlotOptions options;
+    options.window = window;
+    const bool z = plotsLocalZ(m.profile->residues, options);
+    const ValueRange own = plottedRange(m.profile->residues, options);
     const auto [at, added] = ranges.try_emplace({z ? Program::calQVSCB4 : m.profileProgram, z}, own);
     if (!added)
       at->second.lo = std::min(at->second.lo, own.lo), at->second.hi = std::max(at->second.hi, own.hi);
@@ -237,7 +239,7 @@ std::string reportJson(const std::vector<ReportModel>& models, const ReportSourc
       PlotOptions options = profilePlotOptions(labels[i], m.score.model, m.profileProgram, m.profile->program,
                                                m.profile->residues.size(), source.window);
       options.width = kProfileWidth;
-      const bool z = plotsLocalZ(m.profile->residues);
+      const bool z = plotsLocalZ(m.profile->residues, options);
       options.range = ranges.at({z ? Program::calQVSCB4 : m.profileProgram, z});
       options.strainThreshold = source.tables->strainedLocalZ(m.profileProgram, source.window);
       plots["profile"] = packed(profileSvg(m.profile->residues, options));

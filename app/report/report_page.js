@@ -123,7 +123,8 @@
   labelColumns.forEach((name, k) => {
     const th = document.createElement("th");
     th.dataset.key = "labels." + k;
-    th.className = "user";
+    // A column of words reads from the left, as the model's name does.
+    th.className = models.some((m) => m.labels && typeof m.labels[k] === "string") ? "user text" : "user";
     th.textContent = name;
     th.title = name + ", from the label file given to qv report";
     headRow.appendChild(th);

@@ -28,8 +28,9 @@ TEST(ProfilePlot, TextIsEscapedAndEveryChainDrawn) {
 }
 
 // local_z is plotted when every residue has it, with the strain threshold
-// drawn; one residue without it and the plot falls back to energy, where a
-// threshold of local_z means nothing. A range given widens the axis to it.
+// drawn; one residue without it, or energy asked for, and the plot shows
+// energy, where a threshold of local_z means nothing. A range given widens
+// the axis to it.
 TEST(ProfilePlot, PlotsLocalZWhenEveryResidueHasIt) {
   const auto residues = [](std::size_t withLocalZ) {
     std::vector<qv::ResidueScore> list(6);
@@ -43,19 +44,20 @@ TEST(ProfilePlot, PlotsLocalZWhenEveryResidueHasIt) {
   };
   const struct {
     std::size_t withLocalZ;
-    bool localZ;
-  } cases[] = {{6, true}, {5, false}, {0, false}};
+    bool energy, localZ;
+  } cases[] = {{6, false, true}, {6, true, false}, {5, false, false}, {0, false, false}};
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.withLocalZ);
+    SCOPED_TRACE(std::to_string(c.withLocalZ) + (c.energy ? ", energy" : ""));
     qv::PlotOptions options;
     options.strainThreshold = 0.89;
+    options.energy = c.energy;
     const std::vector<qv::ResidueScore> list = residues(c.withLocalZ);
-    EXPECT_EQ(qv::plotsLocalZ(list), c.localZ);
+    EXPECT_EQ(qv::plotsLocalZ(list, options), c.localZ);
     const std::string svg = qv::profileSvg(list, options);
     EXPECT_EQ(svg.find("local_z (higher is more strained)") != std::string::npos, c.localZ);
     EXPECT_EQ(svg.find("Energy per residue (kcal/mol)") != std::string::npos, !c.localZ);
     EXPECT_EQ(svg.find("class=\"threshold\" data-value=\"0.8900\"") != std::string::npos, c.localZ);
-    const qv::ValueRange own = qv::plottedRange(list, options.window);
+    const qv::ValueRange own = qv::plottedRange(list, options);
     if (c.localZ)
       EXPECT_EQ((std::pair{own.lo, own.hi}), (std::pair{-0.5, 1.0}));  // the z of residues 1 and 6
     else
