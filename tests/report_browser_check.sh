@@ -49,8 +49,12 @@ for p in 1 2 3; do
 done
 awk '/^ATOM/ && !moved && / N  /{ held = $0; moved = 1; next } { print } /^ATOM/ && held && substr($0, 23, 4) + 0 == 2 && / C  / { print held; held = "" }' \
   "$work/models/P3/t2.pdb" > "$work/split.pdb" && mv "$work/split.pdb" "$work/models/P3/t2.pdb"
-"$qv" report -q --data "$source/data" "$work/models" -o "$work/targets.html"
-pages+=("$work/targets.html:targets")
+# A benchmark's columns for them, named by an end of each path; one model
+# without a line, one value not a number.
+printf 'model\ttm_score\tnote\nP1/t1.pdb\t0.91\tbest\nP2/t1.pdb\t0.42\t\nP3/t1.pdb\t0.63\tredone\nP1/t2.pdb\t0.5\tn/a\nP2/t2.pdb\t0.77\tx\n' \
+  > "$work/labels.tsv"
+"$qv" report -q --data "$source/data" "$work/models" --labels "$work/labels.tsv" -o "$work/targets.html"
+pages+=("$work/targets.html:targets,labels")
 casp15=$shared/data/decoys/casp15
 if [ -d "$casp15" ]; then
   (cd "$casp15" && "$qv" report -q --data "$source/data" ./*/T1104.pdb.gz ./*/T1106s2.pdb.gz -o "$work/casp15.html")

@@ -17,8 +17,9 @@
 #include "plots/natives_panel.hpp"
 #include "plots/profile_plot.hpp"
 #include "qv/error.hpp"
-#include "report/energy_structure.hpp"
 #include "report/packed_text.hpp"
+#include "report/path_suffixes.hpp"
+#include "report/residue_means.hpp"
 #include "writing/number_text.hpp"
 #include "writing/replaced_file.hpp"
 #include "writing/text_escapes.hpp"
@@ -33,6 +34,7 @@ struct ProfileArguments {
   std::string svg;
   std::string structureOut;
   std::string bFactor = "mean";
+  std::string plot = "local-z";  // what --svg draws along the chain
   std::optional<std::string> data;
   std::string program = programName(Program::calQVSCB4);
   std::int32_t model = 1;
@@ -175,6 +177,8 @@ int runProfile(const ProfileArguments& arguments) {
     // Named as qv report labels it among models of other predictors.
     PlotOptions plot = profilePlotOptions(distinctLabels({arguments.structure}, 2).front(), arguments.model,
                                           program, p, profile.residues.size(), arguments.window);
+    plot.strainThreshold = tables.strainedLocalZ(program, arguments.window);
+    plot.energy = arguments.plot == "energy";
     // The structure among the natives, when the tables came with them.
     if (const std::optional<Natives> natives = tables.natives(program))
       plot.below = nativesPanel(*natives, program, {p.Nres, p.total});
@@ -201,8 +205,14 @@ Action addProfileCommand(CLI::App& app) {
   command->add_option("-o,--output", arguments->output, "Write the table here (default: standard output)")
       ->default_str("-");
   command->add_option("--svg", arguments->svg,
-                      "Also draw the per-residue total along the chain, and the structure among the natives "
-                      "of the tables, into this SVG file");
+                      "Also draw the profile along the chain (see --plot), and the structure among the "
+                      "natives of the tables, into this SVG file");
+  command
+      ->add_option("--plot", arguments->plot,
+                   "What --svg draws along the chain: each residue's z and local_z with the strain threshold "
+                   "(energy instead without residues.tsv), or each residue's energy and its running mean")
+      ->check(CLI::IsMember({"local-z", "energy"}))
+      ->capture_default_str();
   command->add_option("--write-structure", arguments->structureOut,
                       "Also write the structure scored with each residue's energy as every atom's B-factor "
                       "(mmCIF for a name ending in .cif or .mmcif, else PDB, gzip when .gz follows; 0 for "

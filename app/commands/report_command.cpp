@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <new>
 #include <optional>
@@ -16,11 +17,12 @@
 #include "cli/input_list.hpp"
 #include "cli/progress_bar.hpp"
 #include "commands/commands.hpp"
+#include "qv/error.hpp"
 #include "qv/qv.hpp"
-#include "report/energy_structure.hpp"
 #include "report/packed_text.hpp"
 #include "report/report_data.hpp"
 #include "report/report_page.hpp"
+#include "report/user_labels.hpp"
 #include "writing/replaced_file.hpp"
 
 namespace qv::tool {
@@ -31,6 +33,7 @@ struct ReportArguments {
   std::vector<std::string> inputs;
   std::string output;
   std::optional<std::string> data;
+  std::string labels;  // the user's columns for the ranking; empty: none
   std::size_t threads = 0;
   std::size_t window = 9;
   std::uint64_t maxBytes = Options{}.maxBytes;
@@ -75,6 +78,18 @@ int runReport(const ReportArguments& arguments) {
     std::fputs("qv report: no structure files given or found\n", stderr);
     return 1;
   }
+  // The user's columns, read before the models are scored: a file that
+  // cannot be used stops the run before its work.
+  std::optional<UserLabels> labels;
+  if (!arguments.labels.empty()) {
+    std::ifstream in(arguments.labels, std::ios::binary);
+    if (!in) throw InputError("cannot read the label file " + arguments.labels);
+    labels = readUserLabels(in, paths);
+    if (!labels->unmatched.empty())
+      std::fprintf(stderr, "qv report: %s names %zu model%s not on the page (the first: %s)\n",
+                   arguments.labels.c_str(), labels->unmatched.size(),
+                   labels->unmatched.size() == 1 ? "" : "s", labels->unmatched.front().c_str());
+  }
   const Tables tables = Tables::search(Program::both, arguments.data);
   if (!tables.residueNormsNote().empty())
     std::fprintf(stderr, "qv report: residues coloured by energy, not local_z: %s\n",
@@ -109,6 +124,7 @@ int runReport(const ReportArguments& arguments) {
   source.tables = &tables;
   source.window = arguments.window;
   source.created = utcNow();
+  if (labels) source.labels = &*labels;
   const std::optional<ViewerScript> viewer = findViewerScript();
   if (viewer) {
     source.viewerVersion = viewer->version.empty() ? "(version not known)" : viewer->version;
@@ -151,6 +167,10 @@ Action addReportCommand(CLI::App& app) {
                    "residues (default: 9; an even W is taken as W+1, so that the window centres on its "
                    "residue)")
       ->check(wholeNumber<std::size_t>(1));
+  command->add_option("--labels", arguments->labels,
+                      "A tab-separated file whose columns (TM-score from a benchmark, say) the ranking shows "
+                      "beside the scores: a header, and a 'model' column naming each model by its path or "
+                      "an end of it (AlphaFold2/T1104.pdb.gz)");
   addMaxSizeOption(*command, arguments->maxBytes);
   command->add_flag("-q,--quiet", arguments->quiet,
                     "No progress bar on a terminal, no line at the end on the page written");

@@ -66,6 +66,7 @@ PlotPanel nativesPanel(const Natives& natives, Program program, StructureEnergy 
   mark.at = {static_cast<double>(Nres), total / std::max(Nres, 1)};
   std::snprintf(figures, sizeof figures, "this structure, z = %.2f", z);
   mark.text = figures;
+  mark.textAtTop = true;
   panel.marks.push_back(mark);
   if (alongside.empty()) return panel;
   // The ranges of a panel that marks every structure alongside.

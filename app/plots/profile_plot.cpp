@@ -38,11 +38,17 @@ struct Axis {
   }
 };
 
-Axis energyAxis(const std::vector<double>& a, const std::vector<double>& b) {
-  double lo = 0, hi = 0;  // zero always shows
+// The range of finite values of both lists.
+ValueRange rangeOf(const std::vector<double>& a, const std::vector<double>& b) {
+  ValueRange range;  // zero always shows
   for (const auto* values : {&a, &b})
     for (const double v : *values)
-      if (std::isfinite(v)) lo = std::min(lo, v), hi = std::max(hi, v);
+      if (std::isfinite(v)) range.lo = std::min(range.lo, v), range.hi = std::max(range.hi, v);
+  return range;
+}
+
+Axis valueAxis(ValueRange range) {
+  double lo = range.lo, hi = range.hi;
   double step = niceStep((hi - lo) / 6);
   lo = std::floor(lo / step) * step;
   hi = std::ceil(hi / step) * step;
@@ -82,34 +88,70 @@ std::string residueTitle(const ResidueScore& residue, double mean) {
   return text;
 }
 
+// What the plot draws: each residue's value and their running mean, either
+// z and local_z or energies.
+struct PlottedValues {
+  bool localZ = false;
+  std::vector<double> own, smooth;
+};
+
+PlottedValues plottedValues(const std::vector<ResidueScore>& residues, const PlotOptions& options) {
+  PlottedValues values;
+  values.localZ = plotsLocalZ(residues, options);
+  std::vector<double> totals;
+  for (const ResidueScore& r : residues) {
+    totals.push_back(r.total);
+    // A residue with local_z but no z of its own (none of its name among
+    // the norms) is drawn at its local_z.
+    if (values.localZ) values.own.push_back(r.z ? *r.z : *r.localZ), values.smooth.push_back(*r.localZ);
+  }
+  if (!values.localZ) {
+    values.smooth = windowMeans(chainRuns(residues), totals, oddWindow(options.window));
+    values.own = std::move(totals);
+  }
+  return values;
+}
+
 // What every part of a profile's picture is placed by.
 struct ProfileLayout {
   const std::vector<ResidueScore>& residues;
-  std::vector<double> totals, smooth;  // each residue's energy and their running mean
-  std::vector<std::size_t> breaks;     // where each chain run but the first starts
+  PlottedValues values;
+  std::vector<double> means;        // the running mean of the energy, for the columns' titles
+  std::vector<std::size_t> breaks;  // where each chain run but the first starts
   std::size_t window = 1;
+  std::optional<double> threshold;  // drawn only over local_z
   Axis y;
   double right = 0, dx = 0;  // the plot's right edge, a residue's width
 };
 
 ProfileLayout profileLayout(const std::vector<ResidueScore>& residues, const PlotOptions& options) {
   const std::size_t n = residues.size();
-  ProfileLayout layout{residues, std::vector<double>(n), {}, {}, oddWindow(options.window), {}, 0, 0};
+  ProfileLayout layout{
+      residues, plottedValues(residues, options), {}, {}, oddWindow(options.window), {}, {}, 0, 0};
+  std::vector<double> totals;
   for (std::size_t i = 0; i < n; ++i) {
-    layout.totals[i] = residues[i].total;
+    totals.push_back(residues[i].total);
     if (i > 0 && residues[i].chainRun != residues[i - 1].chainRun) layout.breaks.push_back(i);
   }
-  layout.smooth = windowMeans(chainRuns(residues), layout.totals, layout.window);
-  layout.y = energyAxis(layout.totals, layout.smooth);
+  layout.means =
+      layout.values.localZ ? windowMeans(chainRuns(residues), totals, layout.window) : layout.values.smooth;
+  ValueRange range = rangeOf(layout.values.own, layout.values.smooth);
+  if (options.range)
+    range.lo = std::min(range.lo, options.range->lo), range.hi = std::max(range.hi, options.range->hi);
+  if (layout.values.localZ && options.strainThreshold && std::isfinite(*options.strainThreshold)) {
+    layout.threshold = options.strainThreshold;
+    range.lo = std::min(range.lo, *layout.threshold), range.hi = std::max(range.hi, *layout.threshold);
+  }
+  layout.y = valueAxis(range);
   layout.right = options.width - kRightMargin;
   layout.dx = (layout.right - kLeft) / static_cast<double>(std::max<std::size_t>(n, 1));
   return layout;
 }
 
-// Energy grid and tick labels, the zero line darker.
-std::string energyGridSvg(const ProfileLayout& layout) {
+// Value grid and tick labels, the zero line darker.
+std::string valueGridSvg(const ProfileLayout& layout) {
   const Axis& y = layout.y;
-  std::string svg = "<g stroke-width=\"1\">\n";
+  std::string svg = "<g class=\"y-axis\" stroke-width=\"1\">\n";
   for (double v = y.lo; v <= y.hi + y.step / 2; v += y.step) {
     const double tick = std::fabs(v) < y.step / 1e6 ? 0 : v;
     const std::string at = number(y.scale(tick, kBottom, kTop));
@@ -156,16 +198,25 @@ std::string chainsSvg(const ProfileLayout& layout) {
   return svg;
 }
 
+// The strain threshold across the plot (its words are in the legend).
+std::string thresholdSvg(const ProfileLayout& layout) {
+  if (!layout.threshold) return "";
+  const std::string at = number(layout.y.scale(*layout.threshold, kBottom, kTop));
+  return "<line class=\"threshold\" data-value=\"" + number(*layout.threshold, 4) + "\" x1=\"" +
+         number(kLeft) + "\" x2=\"" + number(layout.right) + "\" y1=\"" + at + "\" y2=\"" + at +
+         "\" stroke=\"#d62728\" stroke-width=\"1.2\" stroke-dasharray=\"6 4\"/>\n";
+}
+
 // The data: each chain its own line.
-std::string energyLinesSvg(const ProfileLayout& layout) {
+std::string valueLinesSvg(const ProfileLayout& layout) {
   std::string svg;
   std::vector<std::size_t> ends = layout.breaks;
   ends.push_back(layout.residues.size());
   std::size_t begin = 0;
   for (const std::size_t end : ends) {
     if (end > begin) {
-      svg += polyline(layout.totals, begin, end, layout.y, layout.dx, "#9aa5b1", "1");
-      svg += polyline(layout.smooth, begin, end, layout.y, layout.dx, "#1f5fbf", "2.2");
+      svg += polyline(layout.values.own, begin, end, layout.y, layout.dx, "#9aa5b1", "1");
+      svg += polyline(layout.values.smooth, begin, end, layout.y, layout.dx, "#1f5fbf", "2.2");
     }
     begin = end;
   }
@@ -179,7 +230,7 @@ std::string residueColumnsSvg(const ProfileLayout& layout) {
     svg += "<rect class=\"residue\" data-residue=\"" + std::to_string(i) + "\" x=\"" +
            number(kLeft + static_cast<double>(i) * layout.dx) + "\" y=\"" + number(kTop) + "\" width=\"" +
            number(layout.dx) + "\" height=\"" + number(kBottom - kTop) + "\"><title>" +
-           escaped(residueTitle(layout.residues[i], layout.smooth[i])) + "</title></rect>\n";
+           escaped(residueTitle(layout.residues[i], layout.means[i])) + "</title></rect>\n";
   return svg + "</g>\n";
 }
 
@@ -190,20 +241,28 @@ std::string frameSvg(const ProfileLayout& layout) {
                     "\" fill=\"none\" stroke=\"#333\"/>\n";
   svg += "<text x=\"" + number(layout.right) + "\" y=\"" + number(kHeight - 22) +
          "\" text-anchor=\"end\">Residue</text>\n";
+  const bool z = layout.values.localZ;
   svg += "<text transform=\"translate(22 " + number((kTop + kBottom) / 2) +
-         ") rotate(-90)\" text-anchor=\"middle\">Energy per residue (kcal/mol)</text>\n";
+         ") rotate(-90)\" text-anchor=\"middle\">" +
+         (z ? "local_z (higher is more strained)" : "Energy per residue (kcal/mol)") + "</text>\n";
   // The legend sits below the plot, left of the axis title, where no chain
-  // label or data can be.
-  const double legendX = kLeft, legendY = kHeight - 22;
-  svg += "<line x1=\"" + number(legendX) + "\" x2=\"" + number(legendX + 24) + "\" y1=\"" +
-         number(legendY - 4) + "\" y2=\"" + number(legendY - 4) +
-         "\" stroke=\"#9aa5b1\" stroke-width=\"1\"/>\n";
-  svg += "<text x=\"" + number(legendX + 30) + "\" y=\"" + number(legendY) + "\">each residue</text>\n";
-  svg += "<line x1=\"" + number(legendX + 130) + "\" x2=\"" + number(legendX + 154) + "\" y1=\"" +
-         number(legendY - 4) + "\" y2=\"" + number(legendY - 4) +
-         "\" stroke=\"#1f5fbf\" stroke-width=\"2.2\"/>\n";
-  svg += "<text x=\"" + number(legendX + 160) + "\" y=\"" + number(legendY) + "\">running mean over " +
-         std::to_string(layout.window) + " residues</text>\n";
+  // label or data can be; the threshold's words too, which over the plot
+  // would cross the lines.
+  const double legendY = kHeight - 22;
+  double x = kLeft;
+  const auto item = [&](const char* stroke, const char* width, const char* dash, const std::string& text) {
+    svg += "<line x1=\"" + number(x) + "\" x2=\"" + number(x + 24) + "\" y1=\"" + number(legendY - 4) +
+           "\" y2=\"" + number(legendY - 4) + "\" stroke=\"" + stroke + "\" stroke-width=\"" + width + '"' +
+           (*dash ? std::string(" stroke-dasharray=\"") + dash + '"' : std::string()) + "/>\n";
+    svg += "<text x=\"" + number(x + 30) + "\" y=\"" + number(legendY) + "\">" + escaped(text) + "</text>\n";
+    // Room for the words at about 7 px a character.
+    x += 30 + 7 * static_cast<double>(text.size()) + 14;
+  };
+  const std::string window = std::to_string(layout.window);
+  item("#9aa5b1", "1", "", z ? "each residue's z" : "each residue");
+  item("#1f5fbf", "2.2", "",
+       z ? "local_z: running mean of " + window : "running mean over " + window + " residues");
+  if (layout.threshold) item("#d62728", "1.2", "6 4", "strained above " + number(*layout.threshold));
   return svg;
 }
 
@@ -223,14 +282,25 @@ PlotOptions profilePlotOptions(const std::string& label, int model, Program prog
   return plot;
 }
 
+bool plotsLocalZ(const std::vector<ResidueScore>& residues, const PlotOptions& options) {
+  return !options.energy && !residues.empty() &&
+         std::all_of(residues.begin(), residues.end(),
+                     [](const ResidueScore& r) { return r.localZ.has_value(); });
+}
+
+ValueRange plottedRange(const std::vector<ResidueScore>& residues, const PlotOptions& options) {
+  const PlottedValues values = plottedValues(residues, options);
+  return rangeOf(values.own, values.smooth);
+}
+
 std::string profileSvg(const std::vector<ResidueScore>& residues, const PlotOptions& options) {
   const ProfileLayout layout = profileLayout(residues, options);
   std::string svg = "<text x=\"" + number(kLeft) + "\" y=\"28\" font-size=\"16\" font-weight=\"bold\">" +
                     escaped(options.title) + "</text>\n";
   svg +=
       "<text x=\"" + number(kLeft) + "\" y=\"48\" fill=\"#444\">" + escaped(options.subtitle) + "</text>\n";
-  svg += energyGridSvg(layout) + residueTicksSvg(layout) + chainsSvg(layout) + energyLinesSvg(layout) +
-         residueColumnsSvg(layout) + frameSvg(layout);
+  svg += valueGridSvg(layout) + residueTicksSvg(layout) + chainsSvg(layout) + thresholdSvg(layout) +
+         valueLinesSvg(layout) + residueColumnsSvg(layout) + frameSvg(layout);
   double height = kHeight;
   if (options.below) {
     PlotPanel panel = *options.below;

@@ -256,6 +256,16 @@ std::string marksSvg(const PlotPanel& panel) {
     if (!usable(mark.at, panel.logX)) continue;
     const double x = xs.at(mark.at.x), y = ys.at(mark.at.y);
     svg += diamond(x, y, 7, mark.colour);
+    if (mark.textAtTop && y - panel.top > 40) {
+      // Centred over the point, but kept inside the frame.
+      const double half = 4 * static_cast<double>(mark.text.size()), top = panel.top + 16;
+      const double at = std::clamp(x, left + half + 4, std::max(left + half + 4, right - half - 4));
+      svg += line(x, top + 5, x, y - 8, "class=\"leader\" stroke=\"#555\" stroke-width=\"1\"");
+      svg += text(at, top, mark.text,
+                  " font-weight=\"bold\" stroke=\"white\" stroke-width=\"3\" paint-order=\"stroke\" "
+                  "text-anchor=\"middle\"");
+      continue;
+    }
     // The label on the side with more room.
     const bool leftSide = x > (left + right) / 2;
     // A white outline keeps the label legible over a dense cloud.

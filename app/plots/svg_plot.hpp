@@ -38,6 +38,9 @@ struct MarkedPoint {
   PlotPoint at;
   std::string colour = "#d62728";
   std::string text;
+  // The text along the frame's top, a leader line down to the point: clear
+  // of a dense cloud the point lies in, which would hide it.
+  bool textAtTop = false;
 };
 
 struct PlotPanel {

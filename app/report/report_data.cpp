@@ -1,7 +1,9 @@
 #include "report/report_data.hpp"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <nlohmann/json.hpp>
@@ -10,8 +12,8 @@
 #include "cli/input_list.hpp"
 #include "plots/natives_panel.hpp"
 #include "plots/profile_plot.hpp"
-#include "report/energy_structure.hpp"
 #include "report/packed_text.hpp"
+#include "report/residue_means.hpp"
 #include "writing/text_escapes.hpp"
 
 namespace qv::tool {
@@ -46,6 +48,18 @@ json programJson(const std::optional<ProgramScore>& score, Program program) {
   return p;
 }
 
+// A user's value as the page sorts it: a number when the whole field is
+// one, else the text; nothing for an empty field.
+json userValue(const std::string& text) {
+  if (text.empty()) return nullptr;
+  char* end = nullptr;
+  const double value = std::strtod(text.c_str(), &end);
+  if (end == text.c_str() + text.size() && std::isfinite(value) &&
+      !std::isspace(static_cast<unsigned char>(text[0])))
+    return value;
+  return text;
+}
+
 json optionalZ(const std::optional<double>& z) { return z ? json(rounded(*z, 1e-3)) : json(nullptr); }
 
 // Whether each residue is among the first or last kChainEndReach of its
@@ -62,16 +76,38 @@ std::vector<bool> nearChainEnds(const std::vector<ResidueScore>& residues) {
   return near;
 }
 
+// The residues as named columns, each a list with a value per profile row:
+// named so that the page reads them by name, and by column so that a page
+// of many models carries each name once per model.
 json profileJson(const Profile& profile, Program program, std::size_t window) {
   const std::vector<double> means = residueMeans(profile.residues, window);
   const std::vector<bool> ends = nearChainEnds(profile.residues);
-  json residues = json::array();
+  json chain = json::array(), number = json::array(), icode = json::array(), name = json::array(),
+       total = json::array(), mean = json::array(), z = json::array(), localZ = json::array(),
+       chainEnd = json::array();
   for (std::size_t i = 0; i < profile.residues.size(); ++i) {
     const ResidueScore& r = profile.residues[i];
-    residues.push_back({r.chain, r.residue, r.icode, r.name, rounded(r.total, 1e-3), rounded(means[i], 1e-3),
-                        optionalZ(r.z), optionalZ(r.localZ), ends[i] ? 1 : 0});
+    chain.push_back(r.chain);
+    number.push_back(r.residue);
+    icode.push_back(r.icode);
+    name.push_back(r.name);
+    total.push_back(rounded(r.total, 1e-3));
+    mean.push_back(rounded(means[i], 1e-3));
+    z.push_back(optionalZ(r.z));
+    localZ.push_back(optionalZ(r.localZ));
+    chainEnd.push_back(static_cast<bool>(ends[i]));
   }
-  return {{"program", programName(program)}, {"residues", std::move(residues)}};
+  return {{"program", programName(program)},
+          {"residues",
+           {{"chain", std::move(chain)},
+            {"number", std::move(number)},
+            {"icode", std::move(icode)},
+            {"name", std::move(name)},
+            {"total", std::move(total)},
+            {"mean", std::move(mean)},
+            {"z", std::move(z)},
+            {"localZ", std::move(localZ)},
+            {"chainEnd", std::move(chainEnd)}}}};
 }
 
 // The plots ride packed, as the structures do: a page of many models holds
@@ -119,6 +155,25 @@ std::optional<NativesPlots> nativesPlots(const std::vector<ReportModel>& models,
   return plots;
 }
 
+// One y range for the profiles of a page that show the same values (local_z,
+// or one program's energies), so that a model's peaks compare with
+// another's: their values' lowest and highest.
+std::map<std::pair<Program, bool>, ValueRange> profileRanges(const std::vector<ReportModel>& models,
+                                                             std::size_t window) {
+  std::map<std::pair<Program, bool>, ValueRange> ranges;
+  for (const ReportModel& m : models) {
+    if (!m.profile) continue;
+    PlotOptions options;
+    options.window = window;
+    const bool z = plotsLocalZ(m.profile->residues, options);
+    const ValueRange own = plottedRange(m.profile->residues, options);
+    const auto [at, added] = ranges.try_emplace({z ? Program::calQVSCB4 : m.profileProgram, z}, own);
+    if (!added)
+      at->second.lo = std::min(at->second.lo, own.lo), at->second.hi = std::max(at->second.hi, own.hi);
+  }
+  return ranges;
+}
+
 }  // namespace
 
 std::string targetOf(const std::string& path) {
@@ -158,12 +213,14 @@ std::string reportJson(const std::vector<ReportModel>& models, const ReportSourc
       nativesOf[program] = std::move(*plots);
     }
   page["natives"] = std::move(natives);
+  page["labels"] = source.labels ? json(source.labels->columns) : json::array();
 
   // Paths need not be UTF-8: shown so that two that differ in other bytes
   // keep apart, in their labels and targets too.
   std::vector<std::string> paths;
   for (const ReportModel& m : models) paths.push_back(shownUtf8(m.score.path));
   const std::vector<std::string> labels = distinctLabels(paths);
+  const std::map<std::pair<Program, bool>, ValueRange> ranges = profileRanges(models, source.window);
   json rows = json::array();
   for (std::size_t i = 0; i < models.size(); ++i) {
     const ReportModel& m = models[i];
@@ -182,12 +239,22 @@ std::string reportJson(const std::vector<ReportModel>& models, const ReportSourc
       PlotOptions options = profilePlotOptions(labels[i], m.score.model, m.profileProgram, m.profile->program,
                                                m.profile->residues.size(), source.window);
       options.width = kProfileWidth;
+      const bool z = plotsLocalZ(m.profile->residues, options);
+      options.range = ranges.at({z ? Program::calQVSCB4 : m.profileProgram, z});
+      options.strainThreshold = source.tables->strainedLocalZ(m.profileProgram, source.window);
       plots["profile"] = packed(profileSvg(m.profile->residues, options));
       if (const auto own = nativesOf.find(m.profileProgram);
           own != nativesOf.end() && !own->second.overlays[i].empty())
         plots["natives"] = own->second.overlays[i];
     }
     row["plots"] = std::move(plots);
+    if (source.labels) {
+      json values = json::array();
+      const std::vector<std::string>& own = source.labels->rows.at(i);
+      for (std::size_t k = 0; k < source.labels->columns.size(); ++k)
+        values.push_back(k < own.size() ? userValue(shownUtf8(own[k])) : json(nullptr));
+      row["labels"] = std::move(values);
+    }
     row["structure"] = m.structure.empty() ? json(nullptr) : json(m.structure);
     // Residues whose atoms come in several pieces, as [name, pieces].
     json split = json::array();

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "qv/qv.hpp"
+#include "report/user_labels.hpp"
 
 namespace qv::tool {
 
@@ -26,6 +27,7 @@ struct ReportSource {
   std::string created;                       // when, as the page shows it
   std::optional<std::string> viewerVersion;  // none: the page has no 3D view
   std::string viewerNote;                    // why not, for the page
+  const UserLabels* labels = nullptr;        // the user's columns, a row per model; none: no columns
 };
 
 // Residues this near either end of a chain are marked as chain ends.

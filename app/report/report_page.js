@@ -1,37 +1,48 @@
 // The script of qv report's pages: the ranking table, and for the model
 // opened its plots as qv draws them (the natives panel, the profile), the
 // strained list and the 3D view, linked by the residue pointed at. Its pure
-// functions come first; node's test of them (web/tests/report_page_test.mjs)
+// functions come first; node's test of them (report_page_test.mjs beside it)
 // loads this file as a CommonJS module, where the page is not drawn.
 "use strict";
 (function () {
   const fmt = (v, d) => (v === null || v === undefined || !isFinite(v) ? "\u2013" : v.toFixed(d));
 
-  // Blue (most favourable) through white to red (most strained), for t in [0, 1].
-  const stops = [[33, 102, 172], [247, 247, 247], [215, 48, 39]];
+  // Blue (most favourable) through light blue, pale yellow and orange to red
+  // (most strained), for t in [0, 1]. No stop is white or grey, nor is any
+  // blend of two: the 3D view's shading turns white into the grey of atoms
+  // with no energy.
+  const stops = [[33, 102, 172], [171, 217, 233], [255, 255, 191], [253, 174, 97], [215, 48, 39]];
+  const UNSCORED = "#b0b0b0";
   function colourAt(t) {
-    t = Math.min(1, Math.max(0, isFinite(t) ? t : 0.5)) * 2;
-    const i = Math.min(1, Math.floor(t)), f = t - i;
+    t = Math.min(1, Math.max(0, isFinite(t) ? t : 0.5)) * (stops.length - 1);
+    const i = Math.min(stops.length - 2, Math.floor(t)), f = t - i;
     const c = stops[i].map((a, k) => Math.round(a + (stops[i + 1][k] - a) * f));
     return "#" + c.map((x) => x.toString(16).padStart(2, "0")).join("");
   }
 
-  // Residue rows: [chain, number, icode, name, total, running mean of the
-  // total, z, local_z, near a chain end]. Colours follow local_z on one
-  // scale for every model (white a native's typical residue, red beyond
-  // +Z_RANGE, where the worst parts of poor models lie); without residue
-  // norms, the running mean of the energy on the model's own range.
-  // `threshold`: the natives' 95th percentile of local_z, or null.
+  // A profile's residues as the page data sends them, named columns of one
+  // length (chain, number, icode, name, total, mean: the running mean of
+  // the total, z, localZ, chainEnd), turned into one object per residue.
+  function residueRows(columns) {
+    const names = Object.keys(columns);
+    return columns[names[0]].map((_, k) => Object.fromEntries(names.map((n) => [n, columns[n][k]])));
+  }
+
+  // Colours follow local_z on one scale for every model (white a native's
+  // typical residue, red beyond +Z_RANGE, where the worst parts of poor
+  // models lie); without residue norms, the running mean of the energy on
+  // the model's own range. `threshold`: the natives' 95th percentile of
+  // local_z, or null.
   const Z_RANGE = 1.5;
   function colourScale(residues, threshold) {
-    if (residues.length && residues.every((r) => r[7] !== null))
-      return { z: true, lo: -Z_RANGE, hi: Z_RANGE, value: (r) => r[7], threshold: threshold === undefined ? null : threshold };
-    const means = residues.map((r) => r[5]);
-    return { z: false, lo: Math.min(...means), hi: Math.max(...means), value: (r) => r[5], threshold: null };
+    if (residues.length && residues.every((r) => r.localZ !== null))
+      return { z: true, lo: -Z_RANGE, hi: Z_RANGE, value: (r) => r.localZ, threshold: threshold === undefined ? null : threshold };
+    const means = residues.map((r) => r.mean);
+    return { z: false, lo: Math.min(...means), hi: Math.max(...means), value: (r) => r.mean, threshold: null };
   }
   const colourOf = (v, s) => colourAt(s.hi > s.lo ? (v - s.lo) / (s.hi - s.lo) : 0.5);
-  const shownValue = (r, s) => (s.z ? "local_z " + r[7].toFixed(2) : r[5].toFixed(1) + " kcal/mol");
-  const residueName = (r) => r[3] + " " + (r[0] ? r[0] + ":" : "") + r[1] + r[2];
+  const shownValue = (r, s) => (s.z ? "local_z " + r.localZ.toFixed(2) : r.mean.toFixed(1) + " kcal/mol");
+  const residueName = (r) => r.name + " " + (r.chain ? r.chain + ":" : "") + r.number + r.icode;
 
   // The `count` highest residues on the scale, highest first (ties in
   // chain order): each row's index, whether it is above the strain
@@ -41,7 +52,7 @@
       .map((r, k) => k)
       .sort((a, b) => s.value(residues[b]) - s.value(residues[a]) || a - b)
       .slice(0, count)
-      .map((k) => ({ row: k, strained: s.threshold !== null && residues[k][7] > s.threshold, chainEnd: !!residues[k][8] }));
+      .map((k) => ({ row: k, strained: s.threshold !== null && residues[k].localZ > s.threshold, chainEnd: residues[k].chainEnd }));
   }
 
   // What a model ranks by within its target: calQVSCB4 z where the tables
@@ -53,8 +64,16 @@
     return byZ ? p.z : p.total / p.Nres;
   }
 
+  // A TSV file of a header and rows of values, numbers in full precision,
+  // none an empty field. TSV has no quoting: a tab or line break within a
+  // value is written as a space.
+  function tsvText(header, rows) {
+    const field = (v) => (v === null || v === undefined || (typeof v === "number" && !isFinite(v)) ? "" : String(v).replace(/[\t\r\n]/g, " "));
+    return [header, ...rows].map((r) => r.map(field).join("\t")).join("\n") + "\n";
+  }
+
   if (typeof module !== "undefined") {
-    module.exports = { colourAt, colourScale, colourOf, shownValue, residueName, strainedRows, rankScore, Z_RANGE };
+    module.exports = { UNSCORED, tsvText, residueRows, colourAt, colourScale, colourOf, shownValue, residueName, strainedRows, rankScore, Z_RANGE };
     return;
   }
 
@@ -85,17 +104,31 @@
 
   // Ranking table, grouped by target and ranked within each.
   const models = data.models;
+  for (const m of models) if (m.profile) m.profile.rows = residueRows(m.profile.residues);
   const byZ = !!(data.natives && data.natives.calQVSCB4);
   report.rankBy = byZ ? "calQVSCB4 z" : "calQVSCB4 energy per residue";
   $("ranking-table").querySelector('th[data-key="rank"]').title =
     "Rank within the target under the current order; sorts by " + report.rankBy + ", lowest first";
   function value(m, key) {
     if (key === "rank") return rankScore(m, byZ);
+    if (key.startsWith("labels.")) return m.labels ? m.labels[+key.slice(7)] : null;
     if (key === "Nres") return (m.calQVSCB4 && m.calQVSCB4.ok ? m.calQVSCB4 : m.calQV || {}).Nres;
     const [a, b] = key.split(".");
     if (!b) return m[a];
     return m[a] && m[a].ok ? m[a][b] : null;
   }
+  // The user's columns (qv report --labels), after the scores.
+  const labelColumns = data.labels || [];
+  const headRow = $("ranking-table").tHead.rows[0];
+  labelColumns.forEach((name, k) => {
+    const th = document.createElement("th");
+    th.dataset.key = "labels." + k;
+    // A column of words reads from the left, as the model's name does.
+    th.className = models.some((m) => m.labels && typeof m.labels[k] === "string") ? "user text" : "user";
+    th.textContent = name;
+    th.title = name + ", from the label file given to qv report";
+    headRow.appendChild(th);
+  });
   let sortKey = "rank", sortUp = true;
   const tbody = $("ranking-table").tBodies[0];
   const rows = models.map((m, i) => {
@@ -106,6 +139,7 @@
       [null, "num"], [m.label, "text"], [m.target, "text"], [value(m, "Nres"), "num"],
       [value(m, "calQVSCB4.total"), "e"], [value(m, "calQVSCB4.z"), "z"],
       [value(m, "calQV.total"), "e"], [value(m, "calQV.z"), "z"],
+      ...labelColumns.map((_, k) => [value(m, "labels." + k), "user"]),
     ];
     for (const [v, kind] of cells) {
       const td = document.createElement("td");
@@ -117,6 +151,9 @@
         span.textContent = fmt(v, 2);
         if (v !== null && isFinite(v)) span.style.background = colourAt(0.5 + v / 6);
         td.appendChild(span);
+      } else if (kind === "user") {
+        td.className = typeof v === "string" ? "text user" : "user";
+        td.textContent = v === null || v === undefined ? "\u2013" : v;
       } else td.textContent = v === undefined || v === null ? "\u2013" : v;
       tr.appendChild(td);
     }
@@ -137,7 +174,8 @@
     if ($("group").checked && models[a].target !== models[b].target) return models[a].target.localeCompare(models[b].target);
     const x = value(models[a], sortKey), y = value(models[b], sortKey);
     if (missing(x) || missing(y)) return missing(x) - missing(y) || a - b;
-    const c = typeof x === "string" ? x.localeCompare(y) : x - y;
+    const c = typeof x !== typeof y ? (typeof x === "string") - (typeof y === "string")
+      : typeof x === "string" ? x.localeCompare(y) : x - y;
     return (sortUp ? c : -c) || a - b;
   }
   function drawTable() {
@@ -156,6 +194,7 @@
       previous = t;
     }
     tbody.replaceChildren(...shown.map((i) => rows[i]));
+    report.shown = shown;
     for (const th of document.querySelectorAll("#ranking-table th"))
       th.setAttribute("aria-sort", th.dataset.key === sortKey ? (sortUp ? "ascending" : "descending") : "none");
     $("ranking-count").textContent = "(" + shown.length + " of " + models.length + " models, " + counts.size + " of " +
@@ -167,6 +206,23 @@
       sortUp = th.dataset.key === sortKey ? !sortUp : true;
       sortKey = th.dataset.key;
       drawTable();
+
+  // The ranking as shown (its order, filter and #) downloaded as TSV: the
+  // scores in full, the user's columns after them.
+  const tsvKeys = ["target", "Nres", "calQVSCB4.total", "calQVSCB4.z", "calQV.total", "calQV.z",
+    ...labelColumns.map((_, k) => "labels." + k)];
+  const tsvHeader = ["rank", "path", "target", "residues", "calQVSCB4", "calQVSCB4_z", "calQV", "calQV_z", ...labelColumns];
+  report.rankingTsv = () => tsvText(tsvHeader, report.shown.map((i) =>
+    [+rows[i].cells[0].textContent, models[i].path, ...tsvKeys.map((key) => value(models[i], key))]));
+  $("download-tsv").addEventListener("click", () => {
+    const a = document.createElement("a");
+    a.href = URL.createObjectURL(new Blob([report.rankingTsv()], { type: "text/tab-separated-values" }));
+    a.download = "ranking.tsv";
+    document.body.appendChild(a);
+    a.click();
+    a.remove();
+    setTimeout(() => URL.revokeObjectURL(a.href), 1000);
+  });
     });
   for (const id of ["filter", "target-filter", "group"]) $(id).addEventListener("input", drawTable);
   drawTable();
@@ -226,7 +282,7 @@
   function strainedList(m) {
     const list = $("strained-list");
     list.replaceChildren();
-    const res = m.profile.residues, s = colourScale(res, data.strained ? data.strained[m.profile.program] : null);
+    const res = m.profile.rows, s = colourScale(res, data.strained ? data.strained[m.profile.program] : null);
     for (const e of strainedRows(res, s)) {
       const r = res[e.row];
       const li = document.createElement("li");
@@ -254,7 +310,7 @@
       li.appendChild(b);
       list.appendChild(li);
     }
-    const strainedCount = s.threshold === null ? 0 : res.filter((r) => r[7] > s.threshold).length;
+    const strainedCount = s.threshold === null ? 0 : res.filter((r) => r.localZ > s.threshold).length;
     $("strained-note").textContent = s.z
       ? "Highest local_z (each residue's z against natives' residues of its name, averaged over " + data.window +
         " residues); " + (s.threshold === null ? "no strain threshold for this window" : strainedCount + " of " + res.length +
@@ -275,9 +331,18 @@
     const a = document.createElement("span"), z = document.createElement("span");
     a.textContent = s.z ? "local_z \u2212" + Z_RANGE + " better than natives" : s.lo.toFixed(1) + " favourable";
     z.textContent = s.z ? "+" + Z_RANGE + " strained" : "strained " + s.hi.toFixed(1) + " kcal/mol";
-    key.append(a, bar, z);
+    // Grey is no value on the scale: atoms without an energy (ligands, and
+    // the like).
+    const grey = document.createElement("span");
+    grey.className = "unscored";
+    const greySwatch = document.createElement("span");
+    greySwatch.className = "swatch";
+    greySwatch.style.background = UNSCORED;
+    grey.append(greySwatch, "no energy");
+    grey.title = "atoms the programs give no energy (ligands, waters are hidden)";
+    key.append(a, bar, z, grey);
     $("colour-note").textContent = s.z
-      ? "Colours: local_z on one scale for every model; white is a native's typical residue" +
+      ? "Colours: local_z on one scale for every model; pale yellow is a native's typical residue, grey an atom without energy" +
         (s.threshold === null ? "." : ", the mark at " + s.threshold.toFixed(2) + " the natives' 95th percentile over " +
         data.window + " residues: redder residues are strained.")
       : "Colours: the running mean of the energy over " + data.window + " residues, from this model's lowest to its highest (these tables have no residue norms, residues.tsv, so no scale shared by models).";
@@ -302,10 +367,10 @@
     v.addModel(text, "pdb");
     // Each atom's B-factor is the number of its profile row, 1 for the first;
     // 0 for residues with no energy (water, ligands left out).
-    const res = m.profile.residues;
+    const res = m.profile.rows;
     const colour = (report.colour = (atom) => {
       const r = res[atom.b - 1];
-      return r === undefined ? "#b0b0b0" : colourOf(s.value(r), s);
+      return r === undefined ? UNSCORED : colourOf(s.value(r), s);
     });
     v.setStyle({}, { cartoon: { colorfunc: colour } });
     v.setStyle({ hetflag: true }, { stick: { colorfunc: colour, radius: 0.2 } });
@@ -331,7 +396,7 @@
   function focusResidue(k) {
     const m = report.open;
     if (!m || !m.profile) return;
-    const r = m.profile.residues[k];
+    const r = m.profile.rows[k];
     for (const b of document.querySelectorAll("#strained-list button")) b.classList.toggle("current", +b.dataset.residue === k);
     for (const c of document.querySelectorAll("#profile-panel [data-residue]")) c.classList.toggle("current", +c.dataset.residue === k);
     report.focus = k;
@@ -343,7 +408,7 @@
     v.setStyle({ hetflag: true }, { stick: { colorfunc: report.colour, radius: 0.2 } });
     v.setStyle({ resn: ["HOH", "WAT"] }, {});
     v.addStyle(sel, { stick: { colorfunc: report.colour, radius: 0.35 } });
-    v.addLabel(r[3] + " " + r[1] + r[2] + " " + shownValue(r, report.scale), { backgroundColor: "#333", fontColor: "#fff", fontSize: 12 }, sel);
+    v.addLabel(r.name + " " + r.number + r.icode + " " + shownValue(r, report.scale), { backgroundColor: "#333", fontColor: "#fff", fontSize: 12 }, sel);
     // The residue in the middle, with its surroundings in view.
     v.center(sel, 0);
     v.zoomTo({ within: { distance: 9, sel } }, 0);

@@ -7,9 +7,10 @@
 // every model, the strained list its highest with the threshold and chain
 // ends marked.
 // Usage: node report_browser_test.mjs SCREENSHOT_DIR PAGE.html[:MODE[,MODE]] ...
-// MODE: no-3d (no viewer, tables without residue norms), rows, scale, targets
+// MODE: no-3d (no viewer, tables without residue norms), rows, scale, targets, labels
 import { chromium } from "playwright-core";
 import path from "node:path";
+import { readFileSync } from "node:fs";
 import { pathToFileURL } from "node:url";
 
 const [screenshots, ...pages] = process.argv.slice(2);
@@ -131,6 +132,53 @@ async function checkTargets(page, name, data) {
   }
 }
 
+// The user's columns of a label file: a header each, the values in their
+// models' rows, sortable within each target; the ranking downloaded as TSV
+// holds what the table shows, in its order, the scores in full.
+async function checkLabels(page, name, data) {
+  if (!data.labels.length) return fail(name, "no label columns in the data");
+  const heads = await page.$$eval("#ranking-table th.user", (ths) => ths.map((t) => t.textContent));
+  if (JSON.stringify(heads) !== JSON.stringify(data.labels)) fail(name, `label headers ${heads}, data ${data.labels}`);
+  const shownCell = (v) => (v === null || v === undefined ? "\u2013" : String(v));
+  const cells = await page.$$eval("#ranking-table tbody tr", (rows) =>
+    rows.map((r) => [+r.dataset.index, [...r.querySelectorAll("td.user")].map((td) => td.textContent)]));
+  let labelled = 0;
+  for (const [i, shown] of cells) {
+    const own = data.models[i].labels || [];
+    labelled += own.some((v) => v !== null);
+    if (JSON.stringify(shown) !== JSON.stringify(data.labels.map((_, k) => shownCell(own[k])))) fail(name, `row ${i}: label cells ${shown}, data ${own}`);
+  }
+  if (labelled === 0 || labelled === cells.length) fail(name, `${labelled} of ${cells.length} models labelled: the fixture shows nothing`);
+
+  // Sorted by the first label column: its numbers rise within each target, models without one last.
+  await page.click('th[data-key="labels.0"]');
+  const byLabel = (await tableRows(page)).map(([i]) => data.models[i]);
+  for (let k = 1; k < byLabel.length; ++k) {
+    const [a, b] = [byLabel[k - 1], byLabel[k]];
+    if (a.target !== b.target) continue;
+    const [x, y] = [a.labels[0], b.labels[0]];
+    if (x === null ? y !== null : y !== null && x > y) fail(name, `sorted by ${data.labels[0]}: ${x} before ${y}`);
+  }
+
+  // The download, read as a TSV reader reads it.
+  const [download] = await Promise.all([page.waitForEvent("download"), page.click("#download-tsv")]);
+  const lines = readFileSync(await download.path(), "utf8").split("\n");
+  if (lines.pop() !== "") fail(name, "the TSV does not end with a line break");
+  const [header, ...rows] = lines.map((l) => l.split("\t"));
+  const want = ["rank", "path", "target", "residues", "calQVSCB4", "calQVSCB4_z", "calQV", "calQV_z", ...data.labels];
+  if (JSON.stringify(header) !== JSON.stringify(want)) fail(name, `TSV header ${header}`);
+  const order = await tableRows(page);
+  if (rows.length !== order.length) fail(name, `TSV of ${rows.length} rows, table of ${order.length}`);
+  const field = (v) => (v === null || v === undefined ? "" : String(v));
+  order.forEach(([i, n], k) => {
+    const m = data.models[i], r = rows[k] || [], a = m.calQVSCB4 || {}, b = m.calQV || {};
+    const expected = [String(n), m.path, m.target, field(a.Nres), field(a.total), field(a.z), field(b.total), field(b.z), ...data.labels.map((_, c) => field((m.labels || [])[c]))];
+    if (JSON.stringify(r) !== JSON.stringify(expected)) fail(name, `TSV row ${k}: ${r} is not ${expected}`);
+  });
+  console.log(`${name}: ${data.labels.length} label columns, ${labelled} of ${cells.length} models labelled, TSV of ${rows.length} rows`);
+  await page.click('th[data-key="rank"]');
+}
+
 // The strained list of the open model: its ten highest local_z, highest
 // first, each tagged strained exactly when above the natives' threshold and
 // chain end exactly when near one.
@@ -142,14 +190,15 @@ async function checkStrainedList(page, name, data) {
       end: !!b.querySelector(".tag.chain-end"),
     })));
   const m = await page.evaluate(() => window.qvReport.data.models.indexOf(window.qvReport.open));
-  const res = data.models[m].profile.residues;
+  // The page's data as sent: the residues in named columns.
+  const { localZ, chainEnd } = data.models[m].profile.residues;
   const threshold = data.strained[data.models[m].profile.program];
-  if (res.some((r) => r[7] === null) || threshold === null) return fail(name, "no local_z or no strain threshold");
-  const top = res.map((r, k) => k).sort((a, b) => res[b][7] - res[a][7] || a - b).slice(0, 10);
+  if (localZ.some((z) => z === null) || threshold === null) return fail(name, "no local_z or no strain threshold");
+  const top = localZ.map((z, k) => k).sort((a, b) => localZ[b] - localZ[a] || a - b).slice(0, 10);
   if (JSON.stringify(shown.map((e) => e.row)) !== JSON.stringify(top)) fail(name, `strained list ${shown.map((e) => e.row)}, highest local_z ${top}`);
   for (const e of shown) {
-    if (e.strained !== res[e.row][7] > threshold) fail(name, `row ${e.row} (local_z ${res[e.row][7]}) tagged strained: ${e.strained}`);
-    if (e.end !== !!res[e.row][8]) fail(name, `row ${e.row} tagged chain end: ${e.end}`);
+    if (e.strained !== localZ[e.row] > threshold) fail(name, `row ${e.row} (local_z ${localZ[e.row]}) tagged strained: ${e.strained}`);
+    if (e.end !== chainEnd[e.row]) fail(name, `row ${e.row} tagged chain end: ${e.end}`);
   }
   const key = await page.locator("#colour-note").textContent();
   if (!key.includes(threshold.toFixed(2))) fail(name, `the colour key does not give the threshold ${threshold}: ${key}`);
@@ -158,20 +207,23 @@ async function checkStrainedList(page, name, data) {
 // Two models of which one has a part moved away: residues far from it keep
 // their local_z, and with it their colour, though the models' ranges differ.
 async function checkScale(page, name, data) {
-  const colours = [];
+  const colours = [], ticks = [];
   for (const i of [0, 1]) {
     await page.evaluate((i) => window.qvReport.openModel(i), i);
     await page.waitForFunction((i) => window.qvReport.ready && window.qvReport.open === window.qvReport.data.models[i], i, { timeout: 30000 });
-    colours.push(await page.evaluate(() => window.qvReport.open.profile.residues.map((r, k) => window.qvReport.colour({ b: k + 1 }))));
+    colours.push(await page.evaluate(() => window.qvReport.open.profile.rows.map((r, k) => window.qvReport.colour({ b: k + 1 }))));
+    ticks.push(await page.$$eval("#profile-panel .y-axis text", (ts) => ts.map((t) => t.textContent + "@" + t.getAttribute("y")).join()));
   }
-  const [a, b] = data.models.map((m) => m.profile.residues);
-  const highest = (res) => Math.max(...res.map((r) => r[7]));
+  // One y axis for the profiles of a page: their peaks compare by height.
+  if (ticks[0] !== ticks[1]) fail(name, `the two profiles' y axes differ: ${ticks[0]} and ${ticks[1]}`);
+  const [a, b] = data.models.map((m) => m.profile.residues.localZ);
+  const highest = (z) => Math.max(...z);
   if (highest(a) === highest(b)) fail(name, "the two models' highest local_z are equal: the fixture shows nothing");
   let same = 0;
   for (let k = 0; k < Math.min(a.length, b.length); ++k) {
-    if (a[k][7] !== b[k][7]) continue;
+    if (a[k] !== b[k]) continue;
     ++same;
-    if (colours[0][k] !== colours[1][k]) fail(name, `row ${k}: local_z ${a[k][7]} coloured ${colours[0][k]} and ${colours[1][k]}`);
+    if (colours[0][k] !== colours[1][k]) fail(name, `row ${k}: local_z ${a[k]} coloured ${colours[0][k]} and ${colours[1][k]}`);
   }
   if (same < 20) fail(name, `only ${same} residues with equal local_z in both models`);
   // Back to the model first shown, so that the page's last check opens another.
@@ -199,6 +251,9 @@ async function checkPlots(page, name, data) {
       },
       profile: profile && {
         columns: [...profile.querySelectorAll("[data-residue]")].map((c) => +c.dataset.residue),
+        ticks: [...profile.querySelectorAll(".y-axis text")].map((t) => [+t.textContent, +t.getAttribute("y")]),
+        threshold: [...profile.querySelectorAll("line.threshold")].map((l) => [+l.dataset.value, +l.getAttribute("y1")]),
+        means: [...profile.querySelectorAll('polyline[stroke="#1f5fbf"]')].flatMap((l) => l.getAttribute("points").split(" ").map((p) => +p.split(",")[1])),
         lines: profile.querySelectorAll("polyline").length,
         texts: texts(profile),
         width: profile.getBoundingClientRect().width,
@@ -207,6 +262,9 @@ async function checkPlots(page, name, data) {
   });
   const m = data.models[found.model], program = m.profile.program;
   const yTitle = "Energy per residue (kcal/mol)";
+  const { localZ } = m.profile.residues;
+  const byZ = localZ.every((z) => z !== null);
+  const profileTitle = byZ ? "local_z (higher is more strained)" : yTitle;
   if (!found.natives) fail(name, "no natives panel");
   else {
     const among = found.natives.texts.map((t) => t.match(/^(\S+) z = (\S+) among (\d+) training natives$/)).find(Boolean);
@@ -218,10 +276,23 @@ async function checkPlots(page, name, data) {
   }
   if (!found.profile) fail(name, "no profile");
   else {
-    const rows = m.profile.residues.length;
+    const rows = m.profile.residues.number.length;
     if (JSON.stringify(found.profile.columns) !== JSON.stringify([...Array(rows).keys()])) fail(name, `profile columns ${found.profile.columns.length} of ${rows} rows`);
-    if (found.profile.lines < 2 || !found.profile.texts.includes(yTitle) || !found.profile.texts.includes("Residue"))
+    if (found.profile.lines < 2 || !found.profile.texts.includes(profileTitle) || !found.profile.texts.includes("Residue"))
       fail(name, `profile: ${found.profile.lines} lines, texts ${found.profile.texts.slice(0, 6)}`);
+    // The bold line is local_z (what the colours and the list follow) and
+    // the dashed one the strain threshold, both where the y axis's ticks
+    // put them; with no residue norms, the running mean of the energy.
+    const [[v0, y0], [v1, y1]] = [found.profile.ticks[0], found.profile.ticks[found.profile.ticks.length - 1]];
+    const at = (v) => y0 + ((Math.min(Math.max(v, v0), v1) - v0) / (v1 - v0)) * (y1 - y0);
+    const want = byZ ? localZ : m.profile.residues.mean;
+    const off = want.map((v, k) => Math.abs(at(v) - found.profile.means[k])).filter((d) => !(d < 0.02 * Math.abs(y1 - y0)));
+    if (found.profile.means.length !== rows || off.length) fail(name, `profile's running line: ${off.length} of ${rows} points off ${byZ ? "local_z" : "the mean"}`);
+    const threshold = data.strained[program];
+    const drawn = found.profile.threshold;
+    if (byZ && threshold !== null
+      ? drawn.length !== 1 || Math.abs(drawn[0][0] - threshold) > 1e-4 || Math.abs(drawn[0][1] - at(threshold)) > 0.02
+      : drawn.length !== 0) fail(name, `threshold drawn ${JSON.stringify(drawn)}, the natives' ${threshold}`);
     // Readable: neither plot shrunk below four fifths of its size.
     for (const [panel, width, natural] of [["natives", found.natives && found.natives.width, 700], ["profile", found.profile.width, 760]])
       if (!(width >= 0.78 * natural)) fail(name, `the ${panel} plot is ${width} px wide of its ${natural}`);
@@ -249,11 +320,11 @@ async function viewShot(page) {
 async function checkRows(page, name) {
   const found = await page.evaluate(() => {
     const report = window.qvReport;
-    const rows = report.open.profile.residues;
+    const rows = report.open.profile.rows;
     const atoms = report.viewer.getModel().selectedAtoms({});
     const unmatched = new Map();
     rows.forEach((r, k) => {
-      const key = [r[0], r[1], r[2], r[3]].join("|");
+      const key = [r.chain, r.number, r.icode, r.name].join("|");
       unmatched.set(key, [...(unmatched.get(key) || []), k]);
     });
     const runs = [];
@@ -282,7 +353,7 @@ async function checkRows(page, name) {
       });
       b.click();
       const marked = atoms.filter((a) => a.style.stick && a.style.stick.radius === 0.35).map((a) => a.index);
-      out.lists.push({ row: rows[k].slice(0, 4).join(" "), swatch, coloured: [...new Set(coloured)], marked: marked.join(), own: own.join() });
+      out.lists.push({ row: [rows[k].chain, rows[k].number, rows[k].icode, rows[k].name].join(" "), swatch, coloured: [...new Set(coloured)], marked: marked.join(), own: own.join() });
     }
     probe.remove();
     return out;
@@ -385,6 +456,7 @@ for (const pageArgument of pages) {
   if (modes.includes("rows")) await checkRows(page, name);
   if (modes.includes("scale")) await checkScale(page, name, data);
   if (modes.includes("targets")) await checkTargets(page, name, data);
+  if (modes.includes("labels")) await checkLabels(page, name, data);
   // Another model opened from the table shows its own panels.
   if (data.models.length > 1) {
     const last = expected[expected.length - 1];

@@ -149,6 +149,40 @@ TEST_F(QvProfile, PlotIsWellFormedSvgWithBothLinesForAnyName) {
   }
 }
 
+// The plot shows local_z where the tables have residue norms (the shipped
+// ones), with the strain threshold; the raw energies when asked for them,
+// or without norms.
+TEST_F(QvProfile, PlotShowsLocalZOrTheEnergiesAskedFor) {
+  if (std::string(QV_PYTHON).empty()) GTEST_SKIP() << "no python3 to parse the SVG with";
+  writeFile(dir_.path() / "axis.py",
+            "import sys, xml.etree.ElementTree as ET\n"
+            "ns = '{http://www.w3.org/2000/svg}'\n"
+            "root = ET.parse(sys.argv[1]).getroot()\n"
+            "title = [t.text for t in root.iter(ns + 'text') if (t.get('transform') or "
+            "'').endswith('rotate(-90)')][0]\n"
+            "lines = [l for l in root.iter(ns + 'line') if l.get('class') == 'threshold']\n"
+            "assert all(0 < float(l.get('data-value')) < 3 for l in lines)\n"
+            "print(title, len(lines))\n");
+  const std::string shipped = QV_SHIPPED_TABLES;
+  const struct {
+    std::string tables;
+    std::vector<std::string> plot;
+    std::string shown;
+  } cases[] = {{shipped, {}, "local_z (higher is more strained) 1"},
+               {shipped, {"--plot", "local-z"}, "local_z (higher is more strained) 1"},
+               {shipped, {"--plot", "energy"}, "Energy per residue (kcal/mol) 0"},
+               {data_, {}, "Energy per residue (kcal/mol) 0"}};  // tables without residues.tsv
+  for (const auto& c : cases) {
+    std::vector<std::string> args = {"profile", "--data",   c.tables, "pro.pdb",
+                                     "--svg",   "plot.svg", "-o",     "/dev/null"};
+    args.insert(args.end(), c.plot.begin(), c.plot.end());
+    const ProgramRun run = qv(args, dir_.path());
+    ASSERT_EQ(run.status, 0) << run.err;
+    const ProgramRun parsed = qv::testing::runProgram(QV_PYTHON, {"axis.py", "plot.svg"}, dir_.path());
+    EXPECT_EQ(parsed.out, c.shown + "\n") << c.tables << ": " << parsed.err;
+  }
+}
+
 TEST_F(QvProfile, AChainOrNameHoldingATabKeepsItsRowWhole) {
   // A PDB record takes any byte in its chain, insertion code and name
   // columns: escaped as qv score escapes a path, each row keeps its fields.

@@ -114,14 +114,24 @@ TEST_F(QvReport, PageDataAgreesWithScoreAndProfile) {
     // by which the page colours it.
     const ProgramRun profile = qv({"profile", "--data", data_, rows[i].at("path")}, dir_.path());
     const qv::testing::TsvRows residues = qv::testing::parseTsv(profile.out);
+    // The residues come as named columns of one length.
     const json& shown = m.at("profile").at("residues");
-    ASSERT_EQ(shown.size(), residues.size());
+    for (const char* column :
+         {"chain", "number", "icode", "name", "total", "mean", "z", "localZ", "chainEnd"})
+      ASSERT_EQ(shown.at(column).size(), residues.size()) << column;
     std::map<std::tuple<std::string, int, std::string>, double> rowNumbers;
     for (std::size_t r = 0; r < residues.size(); ++r) {
-      EXPECT_EQ(shown[r][0], residues[r].at("chain"));
-      EXPECT_EQ(shown[r][1].get<int>(), std::stoi(residues[r].at("residue")));
-      EXPECT_NEAR(shown[r][4].get<double>(), std::stod(residues[r].at("total")), 5e-4);
-      rowNumbers[{shown[r][0], shown[r][1], shown[r][2]}] = static_cast<double>(r + 1);
+      const std::string chain = shown["chain"][r], icode = shown["icode"][r];
+      const int number = shown["number"][r];
+      EXPECT_EQ(chain, residues[r].at("chain"));
+      EXPECT_EQ(number, std::stoi(residues[r].at("residue")));
+      EXPECT_EQ(shown["name"][r], residues[r].at("name"));
+      EXPECT_NEAR(shown["total"][r].get<double>(), std::stod(residues[r].at("total")), 5e-4);
+      if (residues[r].at("local_z").empty())
+        EXPECT_TRUE(shown["localZ"][r].is_null());
+      else
+        EXPECT_NEAR(shown["localZ"][r].get<double>(), std::stod(residues[r].at("local_z")), 5e-4);
+      rowNumbers[{chain, number, icode}] = static_cast<double>(r + 1);
     }
     const gemmi::Structure structure = gemmi::read_pdb_string(unpack(m.at("structure")), "packed");
     std::size_t atoms = 0;
@@ -265,6 +275,74 @@ TEST_F(QvReport, ManyThreadsUnderAnAddressSpaceLimitLeaveNoModelOut) {
   }
 }
 
+// A label file's columns beside the scores: each line matched to the model
+// it names by its whole path or an end of it at a '/', numbers sent as
+// numbers and words as words; a line naming no model is said on standard
+// error. A file that names one model twice, or a model ambiguously, stops
+// the run before anything is scored or written.
+TEST_F(QvReport, LabelFileColumnsJoinTheirModels) {
+  for (const char* folder : {"P1", "P2"}) {
+    fs::create_directories(dir_.path() / folder);
+    fs::copy_file(dir_.path() / "b_2.pdb", dir_.path() / folder / "t1.pdb");
+  }
+  writeFile(dir_.path() / "labels.tsv",
+            "\xEF\xBB\xBFtm_score\tmodel\tnote\r\n"
+            "0.91\tP1/t1.pdb\tbest of\tthree\r\n"  // too many fields
+            "0.5\tc_3.pdb\t\n"
+            "0.25\t./P2/t1.pdb\tn/a\n"
+            "0.7\tP9/t1.pdb\tgone\n");
+  ProgramRun run = qv({"report", "--data", data_, "--labels", "labels.tsv", "P1/t1.pdb", "P2/t1.pdb",
+                       "c_3.pdb", "-o", "page.html"},
+                      dir_.path());
+  EXPECT_NE(run.status, 0);
+  EXPECT_NE(run.err.find("label file line 2: more fields than the header names"), std::string::npos)
+      << run.err;
+  EXPECT_FALSE(fs::exists(dir_.path() / "page.html"));
+
+  writeFile(dir_.path() / "labels.tsv",
+            "tm_score\tmodel\tnote\n"
+            "0.91\tP1/t1.pdb\tbest\n"
+            "0.5\tc_3.pdb\t\n"
+            "2e-1\tP2/t1.pdb\tn/a\n"
+            "0.7\tP9/t1.pdb\tgone\n");
+  run = qv({"report", "--data", data_, "--labels", "labels.tsv", "./P1/t1.pdb", "P2/t1.pdb", "c_3.pdb",
+            "b_2.pdb", "-o", "page.html"},
+           dir_.path());
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.err.find("labels.tsv names 1 model not on the page (the first: P9/t1.pdb)"),
+            std::string::npos)
+      << run.err;
+  const json data = json::parse(elementText(readFile(dir_.path() / "page.html"), "qv-data"));
+  EXPECT_EQ(data.at("labels"), json::parse(R"(["tm_score", "note"])"));
+  const json want = json::parse(R"([[0.91, "best"], [0.2, "n/a"], [0.5, null], [null, null]])");
+  ASSERT_EQ(data.at("models").size(), want.size());
+  for (std::size_t i = 0; i < want.size(); ++i) EXPECT_EQ(data["models"][i].at("labels"), want[i]) << i;
+
+  // No --labels: no columns.
+  run = qv({"report", "--data", data_, "c_3.pdb", "-o", "plain.html"}, dir_.path());
+  ASSERT_EQ(run.status, 0) << run.err;
+  const json plain = json::parse(elementText(readFile(dir_.path() / "plain.html"), "qv-data"));
+  EXPECT_EQ(plain.at("labels"), json::array());
+  EXPECT_FALSE(plain["models"][0].contains("labels"));
+
+  const struct {
+    std::string file, error;
+  } refused[] = {
+      {"model\tx\nt1.pdb\t1\n", "label file line 2: 't1.pdb' names 2 models: P1/t1.pdb and P2/t1.pdb"},
+      {"model\tx\nc_3.pdb\t1\nc_3.pdb\t2\n", "label file line 3: c_3.pdb is named on line 2 too"},
+      {"name\tx\nc_3.pdb\t1\n", "label file has no 'model' column"},
+      {"", "label file is empty"}};
+  for (const auto& c : refused) {
+    writeFile(dir_.path() / "bad.tsv", c.file);
+    run = qv({"report", "--data", data_, "--labels", "bad.tsv", "P1/t1.pdb", "P2/t1.pdb", "c_3.pdb", "-o",
+              "bad.html"},
+             dir_.path());
+    EXPECT_NE(run.status, 0) << c.error;
+    EXPECT_NE(run.err.find(c.error), std::string::npos) << run.err;
+    EXPECT_FALSE(fs::exists(dir_.path() / "bad.html")) << c.error;
+  }
+}
+
 // Models of many predictors, each named after its target: each labelled by
 // the shortest end of its path that no other model shares, grouped by the
 // target its file name gives. Names that differ only in bytes that are not
@@ -329,11 +407,11 @@ TEST_F(QvReport, ChainEndsAreTaggedWhereTheRecordsEndAChain) {
   ASSERT_EQ(data.at("models").size(), 2u);
   for (const json& model : data.at("models")) {
     SCOPED_TRACE(model.at("path").get<std::string>());
-    const json& residues = model.at("profile").at("residues");
-    ASSERT_EQ(residues.size(), 28u);
-    for (std::size_t i = 0; i < residues.size(); ++i) {
+    const json& ends = model.at("profile").at("residues").at("chainEnd");
+    ASSERT_EQ(ends.size(), 28u);
+    for (std::size_t i = 0; i < ends.size(); ++i) {
       const std::size_t inCopy = i % 14;
-      EXPECT_EQ(residues[i][8].get<int>(), inCopy < reach || 13 - inCopy < reach ? 1 : 0) << "row " << i;
+      EXPECT_EQ(ends[i].get<bool>(), inCopy < reach || 13 - inCopy < reach) << "row " << i;
     }
   }
 }

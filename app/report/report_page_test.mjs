@@ -1,4 +1,4 @@
-// The logic of qv report's page script (app/report/report_page.js), as the
+// The logic of qv report's page script (report_page.js beside it), as the
 // page uses it: the colour scale of local_z, the strained list and its tags,
 // the score a model ranks by. Run by node's own test runner; no browser.
 // Usage: node --test report_page_test.mjs
@@ -8,18 +8,34 @@ import { readFileSync } from "node:fs";
 
 // The script as the page holds it, run where `module` is defined: it then
 // hands over its pure functions and draws nothing.
-const source = readFileSync(new URL("../../app/report/report_page.js", import.meta.url), "utf8");
+const source = readFileSync(new URL("./report_page.js", import.meta.url), "utf8");
 const module = { exports: {} };
 new Function("module", source)(module);
 const page = module.exports;
 
-// A residue row as the page data holds it: [chain, number, icode, name,
-// total, running mean, z, local_z, near a chain end].
-const row = (k, localZ, mean = -k, end = 0, chain = "A") => [chain, k + 1, "", "ALA", mean, mean, localZ, localZ, end];
+// A residue as the page reads it, one row of the named columns it is sent.
+const row = (k, localZ, mean = -k, end = false, chain = "A") =>
+  ({ chain, number: k + 1, icode: "", name: "ALA", total: mean, mean, z: localZ, localZ, chainEnd: end });
 
-test("the colour scale runs from blue through white to red, clamped", () => {
-  const cases = [[0, "#2166ac"], [0.5, "#f7f7f7"], [1, "#d73027"], [-3, "#2166ac"], [7, "#d73027"], [NaN, "#f7f7f7"], [0.25, "#8cafd2"]];
+test("the named columns of a profile become one row per residue", () => {
+  const columns = { chain: ["A", "B"], number: [7, 52], icode: ["", "A"], name: ["GLY", "VAL"], total: [-1.5, 2],
+    mean: [-1, 0.5], z: [null, 0.3], localZ: [0.1, null], chainEnd: [true, false] };
+  assert.deepEqual(page.residueRows(columns), [
+    { chain: "A", number: 7, icode: "", name: "GLY", total: -1.5, mean: -1, z: null, localZ: 0.1, chainEnd: true },
+    { chain: "B", number: 52, icode: "A", name: "VAL", total: 2, mean: 0.5, z: 0.3, localZ: null, chainEnd: false },
+  ]);
+  assert.deepEqual(page.residueRows({ chain: [], number: [] }), []);
+});
+
+test("the colour scale runs from blue through pale yellow to red, clamped, never grey", () => {
+  const cases = [[0, "#2166ac"], [0.5, "#ffffbf"], [1, "#d73027"], [-3, "#2166ac"], [7, "#d73027"], [NaN, "#ffffbf"], [0.25, "#abd9e9"], [0.125, "#66a0cb"]];
   for (const [t, colour] of cases) assert.equal(page.colourAt(t), colour, `at ${t}`);
+  // Every colour keeps a tint (its channels at least 20 apart), so that no
+  // residue's colour passes for the grey of atoms with no energy.
+  for (let t = 0; t <= 1; t += 0.01) {
+    const c = page.colourAt(t).match(/[0-9a-f]{2}/g).map((h) => parseInt(h, 16));
+    assert.ok(Math.max(...c) - Math.min(...c) >= 20, `at ${t.toFixed(2)}: ${page.colourAt(t)}`);
+  }
 });
 
 test("local_z is coloured on one scale for every model, the running mean on the model's own", () => {
@@ -31,7 +47,7 @@ test("local_z is coloured on one scale for every model, the running mean on the 
   }
   // A residue of equal local_z takes one colour in both models.
   assert.equal(page.colourOf(a.value(calm[2]), a), page.colourOf(b.value(strained[2]), b));
-  assert.equal(page.colourOf(0, a), "#f7f7f7");
+  assert.equal(page.colourOf(0, a), "#ffffbf");
   assert.equal(page.colourOf(page.Z_RANGE, a), "#d73027");
   assert.equal(page.colourOf(9, a), "#d73027");
   assert.equal(page.shownValue(strained[1], b), "local_z 3.50");
@@ -45,12 +61,12 @@ test("local_z is coloured on one scale for every model, the running mean on the 
   assert.equal(page.colourOf(s.value(plain[2]), s), "#d73027");
   assert.equal(page.shownValue(plain[1], s), "-1.0 kcal/mol");
   // One residue, one value: the middle of the scale.
-  assert.equal(page.colourOf(-1, page.colourScale([row(0, null, -1)], null)), "#f7f7f7");
+  assert.equal(page.colourOf(-1, page.colourScale([row(0, null, -1)], null)), "#ffffbf");
 });
 
 test("the strained list is the highest ten, tagged by the threshold and chain ends", () => {
   const localZ = [0.2, 1.4, 0.89, 0.9, -1, 2, 0.9, 0.1, 0.3, 0.5, 0.6, 0.7, 0.05];
-  const residues = localZ.map((z, k) => row(k, z, -k, k < 2 || k > 10 ? 1 : 0));
+  const residues = localZ.map((z, k) => row(k, z, -k, k < 2 || k > 10));
   const list = page.strainedRows(residues, page.colourScale(residues, 0.89));
   // Highest first, ties (0.9 at rows 3 and 6) in chain order.
   assert.deepEqual(list.map((e) => e.row), [5, 1, 3, 6, 2, 11, 10, 9, 8, 0]);
@@ -68,8 +84,8 @@ test("the strained list is the highest ten, tagged by the threshold and chain en
 });
 
 test("residues are named with their chain when they have one", () => {
-  assert.equal(page.residueName(["B", 52, "A", "VAL"]), "VAL B:52A");
-  assert.equal(page.residueName(["", 7, "", "GLY"]), "GLY 7");
+  assert.equal(page.residueName({ chain: "B", number: 52, icode: "A", name: "VAL" }), "VAL B:52A");
+  assert.equal(page.residueName({ chain: "", number: 7, icode: "", name: "GLY" }), "GLY 7");
 });
 
 test("a model ranks by its calQVSCB4 z, else its energy per residue, else not at all", () => {
@@ -78,4 +94,12 @@ test("a model ranks by its calQVSCB4 z, else its energy per residue, else not at
   assert.equal(page.rankScore(m, false), -3);
   assert.equal(page.rankScore({ calQVSCB4: { ok: false, error: "no atoms" } }, true), null);
   assert.equal(page.rankScore({ calQV: { ok: true, z: 1, total: -1, Nres: 1 } }, true), null);
+});
+
+test("the ranking's TSV has a field per column, numbers in full and none empty", () => {
+  const text = page.tsvText(["rank", "path", "tm_score"], [[1, "AlphaFold2/T1104.pdb", 0.9512345678], [2, "odd\tname\nhere", null], [3, "x", NaN]]);
+  const lines = text.split("\n");
+  assert.equal(lines.pop(), "");  // ends with a line break
+  const rows = lines.map((l) => l.split("\t"));
+  assert.deepEqual(rows, [["rank", "path", "tm_score"], ["1", "AlphaFold2/T1104.pdb", "0.9512345678"], ["2", "odd name here", ""], ["3", "x", ""]]);
 });

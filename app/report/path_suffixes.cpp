@@ -1,9 +1,8 @@
-#include "report/energy_structure.hpp"
+#include "report/path_suffixes.hpp"
 
 #include <algorithm>
 #include <cctype>
-
-#include "plots/profile_plot.hpp"
+#include <string_view>
 
 namespace qv::tool {
 
@@ -23,12 +22,6 @@ StructureFormat structureFormatFor(const std::string& path) {
   const std::string name = gzipNamed(path) ? path.substr(0, path.size() - 3) : path;
   return endsWithNoCase(name, ".cif") || endsWithNoCase(name, ".mmcif") ? StructureFormat::mmcif
                                                                         : StructureFormat::pdb;
-}
-
-std::vector<double> residueMeans(const std::vector<ResidueScore>& residues, std::size_t window) {
-  std::vector<double> totals;
-  for (const ResidueScore& r : residues) totals.push_back(r.total);
-  return window == 0 ? totals : windowMeans(chainRuns(residues), totals, window);
 }
 
 }  // namespace qv::tool
