@@ -32,8 +32,8 @@ struct ReportArguments {
   std::string output;
   std::optional<std::string> data;
   std::size_t threads = 0;
-  std::size_t window = 9;
-  std::uint64_t maxBytes = Options{}.maxBytes;
+  std::size_t window = kDefaultWindow;
+  std::uint64_t maxBytes = kDefaultMaxBytes;
   bool quiet = false;
 };
 
@@ -120,17 +120,16 @@ int runReport(const ReportArguments& arguments) {
 
   // Profiles and structures on the same threads, each taking the next model.
   const std::thread::id caller = std::this_thread::get_id();
-  tables.profileEach(
-      requests,
-      [&](std::size_t r, ProfiledModel& made) {
-        addDetails(models[requested[r]], made);
-        // The calling thread alone draws: the bar is not for many at once.
-        if (std::this_thread::get_id() == caller)
-          progress.update((scored + ++detailed) / 2);
-        else
-          ++detailed;
-      },
-      threads, arguments.maxBytes);
+  tables.profileEach(requests,
+                     [&](std::size_t r, ProfiledModel& made) {
+                       addDetails(models[requested[r]], made);
+                       // The calling thread alone draws: the bar is not for many at once.
+                       if (std::this_thread::get_id() == caller)
+                         progress.update((scored + ++detailed) / 2);
+                       else
+                         ++detailed;
+                     },
+                     threads, {arguments.maxBytes, arguments.window});
   progress.update(models.size());
   progress.finish();
 
@@ -177,8 +176,9 @@ Action addReportCommand(CLI::App& app) {
   command
       ->add_option("--window", arguments->window,
                    "Residues in the running mean of local_z that colours the 3D view and ranks the strained "
-                   "residues (default: 9; an even W is taken as W+1, so that the window centres on its "
-                   "residue)")
+                   "residues (default: " +
+                       std::to_string(kDefaultWindow) +
+                       "; an even W is taken as W+1, so that the window centres on its residue)")
       ->check(wholeNumber<std::size_t>(1));
   addMaxSizeOption(*command, arguments->maxBytes);
   command->add_flag("-q,--quiet", arguments->quiet,

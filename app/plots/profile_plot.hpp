@@ -15,8 +15,8 @@ namespace qv {
 struct PlotOptions {
   std::string title;
   std::string subtitle;
-  std::size_t window = 9;  // residues in the running mean; odd, centred
-  double width = 1000;     // of the document, the plot spanning it but for its margins
+  std::size_t window = kDefaultWindow;  // residues in the running mean; odd, centred
+  double width = 1000;                  // of the document, the plot spanning it but for its margins
   // A second panel below the profile, such as the structure among natives;
   // its position is set by the plot.
   std::optional<PlotPanel> below;

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "qv/error.hpp"
+#include "qv/options.hpp"
 #include "qv/program.hpp"
 
 namespace qv {
@@ -40,12 +41,6 @@ struct Score {
   std::optional<ProgramScore> calQV, calQVSCB4;  // the programs asked for, once the structure is read
   bool ok = false;                               // every program asked for gave an energy
   std::string error;  // what failed: the structure, or each program's message after its name
-};
-
-struct Options {
-  Program program = Program::both;
-  bool allModels = false;                           // every model, not only the first the programs read
-  std::uint64_t maxBytes = std::uint64_t{1} << 30;  // the most a structure may hold decompressed
 };
 
 struct ResidueScore {
@@ -271,21 +266,21 @@ class QV_API Tables {
   // odd) for `program` (calQV or calQVSCB4): a residue above it is strained.
   // None without residues.tsv of these tables, or for a window of more than
   // 21 residues (or an older residues.tsv).
-  std::optional<double> strainedLocalZ(Program program, std::size_t window = 9) const;
+  std::optional<double> strainedLocalZ(Program program, std::size_t window = kDefaultWindow) const;
 
   // One program's energy per residue for model `model` (1 the first). A
   // structure that cannot be read or scored is a profile whose program has
   // ok false and says why; a request the tables cannot answer (both
   // programs, a program not loaded, a model that is not there) throws Error.
-  // localZ is over `window` residues (made odd) centred on each.
+  // localZ is over options.window residues (made odd) centred on each.
   Profile profile(const std::string& path, Program program = Program::calQVSCB4, int model = 1,
-                  std::uint64_t maxBytes = std::uint64_t{1} << 30, std::size_t window = 9) const;
+                  const ProfileOptions& options = {}) const;
   Profile profileText(std::string_view text, Program program = Program::calQVSCB4, int model = 1,
-                      std::uint64_t maxBytes = std::uint64_t{1} << 30, std::size_t window = 9) const;
+                      const ProfileOptions& options = {}) const;
 
   // A profile as profile() makes it, with its model kept to write back.
   ProfiledModel profileModel(const std::string& path, Program program = Program::calQVSCB4, int model = 1,
-                             std::uint64_t maxBytes = std::uint64_t{1} << 30, std::size_t window = 9) const;
+                             const ProfileOptions& options = {}) const;
   // Every request on `threads` workers of the pool that scores (0: every
   // CPU the process may use), each ProfiledModel handed to
   // `deliver(index, model)` once, on the worker that made it: several at
@@ -296,8 +291,7 @@ class QV_API Tables {
   // from `deliver` stops the workers and is rethrown.
   void profileEach(const std::vector<ProfileRequest>& requests,
                    const std::function<void(std::size_t index, ProfiledModel& model)>& deliver,
-                   std::size_t threads = 0, std::uint64_t maxBytes = std::uint64_t{1} << 30,
-                   std::size_t window = 9) const;
+                   std::size_t threads = 0, const ProfileOptions& options = {}) const;
 
   struct State;
 

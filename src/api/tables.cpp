@@ -90,7 +90,7 @@ Profile profileOf(const Tables::State& state, const StructureFile& file, Program
     failed.program.error = error.what();
     return failed;
   }
-  StructureScorer scorer(state.tables, 1);
+  StructureScorer scorer(state.tables, kPotentialsForOneStructure);
   const ResidueProfile internal = profileResidues(scorer, atoms, Nres, program);
   Profile profile;
   profile.program = publicScore(internal.program, nativesFor(state, program));
@@ -262,31 +262,32 @@ std::vector<Score> Tables::scoreMany(const std::vector<std::string>& paths, std:
   return all;
 }
 
-Profile Tables::profile(const std::string& path, Program program, int model, std::uint64_t maxBytes,
-                        std::size_t window) const {
+Profile Tables::profile(const std::string& path, Program program, int model,
+                        const ProfileOptions& options) const {
   return asError([&] {
-    return profileOfLoaded(*state_, program, model, window,
-                           [&] { return loadStructureFile(path, profileLoad(model, maxBytes)); });
+    return profileOfLoaded(*state_, program, model, options.window,
+                           [&] { return loadStructureFile(path, profileLoad(model, options.maxBytes)); });
   });
 }
 
-Profile Tables::profileText(std::string_view text, Program program, int model, std::uint64_t maxBytes,
-                            std::size_t window) const {
+Profile Tables::profileText(std::string_view text, Program program, int model,
+                            const ProfileOptions& options) const {
   return asError([&] {
-    return profileOfLoaded(*state_, program, model, window, [&] {
-      return loadStructureFromMemory(text, "structure text", profileLoad(model, maxBytes));
+    return profileOfLoaded(*state_, program, model, options.window, [&] {
+      return loadStructureFromMemory(text, "structure text", profileLoad(model, options.maxBytes));
     });
   });
 }
 
 ProfiledModel Tables::profileModel(const std::string& path, Program program, int model,
-                                   std::uint64_t maxBytes, std::size_t window) const {
-  return asError([&] { return profiledModel(*state_, path, program, model, maxBytes, window); });
+                                   const ProfileOptions& options) const {
+  return asError(
+      [&] { return profiledModel(*state_, path, program, model, options.maxBytes, options.window); });
 }
 
 void Tables::profileEach(const std::vector<ProfileRequest>& requests,
                          const std::function<void(std::size_t, ProfiledModel&)>& deliver, std::size_t threads,
-                         std::uint64_t maxBytes, std::size_t window) const {
+                         const ProfileOptions& options) const {
   asError([&] {
     for (const ProfileRequest& request : requests)
       checkProfileRequest(*state_, request.program, request.model);
@@ -296,7 +297,7 @@ void Tables::profileEach(const std::vector<ProfileRequest>& requests,
                 const ProfileRequest& request = requests[i];
                 std::optional<ProfiledModel> made;
                 try {
-                  made = profileModel(request.path, request.program, request.model, maxBytes, window);
+                  made = profileModel(request.path, request.program, request.model, options);
                 } catch (const Error& error) {
                   // What this structure cannot give (a model it lacks) fails it alone.
                   auto failed = std::make_shared<ProfiledModel::State>();
@@ -309,7 +310,7 @@ void Tables::profileEach(const std::vector<ProfileRequest>& requests,
 }
 
 Scorer::Scorer(const Tables& tables)
-    : state_(new State{tables.state_, StructureScorer(tables.state_->tables, 4)}) {}
+    : state_(new State{tables.state_, StructureScorer(tables.state_->tables, kPotentialsPerScorer)}) {}
 
 Scorer::~Scorer() = default;
 Scorer::Scorer(Scorer&&) noexcept = default;

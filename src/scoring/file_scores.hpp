@@ -18,8 +18,8 @@ namespace qv {
 // Which programs to run and which models to score.
 struct ScoreOptions {
   Program programs = Program::both;
-  bool allModels = false;                              // every model, not just the first as the programs read
-  std::uint64_t maxBytes = kDefaultMaxStructureBytes;  // the most a file may hold decompressed
+  bool allModels = false;                     // every model, not just the first as the programs read
+  std::uint64_t maxBytes = kDefaultMaxBytes;  // the most a file may hold decompressed
   // Threads that share the models of one file with many (the caller's among
   // them), each with a scorer of its own.
   std::size_t modelThreads = 1;

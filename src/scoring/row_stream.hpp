@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "scoring/cached_potentials.hpp"
 #include "scoring/file_scores.hpp"
 #include "scoring/table_set.hpp"
 
@@ -28,7 +29,7 @@ class RowStream {
   // Each worker keeps `cachedPotentials` potentials, one per residue count
   // and program. The tables must outlive the queue.
   RowStream(const TableSet& tables, const ScoreOptions& options, std::size_t workers,
-            std::size_t cachedPotentials = 8);
+            std::size_t cachedPotentials = kPotentialsPerWorker);
   // Stops the workers: a file being scored is finished, files not yet
   // started are dropped, and every thread is joined before it returns.
   ~RowStream();

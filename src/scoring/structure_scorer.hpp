@@ -13,6 +13,7 @@
 
 #include "distance/distance_state.hpp"
 #include "distance/energy_shares.hpp"
+#include "scoring/cached_potentials.hpp"
 #include "scoring/table_set.hpp"
 #include "structure/pdb_atom.hpp"
 
@@ -31,7 +32,7 @@ struct ProgramResult {
 
 class StructureScorer {
  public:
-  explicit StructureScorer(const TableSet& tables, std::size_t cachedPotentials = 4);
+  explicit StructureScorer(const TableSet& tables, std::size_t cachedPotentials = kPotentialsPerScorer);
 
   // calQV: ATOM and HETATM records, residues keyed by number; data.dat.
   // calQVSCB4: ATOM records, residues keyed by order; qv.dat and scb.dat.

@@ -401,7 +401,7 @@ TEST(PublicApi, WindowsEndWhereTheRecordsEndAChain) {
   std::optional<std::vector<double>> separate;  // local_z of two runs, the same whichever way they end
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text.substr(c.text.size() - 60));
-    const qv::Profile profile = tables.profileText(c.text, qv::Program::calQVSCB4, 1, 1 << 30, 9);
+    const qv::Profile profile = tables.profileText(c.text, qv::Program::calQVSCB4);
     ASSERT_TRUE(profile.program.ok) << profile.program.error;
     // The residues of one copy the program profiles, and of the other alike.
     const std::size_t n = profile.residues.size() / 2;
