@@ -16,6 +16,7 @@
 #include "cli/input_list.hpp"
 #include "cli/progress_bar.hpp"
 #include "commands/commands.hpp"
+#include "host/batch_threads.hpp"
 #include "qv/qv.hpp"
 #include "report/energy_structure.hpp"
 #include "report/packed_text.hpp"

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "qv/error.hpp"
-#include "qv/qv.hpp"
+#include "qv/profiles.hpp"
 
 namespace qv {
 
