@@ -60,7 +60,7 @@ std::vector<ScoreField> scoreFields(const Score& score, Program programs) {
         std::optional<double> number;
         if (result && (field.kind == Kind::count || result->ok)) number = fieldValue(*result, field);
         fields.push_back(
-            {std::string(description.name) + "_" + field.name, field.kind, number, {}, program, &field});
+            {std::string(description.name()) + "_" + field.name, field.kind, number, {}, program, &field});
       }
     }
   };

@@ -91,10 +91,8 @@ Profile profileOf(const Tables::State& state, const StructureFile& file, Program
     return failed;
   }
   StructureScorer scorer(state.tables, kPotentialsForOneStructure);
-  const ResidueProfile internal = profileResidues(scorer, atoms, Nres, program);
-  Profile profile;
-  profile.program = publicScore(internal.program, nativesFor(state, program));
-  for (const ResidueEnergy& r : internal.residues) profile.residues.push_back(publicResidue(r));
+  Profile profile = profileResidues(scorer, atoms, Nres, program);
+  profile.program = withZ(std::move(profile.program), nativesFor(state, program));
   addResidueZ(profile, nativesFor(state, program),
               program == Program::calQVSCB4 ? state.calQVSCB4Residues : state.calQVResidues, window);
   return profile;

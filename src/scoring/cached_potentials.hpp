@@ -12,6 +12,11 @@ namespace qv {
 // potential.
 inline constexpr std::size_t kPotentialsForOneStructure = 1;
 
+// A thread beside a batch's worker that shares the models of one file
+// with it: the models of a file share their sequence, so one residue count,
+// both programs.
+inline constexpr std::size_t kPotentialsPerModelThread = 2;
+
 // A caller's own scorer, on one thread (Scorer, the scoring tests): both
 // programs for the last two residue counts, enough for models of one
 // sequence or of a pair of sequences taken in turn.

@@ -21,7 +21,7 @@ ModelScores failedFile(std::string why) {
 // The atoms of model k as `program` reads them; an atom it cannot use fails
 // that program alone (the other may not read that atom at all).
 bool readFor(const StructureFile& file, std::size_t k, Program program, AtomList& atoms, std::int32_t& Nres,
-             std::optional<ProgramResult>& result) {
+             std::optional<ProgramScore>& result) {
   try {
     atoms = file.readModel(k, describe(program).records, Nres);
     return true;
@@ -37,8 +37,8 @@ void scoreModel(const StructureFile& file, std::size_t k, StructureScorer& score
   std::int32_t calQVNres = 0, calQVSCB4Nres = 0;
   AtomList calQVAtoms, calQVSCB4Atoms;
   const bool calQV =
-      runsCalQV(options.programs) && readFor(file, k, Program::calQV, calQVAtoms, calQVNres, row.calQV);
-  const bool calQVSCB4 = runsCalQVSCB4(options.programs) &&
+      runsCalQV(options.program) && readFor(file, k, Program::calQV, calQVAtoms, calQVNres, row.calQV);
+  const bool calQVSCB4 = runsCalQVSCB4(options.program) &&
                          readFor(file, k, Program::calQVSCB4, calQVSCB4Atoms, calQVSCB4Nres, row.calQVSCB4);
   if (calQV && calQVSCB4)
     std::tie(row.calQV, row.calQVSCB4) =
@@ -64,14 +64,14 @@ void scoreModelRow(const StructureFile& file, std::size_t k, StructureScorer& sc
 }  // namespace
 
 bool ModelScores::ok() const {
-  return fileError.empty() && (!calQV || calQV->scored) && (!calQVSCB4 || calQVSCB4->scored);
+  return fileError.empty() && (!calQV || calQV->ok) && (!calQVSCB4 || calQVSCB4->ok);
 }
 
 std::string ModelScores::error() const {
   if (!fileError.empty()) return fileError;
   std::string text;
-  const auto add = [&text](const char* program, const std::optional<ProgramResult>& result) {
-    if (!result || result->scored) return;
+  const auto add = [&text](const char* program, const std::optional<ProgramScore>& result) {
+    if (!result || result->ok) return;
     if (!text.empty()) text += "; ";
     text += std::string(program) + ": " + result->error;
   };
@@ -107,7 +107,7 @@ std::vector<ModelScores> scoreLoaded(const Load& load, StructureScorer& scorer, 
       [&](std::size_t worker) {
         if (worker == 0) return true;
         try {
-          own[worker].emplace(scorer.tables(), 2);
+          own[worker].emplace(scorer.tables(), kPotentialsPerModelThread);
         } catch (const std::bad_alloc&) {
           return false;
         }

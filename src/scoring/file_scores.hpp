@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "qv/options.hpp"
 #include "qv/program.hpp"
 #include "scoring/structure_scorer.hpp"
 #include "structure/structure_text.hpp"
@@ -15,11 +16,10 @@
 
 namespace qv {
 
-// Which programs to run and which models to score.
-struct ScoreOptions {
-  Program programs = Program::both;
-  bool allModels = false;                     // every model, not just the first as the programs read
-  std::uint64_t maxBytes = kDefaultMaxBytes;  // the most a file may hold decompressed
+// What a caller asks (the programs, the models, the size limit: the public
+// Options, so that a new option is one line there), and how the work is
+// shared among threads.
+struct ScoreOptions : Options {
   // Threads that share the models of one file with many (the caller's among
   // them), each with a scorer of its own.
   std::size_t modelThreads = 1;
@@ -30,8 +30,8 @@ struct ScoreOptions {
 
 struct ModelScores {
   std::int32_t model = 0;  // 1 for the first model of the file; 0 when the file could not be read
-  std::optional<ProgramResult> calQV, calQVSCB4;  // the programs asked for, once the file is read
-  std::string fileError;                          // why the file could not be read
+  std::optional<ProgramScore> calQV, calQVSCB4;  // the programs asked for, once the file is read
+  std::string fileError;                         // why the file could not be read
 
   // Every program asked for gave an energy.
   bool ok() const;

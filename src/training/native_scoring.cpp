@@ -75,7 +75,7 @@ std::vector<std::vector<NativeRow>> scoreNativeFiles(
   std::vector<std::optional<StructureScorer>> scorers(itemWorkers(chosen.size(), threads));
   const auto setUp = [&](std::size_t t) {
     try {
-      scorers[t].emplace(tables, 8);
+      scorers[t].emplace(tables, kPotentialsPerWorker);
     } catch (const std::bad_alloc&) {
       if (t == 0) throw;
       return false;  // a helper that cannot set up leaves its files to the others

@@ -11,9 +11,9 @@ namespace qv {
 
 namespace {
 
-NativeEnergy energyOf(const std::optional<ProgramResult>& result) {
+NativeEnergy energyOf(const std::optional<ProgramScore>& result) {
   NativeEnergy energy;
-  if (!result || !result->scored) return energy;
+  if (!result || !result->ok) return energy;
   energy.scored = true;
   energy.Nres = result->Nres;
   // The number as printed, so that the file and qv score agree.

@@ -78,10 +78,10 @@ TEST(BatchScoring, RowsComeInInputOrderAndEqualEachFileScoredAlone) {
       EXPECT_EQ(row.error(), expected[0].error());
       const bool bad = paths[index].ends_with("absent.pdb") || paths[index].ends_with("hetero.pdb");
       EXPECT_EQ(row.ok(), !bad) << paths[index] << ": " << row.error();
-      if (row.calQVSCB4 && row.calQVSCB4->scored) {
+      if (row.calQVSCB4 && row.calQVSCB4->ok) {
         EXPECT_EQ(std::memcmp(&row.calQVSCB4->total, &expected[0].calQVSCB4->total, sizeof(double)), 0);
       }
-      if (row.calQV && row.calQV->scored) {
+      if (row.calQV && row.calQV->ok) {
         EXPECT_EQ(std::memcmp(&row.calQV->total, &expected[0].calQV->total, sizeof(double)), 0);
       }
     };

@@ -61,10 +61,10 @@ void expectSameAtoms(const qv::AtomList& expected, const qv::AtomList& actual) {
   }
 }
 
-void expectSameResult(const std::optional<qv::ProgramResult>& a, const std::optional<qv::ProgramResult>& b) {
+void expectSameResult(const std::optional<qv::ProgramScore>& a, const std::optional<qv::ProgramScore>& b) {
   ASSERT_EQ(a.has_value(), b.has_value());
   if (!a) return;
-  EXPECT_EQ(a->scored, b->scored);
+  EXPECT_EQ(a->ok, b->ok);
   EXPECT_EQ(a->error, b->error);
   EXPECT_EQ(a->Nres, b->Nres);
   EXPECT_EQ(a->atoms, b->atoms);
@@ -227,9 +227,9 @@ TEST(StructureFormats, CoordinateThatIsNoUsableNumberFailsTheProgramsReadingIt) 
     const std::string named =
         c.calQVSCB4Reads ? expected
                          : "x = nan of atom " + std::to_string(std::stoi(water.substr(6))) + " (O HOH B";
-    EXPECT_FALSE(rows[0].calQV->scored);
+    EXPECT_FALSE(rows[0].calQV->ok);
     EXPECT_NE(rows[0].calQV->error.find(named), std::string::npos) << rows[0].calQV->error;
-    EXPECT_EQ(rows[0].calQVSCB4->scored, !c.calQVSCB4Reads) << rows[0].calQVSCB4->error;
+    EXPECT_EQ(rows[0].calQVSCB4->ok, !c.calQVSCB4Reads) << rows[0].calQVSCB4->error;
     if (c.calQVSCB4Reads) {
       EXPECT_NE(rows[0].calQVSCB4->error.find(named), std::string::npos) << rows[0].calQVSCB4->error;
     }
