@@ -8,19 +8,13 @@ ProgramScore withZ(ProgramScore score, const std::optional<Natives>& natives) {
 }
 
 std::vector<Score> publicScores(const Tables::State& state, const std::string& path,
-                                const std::vector<ModelScores>& rows) {
-  std::vector<Score> scores;
-  scores.reserve(rows.size());
-  for (const ModelScores& row : rows) {
-    Score& score = scores.emplace_back();
-    score.path = path;
-    score.model = row.model;
-    if (row.calQV) score.calQV = withZ(*row.calQV, state.calQVNatives);
-    if (row.calQVSCB4) score.calQVSCB4 = withZ(*row.calQVSCB4, state.calQVSCB4Natives);
-    score.ok = row.ok();
-    score.error = row.error();
+                                std::vector<Score> rows) {
+  for (Score& row : rows) {
+    row.path = path;
+    if (row.calQV) row.calQV = withZ(std::move(*row.calQV), state.calQVNatives);
+    if (row.calQVSCB4) row.calQVSCB4 = withZ(std::move(*row.calQVSCB4), state.calQVSCB4Natives);
   }
-  return scores;
+  return rows;
 }
 
 ScoreOptions scoringOptions(const Options& options) {

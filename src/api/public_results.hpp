@@ -18,9 +18,9 @@ namespace qv {
 // scoring core fills the rest.
 ProgramScore withZ(ProgramScore score, const std::optional<Natives>& natives);
 
-// A file's rows, each program's z from the natives of the tables.
-std::vector<Score> publicScores(const Tables::State& state, const std::string& path,
-                                const std::vector<ModelScores>& rows);
+// A file's rows as the scoring core made them, with the path as given and
+// each program's z from the natives of the tables.
+std::vector<Score> publicScores(const Tables::State& state, const std::string& path, std::vector<Score> rows);
 
 // The scoring options of a request, which programs may run not checked here.
 ScoreOptions scoringOptions(const Options& options);

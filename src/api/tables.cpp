@@ -241,8 +241,8 @@ void Tables::scoreEach(const std::vector<std::string>& paths,
   batch.score = internalOptions(*state_, options);
   batch.threads = threads != 0 ? threads : defaultThreadCount();
   batch.score.modelThreads = batch.threads;
-  streamEach(state_->tables, paths, batch, [&](std::size_t index, std::vector<ModelScores>& rows) {
-    std::vector<Score> scores = publicScores(*state_, paths[index], rows);
+  streamEach(state_->tables, paths, batch, [&](std::size_t index, std::vector<Score>& rows) {
+    std::vector<Score> scores = publicScores(*state_, paths[index], std::move(rows));
     return deliver(index, scores);
   });
 }

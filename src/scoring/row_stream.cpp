@@ -19,15 +19,11 @@ namespace qv {
 
 namespace {
 
-std::vector<ModelScores> failedRows(std::string error) {
-  ModelScores failed;
-  failed.fileError = std::move(error);
-  return {std::move(failed)};
-}
+std::vector<Score> failedRows(std::string error) { return {failedScore(std::move(error))}; }
 
 // A file's rows whatever happens on the way.
-std::vector<ModelScores> scoreGuarded(const std::string& path, StructureScorer& scorer,
-                                      const ScoreOptions& options) {
+std::vector<Score> scoreGuarded(const std::string& path, StructureScorer& scorer,
+                                const ScoreOptions& options) {
   try {
     return scoreStructureFile(path, scorer, options);
   } catch (const std::bad_alloc&) {
@@ -37,9 +33,9 @@ std::vector<ModelScores> scoreGuarded(const std::string& path, StructureScorer& 
   }
 }
 
-bool outOfMemory(const std::vector<ModelScores>& rows) {
+bool outOfMemory(const std::vector<Score>& rows) {
   return std::any_of(rows.begin(), rows.end(),
-                     [](const ModelScores& row) { return row.fileError == messages::kOutOfMemory; });
+                     [](const Score& row) { return row.error == messages::kOutOfMemory; });
 }
 
 }  // namespace
@@ -56,7 +52,7 @@ struct RowStream::State {
   // a file and hands it back by splicing, with no allocation that could fail
   // when memory is short.
   std::list<Item> queued;
-  std::map<std::size_t, std::vector<ModelScores>> finished;  // scored, not yet taken
+  std::map<std::size_t, std::vector<Score>> finished;  // scored, not yet taken
   std::size_t pushed = 0, taken = 0;
   std::size_t left = 0;      // workers gone: they could not set up, or left a file for lack of memory
   bool memoryShort = false;  // then no more workers are started
@@ -72,7 +68,7 @@ struct RowStream::State {
   // Stacks and memory given back by workers that left are room for another
   // try here first; the last worker calls a file out of memory only once
   // every worker that left is joined.
-  bool score(std::list<Item>& mine, StructureScorer& scorer, std::vector<ModelScores>& rows) {
+  bool score(std::list<Item>& mine, StructureScorer& scorer, std::vector<Score>& rows) {
     for (;;) {
       rows = scoreGuarded(mine.front().second, scorer, options);
       if (!outOfMemory(rows)) return true;
@@ -127,7 +123,7 @@ struct RowStream::State {
         if (stop) return;
         mine.splice(mine.end(), queued, queued.begin());
       }
-      std::vector<ModelScores> rows;
+      std::vector<Score> rows;
       if (!score(mine, *scorer, rows)) return;
       {
         const std::lock_guard lock(mutex);
@@ -195,7 +191,7 @@ std::size_t RowStream::pending() const {
 
 std::size_t RowStream::workers() const { return state_->pool->started(); }
 
-bool RowStream::next(std::vector<ModelScores>& rows, std::chrono::milliseconds timeout) {
+bool RowStream::next(std::vector<Score>& rows, std::chrono::milliseconds timeout) {
   refuseIfInherited();
   State& state = *state_;
   std::unique_lock lock(state.mutex);

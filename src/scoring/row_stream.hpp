@@ -43,7 +43,7 @@ class RowStream {
   // `timeout` for them; false when they are not ready yet. A file that
   // cannot be read or scored is one failed row, never an exception. Throws Error
   // when no file is pending.
-  bool next(std::vector<ModelScores>& rows, std::chrono::milliseconds timeout);
+  bool next(std::vector<Score>& rows, std::chrono::milliseconds timeout);
   // Threads that were started.
   std::size_t workers() const;
   // Made by a parent process before this one was forked from it: its

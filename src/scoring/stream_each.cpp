@@ -8,7 +8,7 @@
 namespace qv {
 
 void streamEach(const TableSet& tables, const std::vector<std::string>& paths, const StreamOptions& options,
-                const std::function<bool(std::size_t, std::vector<ModelScores>&)>& deliver) {
+                const std::function<bool(std::size_t, std::vector<Score>&)>& deliver) {
   const std::size_t n = paths.size();
   if (n == 0) return;
   // No more workers than files, and the threads that share one file's models
@@ -22,7 +22,7 @@ void streamEach(const TableSet& tables, const std::vector<std::string>& paths, c
   // most the files in flight.
   RowStream stream(tables, perFile, workers, options.cachedPotentials);
   std::size_t pushed = 0;
-  std::vector<ModelScores> rows;
+  std::vector<Score> rows;
   for (std::size_t index = 0; index < n; ++index) {
     for (; pushed < n && pushed < index + window; ++pushed) stream.push(paths[pushed]);
     while (!stream.next(rows, std::chrono::seconds(1))) {

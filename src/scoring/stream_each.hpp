@@ -29,6 +29,6 @@ struct StreamOptions {
 // Files run ahead of the one awaited by at most a few per worker, so memory
 // stays bounded however long the list is.
 void streamEach(const TableSet& tables, const std::vector<std::string>& paths, const StreamOptions& options,
-                const std::function<bool(std::size_t index, std::vector<ModelScores>& rows)>& deliver);
+                const std::function<bool(std::size_t index, std::vector<Score>& rows)>& deliver);
 
 }  // namespace qv

@@ -59,7 +59,7 @@ std::vector<NativeEntry> scoreNatives(const TableSet& written, const std::vector
       native.calQV = energyOf(row.scores.calQV);
       native.calQVSCB4 = energyOf(row.scores.calQVSCB4);
       if (!native.calQV.scored && !native.calQVSCB4.scored)
-        failures.push_back(paths[i] + suffix + ": " + row.scores.error());
+        failures.push_back(paths[i] + suffix + ": " + row.scores.error);
       else
         natives.push_back(std::move(native));
     }

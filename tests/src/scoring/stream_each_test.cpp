@@ -70,14 +70,14 @@ TEST(BatchScoring, RowsComeInInputOrderAndEqualEachFileScoredAlone) {
     ScarceThreads scarce{c.threadsToBeHad};
     const qv::StreamOptions options = batchOptions(c, scarce);
     std::size_t next = 0;
-    const auto check = [&](std::size_t index, std::vector<qv::ModelScores>& rows) {
+    const auto check = [&](std::size_t index, std::vector<qv::Score>& rows) {
       ASSERT_EQ(index, next++);
       const auto expected = qv::scoreStructureFile(paths[index], alone, options.score);
       ASSERT_EQ(rows.size(), expected.size());
-      const qv::ModelScores& row = rows[0];
-      EXPECT_EQ(row.error(), expected[0].error());
+      const qv::Score& row = rows[0];
+      EXPECT_EQ(row.error, expected[0].error);
       const bool bad = paths[index].ends_with("absent.pdb") || paths[index].ends_with("hetero.pdb");
-      EXPECT_EQ(row.ok(), !bad) << paths[index] << ": " << row.error();
+      EXPECT_EQ(row.ok, !bad) << paths[index] << ": " << row.error;
       if (row.calQVSCB4 && row.calQVSCB4->ok) {
         EXPECT_EQ(std::memcmp(&row.calQVSCB4->total, &expected[0].calQVSCB4->total, sizeof(double)), 0);
       }
@@ -85,7 +85,7 @@ TEST(BatchScoring, RowsComeInInputOrderAndEqualEachFileScoredAlone) {
         EXPECT_EQ(std::memcmp(&row.calQV->total, &expected[0].calQV->total, sizeof(double)), 0);
       }
     };
-    qv::streamEach(tables, paths, options, [&](std::size_t index, std::vector<qv::ModelScores>& rows) {
+    qv::streamEach(tables, paths, options, [&](std::size_t index, std::vector<qv::Score>& rows) {
       check(index, rows);
       return true;
     });
@@ -106,7 +106,7 @@ TEST(BatchScoring, DeliveryThatThrowsStopsTheRunAndPassesTheErrorOn) {
     const qv::StreamOptions options = batchOptions(c, scarce);
     std::size_t delivered = 0;
     EXPECT_THROW(qv::streamEach(qv::testing::loadedTables(), paths, options,
-                                [&](std::size_t, std::vector<qv::ModelScores>&) {
+                                [&](std::size_t, std::vector<qv::Score>&) {
                                   if (++delivered == 3) throw std::runtime_error("output closed");
                                   return true;
                                 }),
@@ -138,19 +138,19 @@ TEST(BatchScoring, ThreadsOfFilesAndOfTheirModelsStayWithinTheNumberGiven) {
   qv::ScoreOptions oneThread;
   oneThread.allModels = true;
   std::size_t files = 0;
-  const auto check = [&](std::size_t index, std::vector<qv::ModelScores>& rows) {
+  const auto check = [&](std::size_t index, std::vector<qv::Score>& rows) {
     ++files;
     const auto expected = qv::scoreStructureFile(paths[index], alone, oneThread);
     ASSERT_EQ(rows.size(), 6u);
     ASSERT_EQ(expected.size(), 6u);
     for (std::size_t k = 0; k < rows.size(); ++k) {
       EXPECT_EQ(rows[k].model, static_cast<std::int32_t>(k + 1));
-      ASSERT_TRUE(rows[k].ok()) << rows[k].error();
+      ASSERT_TRUE(rows[k].ok) << rows[k].error;
       EXPECT_EQ(std::memcmp(&rows[k].calQVSCB4->total, &expected[k].calQVSCB4->total, sizeof(double)), 0);
       EXPECT_EQ(std::memcmp(&rows[k].calQV->total, &expected[k].calQV->total, sizeof(double)), 0);
     }
   };
-  qv::streamEach(tables, paths, options, [&](std::size_t index, std::vector<qv::ModelScores>& rows) {
+  qv::streamEach(tables, paths, options, [&](std::size_t index, std::vector<qv::Score>& rows) {
     check(index, rows);
     return true;
   });

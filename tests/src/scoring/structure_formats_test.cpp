@@ -74,12 +74,12 @@ void expectSameResult(const std::optional<qv::ProgramScore>& a, const std::optio
   EXPECT_EQ(std::memcmp(&a->total, &b->total, sizeof(double)), 0);
 }
 
-void expectSameRows(const std::vector<qv::ModelScores>& a, const std::vector<qv::ModelScores>& b) {
+void expectSameRows(const std::vector<qv::Score>& a, const std::vector<qv::Score>& b) {
   ASSERT_EQ(a.size(), b.size());
   for (std::size_t i = 0; i < a.size(); ++i) {
     SCOPED_TRACE("model row " + std::to_string(i));
     EXPECT_EQ(a[i].model, b[i].model);
-    EXPECT_EQ(a[i].fileError, b[i].fileError);
+    EXPECT_EQ(a[i].error, b[i].error);
     expectSameResult(a[i].calQV, b[i].calQV);
     expectSameResult(a[i].calQVSCB4, b[i].calQVSCB4);
   }
@@ -113,7 +113,7 @@ TEST(StructureFormats, PdbMmcifAndGzipGiveTheSameRow) {
     writeGzip(dir.path() / "pro.cif.gz", cif);
     const auto reference = qv::scoreStructureFile((dir.path() / "pro.pdb").string(), scorer, {});
     ASSERT_EQ(reference.size(), 1u);
-    EXPECT_TRUE(reference[0].ok()) << reference[0].error();
+    EXPECT_TRUE(reference[0].ok) << reference[0].error;
     for (const char* name : {"pro.cif", "pro.pdb.gz", "pro.cif.gz"}) {
       SCOPED_TRACE(name);
       expectSameRows(reference, qv::scoreStructureFile((dir.path() / name).string(), scorer, {}));
@@ -164,7 +164,7 @@ TEST(StructureFormats, GzipCutShortOrFailingItsCheckFailsTheFile) {
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0].model, 0);
     EXPECT_FALSE(rows[0].calQV.has_value());
-    EXPECT_EQ(rows[0].error().rfind(prefix, 0), 0u) << rows[0].error();
+    EXPECT_EQ(rows[0].error.rfind(prefix, 0), 0u) << rows[0].error;
   }
   // Whole members, one or two, read as their text.
   EXPECT_EQ(qv::structureTextFromMemory(whole + whole, "two"), pdb + pdb);
@@ -218,10 +218,10 @@ TEST(StructureFormats, CoordinateThatIsNoUsableNumberFailsTheProgramsReadingIt) 
     ASSERT_EQ(rows.size(), 1u);
     ASSERT_TRUE(rows[0].calQV && rows[0].calQVSCB4);
     if (c.message.empty()) {
-      EXPECT_TRUE(rows[0].ok()) << rows[0].error();
+      EXPECT_TRUE(rows[0].ok) << rows[0].error;
       continue;
     }
-    EXPECT_FALSE(rows[0].ok());
+    EXPECT_FALSE(rows[0].ok);
     char expected[128];
     std::snprintf(expected, sizeof expected, cb.c_str(), c.message.c_str());
     const std::string named =
@@ -284,8 +284,8 @@ TEST(StructureFormats, ValueBeyondTheRecordColumnsFailsTheFileWithItsReason) {
   writeFile(dir.path() / "wide.cif", mmcifFromPdb(qv::testing::awkwardPdbText(false), true, 12345));
   const auto rows = qv::scoreStructureFile((dir.path() / "wide.cif").string(), scorer, {});
   ASSERT_EQ(rows.size(), 1u);
-  EXPECT_FALSE(rows[0].ok());
-  EXPECT_NE(rows[0].error().find("residue number 12345"), std::string::npos) << rows[0].error();
+  EXPECT_FALSE(rows[0].ok);
+  EXPECT_NE(rows[0].error.find("residue number 12345"), std::string::npos) << rows[0].error;
 }
 
 TEST(StructureFormats, UnreadableFilesFailWithTheScorersMessage) {
@@ -302,7 +302,7 @@ TEST(StructureFormats, UnreadableFilesFailWithTheScorersMessage) {
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0].model, 0);
     EXPECT_FALSE(rows[0].calQV.has_value());
-    EXPECT_EQ(rows[0].error().rfind(c.message + c.path, 0), 0u) << rows[0].error();
+    EXPECT_EQ(rows[0].error.rfind(c.message + c.path, 0), 0u) << rows[0].error;
   }
 }
 
