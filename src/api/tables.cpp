@@ -53,7 +53,7 @@ std::optional<Natives> nativesOf(const std::optional<NativeSet>& nativeSet,
   state->model = *model;
   for (const NativeEntry& native : nativeSet->natives) {
     const NativeEnergy& energy = program == Program::calQVSCB4 ? native.calQVSCB4 : native.calQV;
-    if (energy.scored) state->scores.push_back({native.name, energy.Nres, energy.total});
+    if (energy.ok) state->scores.push_back({native.name, energy.Nres, energy.total});
   }
   return Natives(std::move(state));
 }
