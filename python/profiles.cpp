@@ -20,9 +20,6 @@ namespace qvpy {
 
 namespace {
 
-// What Tables::profile reads at most, as by default.
-constexpr std::uint64_t kMaxProfileBytes = std::uint64_t{1} << 30;
-
 py::dict profileColumns(const qv::Profile& profile) {
   const std::size_t n = profile.residues.size();
   py::list chain, icode, name;
@@ -71,18 +68,20 @@ void addProfiles(py::class_<qv::Tables>& tablesClass) {
         qv::Profile profile;
         if (isGemmiStructure(structure)) {
           const std::string text = textOfStructure(structure);
-          profile =
-              withoutLock([&] { return tables.profileText(text, chosen, model, kMaxProfileBytes, window); });
+          profile = withoutLock([&] {
+            return tables.profileText(text, chosen, model, {qv::kDefaultMaxBytes, window});
+          });
         } else {
           const std::string path = pathArgument(structure);
-          profile =
-              withoutLock([&] { return tables.profile(path, chosen, model, kMaxProfileBytes, window); });
+          profile = withoutLock([&] {
+            return tables.profile(path, chosen, model, {qv::kDefaultMaxBytes, window});
+          });
         }
         py::dict columns = profileColumns(profile);
         columns["program"] = py::cast(profile.program);
         return columns;
       },
-      "structure"_a, "program"_a = py::none(), "model"_a = 1, "window"_a = 9,
+      "structure"_a, "program"_a = py::none(), "model"_a = 1, "window"_a = qv::kDefaultWindow,
       "Energy per residue of one program (None: calQVSCB4 when its tables were loaded, else calQV): a "
       "dict of numpy arrays (chain, residue, icode, name, distance, orientation, total, z, local_z: z "
       "against the natives' residues of its name, local_z its mean over `window` residues centred on it, an "

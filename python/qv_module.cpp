@@ -13,6 +13,9 @@
 PYBIND11_MODULE(qv, m) {
   m.doc() = "The QV statistical potentials of protein structures: calQV and calQVSCB4, in process.";
   m.attr("__version__") = qv::version();
+  // The defaults of max_size and window, the library's own.
+  m.attr("DEFAULT_MAX_SIZE") = qv::kDefaultMaxBytes;
+  m.attr("DEFAULT_WINDOW") = qv::kDefaultWindow;
   qvpy::addErrors(m);
   qvpy::addResults(m);
   qvpy::addFrames(m);

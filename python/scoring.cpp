@@ -35,7 +35,7 @@ qv::Options options(qv::Program program, bool allModels, std::uint64_t maxBytes)
 // Defines `name` on Tables as body(tables, leading..., options): the call
 // takes the arguments `names` first, then what every scoring call takes, with
 // the same defaults: program (None: the programs the tables were loaded for),
-// all_models and max_size (1 GiB).
+// all_models and max_size (qv::kDefaultMaxBytes).
 template <typename... Leading, typename Body, typename... Names>
 void defScoringCall(py::class_<qv::Tables>& tablesClass, const char* name, Body body, const char* doc,
                     Names... names) {
@@ -45,7 +45,7 @@ void defScoringCall(py::class_<qv::Tables>& tablesClass, const char* name, Body 
              std::uint64_t maxBytes) {
         return body(tables, leading..., options(programOf(tables, program), allModels, maxBytes));
       },
-      names..., "program"_a = py::none(), "all_models"_a = false, "max_size"_a = std::uint64_t{1} << 30, doc);
+      names..., "program"_a = py::none(), "all_models"_a = false, "max_size"_a = qv::kDefaultMaxBytes, doc);
 }
 
 // One Score for the first model, a list of them for every model.

@@ -84,7 +84,7 @@ py::class_<qv::Tables> addTables(py::module_& m) {
             if (window == 0) throw py::value_error("window must be at least one residue");
             return tables.strainedLocalZ(profiledProgram(tables, program), window);
           },
-          "program"_a = py::none(), "window"_a = 9,
+          "program"_a = py::none(), "window"_a = qv::kDefaultWindow,
           "The natives' 95th percentile of local_z over `window` residues (an even window taken as one "
           "more) for one program (None: "
           "calQVSCB4 when its tables were loaded, else calQV): a residue above it is strained. None "

@@ -12,6 +12,7 @@
 #include <map>
 #include <set>
 
+#include "host/input_file.hpp"
 #include "qv/error.hpp"
 
 namespace qv {

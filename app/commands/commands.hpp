@@ -76,7 +76,7 @@ inline void addMaxSizeOption(CLI::App& command, std::uint64_t& maxBytes) {
             return std::string();
           },
           ""))
-      ->default_str("1G");
+      ->default_str(std::to_string(kDefaultMaxBytes >> 30) + "G");
 }
 
 // --data, which every subcommand that reads count tables takes.

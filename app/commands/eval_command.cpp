@@ -14,6 +14,7 @@
 #include "evaluation/decoy_evaluation.hpp"
 #include "evaluation/figure_table.hpp"
 #include "evaluation/labelled_scores.hpp"
+#include "host/input_file.hpp"
 #include "plots/decoy_plots.hpp"
 #include "writing/replaced_file.hpp"
 

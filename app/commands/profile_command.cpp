@@ -38,8 +38,8 @@ struct ProfileArguments {
   std::optional<std::string> data;
   std::string program = programName(Program::calQVSCB4);
   std::int32_t model = 1;
-  std::size_t window = 9;
-  std::uint64_t maxBytes = Options{}.maxBytes;
+  std::size_t window = kDefaultWindow;
+  std::uint64_t maxBytes = kDefaultMaxBytes;
   bool quiet = false;
 };
 
@@ -121,7 +121,7 @@ int runProfile(const ProfileArguments& arguments) {
   // Read once, before any output is written: an output may be the
   // structure's own file.
   const ProfiledModel made = tables.profileModel(arguments.structure, program, arguments.model,
-                                                 arguments.maxBytes, arguments.window);
+                                                 {arguments.maxBytes, arguments.window});
   const Profile& profile = made.profile();
   const ProgramScore& p = profile.program;
   if (!p.ok) {
@@ -229,8 +229,9 @@ Action addProfileCommand(CLI::App& app) {
       ->check(wholeNumber<std::int32_t>(1));
   command
       ->add_option("--window", arguments->window,
-                   "Residues in the running mean of the plot and of local_z (default: 9; an even W is "
-                   "taken as W+1, so that the window centres on its residue)")
+                   "Residues in the running mean of the plot and of local_z (default: " +
+                       std::to_string(kDefaultWindow) +
+                       "; an even W is taken as W+1, so that the window centres on its residue)")
       ->check(wholeNumber<std::size_t>(1));
   addDataOption(*command, arguments->data);
   addMaxSizeOption(*command, arguments->maxBytes);

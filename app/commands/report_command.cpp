@@ -17,6 +17,7 @@
 #include "cli/input_list.hpp"
 #include "cli/progress_bar.hpp"
 #include "commands/commands.hpp"
+#include "host/batch_threads.hpp"
 #include "qv/error.hpp"
 #include "qv/qv.hpp"
 #include "report/packed_text.hpp"
@@ -35,8 +36,8 @@ struct ReportArguments {
   std::optional<std::string> data;
   std::string labels;  // the user's columns for the ranking; empty: none
   std::size_t threads = 0;
-  std::size_t window = 9;
-  std::uint64_t maxBytes = Options{}.maxBytes;
+  std::size_t window = kDefaultWindow;
+  std::uint64_t maxBytes = kDefaultMaxBytes;
   bool quiet = false;
 };
 
@@ -101,22 +102,21 @@ int runReport(const ReportArguments& arguments) {
   std::vector<ReportModel> models(paths.size());
   std::atomic<std::size_t> done{0};
   const std::thread::id caller = std::this_thread::get_id();
-  tables.scoreAndProfileEach(
-      paths,
-      [&](std::size_t index, ScoredModel& made) {
-        ReportModel& model = models[index];
-        model.score = std::move(made.score);
-        if (made.profiled) {
-          model.profileProgram = made.profiledProgram;
-          addDetails(model, *made.profiled);
-        }
-        // The calling thread alone draws: the bar is not for many at once.
-        if (std::this_thread::get_id() == caller)
-          progress.update(++done);
-        else
-          ++done;
-      },
-      threads, arguments.maxBytes);
+  tables.scoreAndProfileEach(paths,
+                             [&](std::size_t index, ScoredModel& made) {
+                               ReportModel& model = models[index];
+                               model.score = std::move(made.score);
+                               if (made.profiled) {
+                                 model.profileProgram = made.profiledProgram;
+                                 addDetails(model, *made.profiled);
+                               }
+                               // The calling thread alone draws: the bar is not for many at once.
+                               if (std::this_thread::get_id() == caller)
+                                 progress.update(++done);
+                               else
+                                 ++done;
+                             },
+                             threads, {arguments.maxBytes, arguments.window});
   progress.update(models.size());
   progress.finish();
 
@@ -164,8 +164,9 @@ Action addReportCommand(CLI::App& app) {
   command
       ->add_option("--window", arguments->window,
                    "Residues in the running mean of local_z that colours the 3D view and ranks the strained "
-                   "residues (default: 9; an even W is taken as W+1, so that the window centres on its "
-                   "residue)")
+                   "residues (default: " +
+                       std::to_string(kDefaultWindow) +
+                       "; an even W is taken as W+1, so that the window centres on its residue)")
       ->check(wholeNumber<std::size_t>(1));
   command->add_option("--labels", arguments->labels,
                       "A tab-separated file whose columns (TM-score from a benchmark, say) the ranking shows "

@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "commands/commands.hpp"
 #include "cli/input_list.hpp"
 #include "cli/progress_bar.hpp"
 #include "cli/score_rows.hpp"
+#include "commands/commands.hpp"
 
 namespace qv::tool {
 

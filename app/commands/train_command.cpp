@@ -2,12 +2,13 @@
 #include <cstdio>
 #include <map>
 #include <optional>
-#include <string>
 #include <set>
+#include <string>
 
 #include "cli/input_list.hpp"
 #include "cli/progress_bar.hpp"
 #include "commands/commands.hpp"
+#include "host/batch_threads.hpp"
 #include "training/table_set_training.hpp"
 
 namespace qv::tool {

@@ -22,8 +22,8 @@ struct ValueRange {
 struct PlotOptions {
   std::string title;
   std::string subtitle;
-  std::size_t window = 9;  // residues in the running mean; odd, centred
-  double width = 1000;     // of the document, the plot spanning it but for its margins
+  std::size_t window = kDefaultWindow;  // residues in the running mean; odd, centred
+  double width = 1000;                  // of the document, the plot spanning it but for its margins
   // Energy even where every residue has local_z: the raw shares, to see
   // which residues carry a total.
   bool energy = false;

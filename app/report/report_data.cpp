@@ -14,6 +14,7 @@
 #include "plots/profile_plot.hpp"
 #include "report/packed_text.hpp"
 #include "report/residue_means.hpp"
+#include "report/page_fields.hpp"
 #include "writing/text_escapes.hpp"
 
 namespace qv::tool {
@@ -26,8 +27,8 @@ using nlohmann::json;
 // digit more is bytes in each row of a page of a thousand models.
 double rounded(double value, double unit) { return std::round(value / unit) * unit; }
 
-// A program's fields of the page (ProgramField::onPage), energies to six
-// decimals and z to four.
+// A program's fields of the page (onPage), energies to six decimals and z
+// to four.
 json programJson(const std::optional<ProgramScore>& score, Program program) {
   if (!score) return nullptr;
   json p = {{"ok", score->ok}};
@@ -36,7 +37,7 @@ json programJson(const std::optional<ProgramScore>& score, Program program) {
     return p;
   }
   for (const ProgramField& field : programFields()) {
-    if (!field.onPage || (field.orientationOnly && !hasOrientation(program))) continue;
+    if (!onPage(field) || (field.orientationOnly && !hasOrientation(program))) continue;
     const std::optional<double> value = fieldValue(*score, field);
     if (!value)
       p[field.name] = nullptr;

@@ -23,7 +23,7 @@ struct ReportModel {
 
 struct ReportSource {
   const Tables* tables = nullptr;
-  std::size_t window = 9;                    // residues in the running mean
+  std::size_t window = kDefaultWindow;       // residues in the running mean
   std::string created;                       // when, as the page shows it
   std::optional<std::string> viewerVersion;  // none: the page has no 3D view
   std::string viewerNote;                    // why not, for the page

@@ -6,6 +6,7 @@
 #include <sstream>
 #include <string_view>
 
+#include "host/data_folders.hpp"
 #include "qv/error.hpp"
 #include "qv/qv.hpp"
 

@@ -11,7 +11,7 @@ int main(int argc, char** argv) {
     std::optional<qv::AtomList> atoms = qv::loadStructure(argc, argv, calQV.records, state);
     if (!atoms) return 1;
     qv::BuildRefState(state);
-    qv::readDistanceCounts(state, calQV.tables[0]);
+    qv::readDistanceCounts(state, calQV.tables()[0]);
     {
       // kbp for the atom types of the structure: all that calKBP reads. With
       // two threads, each builds half of the entries.

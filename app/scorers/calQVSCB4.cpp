@@ -13,8 +13,8 @@
 namespace {
 
 constexpr const qv::ProgramDescription& calQVSCB4 = qv::describe(qv::Program::calQVSCB4);
-constexpr const char* kDistanceTable = calQVSCB4.tables[0];
-constexpr const char* kOrientationTable = calQVSCB4.tables[1];
+constexpr const char* kDistanceTable = calQVSCB4.tables()[0];
+constexpr const char* kOrientationTable = calQVSCB4.tables()[1];
 
 // One thread: qv.dat, scb.dat, then the sums.
 double scoreInOneThread(qv::DistanceState& distance, qv::OrientationState& orientation,

@@ -28,7 +28,7 @@ namespace {
 constexpr double kMinSeconds = 0.2;
 
 constexpr const qv::ProgramDescription& calQVSCB4 = qv::describe(qv::Program::calQVSCB4);
-const std::string kDistanceTable = calQVSCB4.tables[0], kOrientationTable = calQVSCB4.tables[1];
+const std::string kDistanceTable = calQVSCB4.tables()[0], kOrientationTable = calQVSCB4.tables()[1];
 
 qv::AtomList readAtoms(const std::string& path, std::int32_t& Nres) {
   std::FILE* file = std::fopen(path.c_str(), "r");

@@ -2,9 +2,12 @@
 
 import os
 from collections.abc import Iterable, Iterator
-from typing import Any, Literal, overload
+from typing import Any, Final, Literal, overload
 
 __version__: str
+# The defaults of max_size (1 GiB) and window (residues).
+DEFAULT_MAX_SIZE: Final[int]
+DEFAULT_WINDOW: Final[int]
 
 # A structure file's path, as open() takes it.
 _Path = str | bytes | os.PathLike[str] | os.PathLike[bytes]
@@ -75,7 +78,7 @@ class Tables:
     @property
     def programs(self) -> _Program: ...
     def strained_local_z(
-        self, program: Literal["calQV", "calQVSCB4"] | None = None, window: int = 9
+        self, program: Literal["calQV", "calQVSCB4"] | None = None, window: int = ...
     ) -> float | None:
         """The natives' 95th percentile of local_z over `window` residues (an even window taken as one
         more): above it, a residue is strained."""
@@ -139,7 +142,7 @@ class Tables:
         structure: _Path | _GemmiStructure,
         program: Literal["calQV", "calQVSCB4"] | None = None,
         model: int = 1,
-        window: int = 9,
+        window: int = ...,
     ) -> dict[str, Any]:
         """Energy per residue: numpy arrays (chain, residue, icode, name, distance, orientation, total,
         z, local_z: the mean z over `window` residues centred on each, an even window taken as one

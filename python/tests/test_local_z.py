@@ -44,6 +44,15 @@ def test_local_z_is_the_window_mean_of_z_for_any_window():
             assert np.allclose(profile["local_z"], expected, rtol=0, atol=1e-12)
 
 
+def test_the_default_window_is_the_librarys():
+    tables = qv.Tables(DATA)
+    profile = tables.profile(UBIQUITIN)
+    expected = window_means(chain_runs(UBIQUITIN, profile), list(profile["z"]), qv.DEFAULT_WINDOW | 1)
+    assert np.allclose(profile["local_z"], expected, rtol=0, atol=1e-12)
+    assert not np.allclose(profile["local_z"], tables.profile(UBIQUITIN, window=qv.DEFAULT_WINDOW + 2)["local_z"])
+    assert tables.strained_local_z() == tables.strained_local_z(window=qv.DEFAULT_WINDOW)
+
+
 def test_profiles_from_several_threads_are_those_of_one():
     tables = qv.Tables(DATA)
     one = tables.profile(UBIQUITIN)

@@ -28,11 +28,7 @@ std::string ProfiledModel::structureText(const std::vector<double>& values, Stru
   if (values.size() != rows.size())
     throw Error("one value per residue of the profile: " + std::to_string(rows.size()) + ", not " +
                 std::to_string(values.size()));
-  std::vector<ResidueValue> byRow;
-  byRow.reserve(rows.size());
-  for (std::size_t i = 0; i < rows.size(); ++i)
-    byRow.push_back({rows[i].chain, rows[i].icode, rows[i].name, rows[i].residue, values[i]});
-  return energyStructureText(state_->records, byRow, format, state_->name,
+  return energyStructureText(state_->records, rows, values, format, state_->name,
                              state_->chainNames.empty() ? nullptr : &state_->chainNames);
 }
 

@@ -14,15 +14,13 @@
 
 namespace qv {
 
-// A program's result, with its z against `natives` when it scored.
-ProgramScore publicScore(const ProgramResult& result, const std::optional<Natives>& natives);
+// A program's result, with its z against `natives` when it scored: the
+// scoring core fills the rest.
+ProgramScore withZ(ProgramScore score, const std::optional<Natives>& natives);
 
-// A file's rows, each program's z from the natives of the tables.
-std::vector<Score> publicScores(const Tables::State& state, const std::string& path,
-                                const std::vector<ModelScores>& rows);
-
-// A residue's energies; its z and localZ are left for the residue norms.
-ResidueScore publicResidue(const ResidueEnergy& residue);
+// A file's rows as the scoring core made them, with the path as given and
+// each program's z from the natives of the tables.
+std::vector<Score> publicScores(const Tables::State& state, const std::string& path, std::vector<Score> rows);
 
 // The scoring options of a request, which programs may run not checked here.
 ScoreOptions scoringOptions(const Options& options);

@@ -13,15 +13,13 @@ namespace qv {
 const std::vector<ProgramField>& programFields() {
   using Kind = ScoreField::Kind;
   static const std::vector<ProgramField> fields = {
-      {"Nres", Kind::count, &ProgramScore::Nres, false, false, true, "Residues as the program counts them"},
-      {"atoms", Kind::count, &ProgramScore::atoms, false, false, false, "Atoms the program read"},
-      {"distance", Kind::energy, &ProgramScore::distance, false, false, false,
-       "The distance energy (kcal/mol)"},
-      {"orientation", Kind::energy, &ProgramScore::orientation, true, false, false,
+      {"Nres", Kind::count, &ProgramScore::Nres, false, false, "Residues as the program counts them"},
+      {"atoms", Kind::count, &ProgramScore::atoms, false, false, "Atoms the program read"},
+      {"distance", Kind::energy, &ProgramScore::distance, false, false, "The distance energy (kcal/mol)"},
+      {"orientation", Kind::energy, &ProgramScore::orientation, true, false,
        "The orientation energy (calQVSCB4; 0 for calQV), before its factor 0.1"},
-      {"total", Kind::energy, &ProgramScore::total, false, false, true,
-       "The number the program prints (kcal/mol)"},
-      {"z", Kind::z, &ProgramScore::z, false, true, true,
+      {"total", Kind::energy, &ProgramScore::total, false, false, "The number the program prints (kcal/mol)"},
+      {"z", Kind::z, &ProgramScore::z, false, true,
        "z against the natives of the tables at this size (None without natives of these tables)"},
   };
   return fields;
@@ -62,7 +60,7 @@ std::vector<ScoreField> scoreFields(const Score& score, Program programs) {
         std::optional<double> number;
         if (result && (field.kind == Kind::count || result->ok)) number = fieldValue(*result, field);
         fields.push_back(
-            {std::string(description.name) + "_" + field.name, field.kind, number, {}, program, &field});
+            {std::string(description.name()) + "_" + field.name, field.kind, number, {}, program, &field});
       }
     }
   };

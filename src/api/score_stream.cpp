@@ -70,14 +70,14 @@ bool ScoreStream::next(std::vector<Score>& scores, long timeoutMs) {
   // nanoseconds, and LONG_MAX milliseconds of them would overflow it into a
   // wait that is already over.
   constexpr long kLongestWait = 365L * 24 * 3600 * 1000;
-  std::vector<ModelScores> rows;
+  std::vector<Score> rows;
   if (!state.stream.next(rows, std::chrono::milliseconds(std::clamp(timeoutMs, 0L, kLongestWait))))
     return false;
   // The stream has let go of the file: its path goes too before anything
   // can throw, or every later file would be given the path before its own.
   const std::string path = std::move(state.paths.front());
   state.paths.pop_front();
-  scores = publicScores(*state.tables.state_, path, rows);
+  scores = publicScores(*state.tables.state_, path, std::move(rows));
   return true;
 }
 

@@ -14,6 +14,8 @@
 #include "api/residue_z.hpp"
 #include "api/tables_state.hpp"
 #include "base/messages.hpp"
+#include "scoring/cached_potentials.hpp"
+#include "scoring/file_scores.hpp"
 #include "scoring/residue_profile.hpp"
 #include "scoring/structure_scorer.hpp"
 #include "structure/program_description.hpp"
@@ -33,12 +35,10 @@ void checkProfileRequest(const Tables::State& state, Program program, int model)
   if (model < 1) throw Error("models are numbered from 1, not " + std::to_string(model));
 }
 
-// The public profile of one made by the scoring library.
-Profile publicProfile(const Tables::State& state, const ResidueProfile& internal, Program program,
-                      std::size_t window) {
-  Profile profile;
-  profile.program = publicScore(internal.program, nativesFor(state, program));
-  for (const ResidueEnergy& r : internal.residues) profile.residues.push_back(publicResidue(r));
+// A profile the scoring core made, with the program's z and the residues'
+// from the natives and residue norms of the tables.
+Profile withZs(const Tables::State& state, Profile profile, Program program, std::size_t window) {
+  profile.program = withZ(std::move(profile.program), nativesFor(state, program));
   addResidueZ(profile, nativesFor(state, program),
               program == Program::calQVSCB4 ? state.calQVSCB4Residues : state.calQVResidues, window);
   return profile;
@@ -59,8 +59,8 @@ Profile profileOf(const Tables::State& state, const StructureFile& file, Program
     failed.program.error = error.what();
     return failed;
   }
-  StructureScorer scorer(state.tables, 1);
-  return publicProfile(state, profileResidues(scorer, atoms, Nres, program), program, window);
+  StructureScorer scorer(state.tables, kPotentialsForOneStructure);
+  return withZs(state, profileResidues(scorer, atoms, Nres, program), program, window);
 }
 
 // The model's records and whole chain IDs, for writing it back.
@@ -129,8 +129,8 @@ ProfiledModel profiledModel(const Tables::State& state, const std::string& path,
 // the caller to try again with more of it, and fail as out of memory last.
 ScoredModel scoreAndProfile(const Tables::State& state, const std::string& path, StructureScorer& scorer,
                             std::uint64_t maxBytes, std::size_t window) {
-  ModelScores row;
-  std::optional<ResidueProfile> internal;
+  Score row;
+  std::optional<Profile> internal;
   Program profiled = Program::calQVSCB4;
   std::optional<StructureFile> file;
   try {
@@ -144,28 +144,28 @@ ScoredModel scoreAndProfile(const Tables::State& state, const std::string& path,
     if (calQVSCB4) {
       internal = profileResidues(scorer, calQVSCB4Atoms, calQVSCB4Nres, Program::calQVSCB4);
       row.calQVSCB4 = internal->program;
-      if (!internal->program.scored) internal.reset();
+      if (!internal->program.ok) internal.reset();
     }
     if (calQV && !internal) {
       profiled = Program::calQV;
       internal = profileResidues(scorer, calQVAtoms, calQVNres, Program::calQV);
       row.calQV = internal->program;
-      if (!internal->program.scored) internal.reset();
+      if (!internal->program.ok) internal.reset();
     } else if (calQV) {
       row.calQV = scorer.scoreCalQVBeside(calQVAtoms, calQVNres, calQVSCB4Atoms, calQVSCB4Nres,
                                           internal->program.distance);
     }
+    setOutcome(row);
   } catch (const InputError& error) {
-    row = ModelScores{};
-    row.fileError = error.what();
+    row = failedScore(error.what());
     internal.reset();
   }
   ScoredModel made;
-  made.score = publicScores(state, path, {row}).at(0);
+  made.score = publicScores(state, path, {std::move(row)}).at(0);
   if (internal) {
     auto kept = std::make_shared<ProfiledModel::State>();
     kept->name = path;
-    kept->profile = publicProfile(state, *internal, profiled, window);
+    kept->profile = withZs(state, std::move(*internal), profiled, window);
     keepModel(*file, profiled, 1, *kept);
     made.profiled.emplace(std::move(kept));
     made.profiledProgram = profiled;
@@ -175,31 +175,32 @@ ScoredModel scoreAndProfile(const Tables::State& state, const std::string& path,
 
 }  // namespace
 
-Profile Tables::profile(const std::string& path, Program program, int model, std::uint64_t maxBytes,
-                        std::size_t window) const {
+Profile Tables::profile(const std::string& path, Program program, int model,
+                        const ProfileOptions& options) const {
   return asError([&] {
-    return profileOfLoaded(*state_, program, model, window,
-                           [&] { return loadStructureFile(path, profileLoad(model, maxBytes)); });
+    return profileOfLoaded(*state_, program, model, options.window,
+                           [&] { return loadStructureFile(path, profileLoad(model, options.maxBytes)); });
   });
 }
 
-Profile Tables::profileText(std::string_view text, Program program, int model, std::uint64_t maxBytes,
-                            std::size_t window) const {
+Profile Tables::profileText(std::string_view text, Program program, int model,
+                            const ProfileOptions& options) const {
   return asError([&] {
-    return profileOfLoaded(*state_, program, model, window, [&] {
-      return loadStructureFromMemory(text, "structure text", profileLoad(model, maxBytes));
+    return profileOfLoaded(*state_, program, model, options.window, [&] {
+      return loadStructureFromMemory(text, "structure text", profileLoad(model, options.maxBytes));
     });
   });
 }
 
 ProfiledModel Tables::profileModel(const std::string& path, Program program, int model,
-                                   std::uint64_t maxBytes, std::size_t window) const {
-  return asError([&] { return profiledModel(*state_, path, program, model, maxBytes, window); });
+                                   const ProfileOptions& options) const {
+  return asError(
+      [&] { return profiledModel(*state_, path, program, model, options.maxBytes, options.window); });
 }
 
 void Tables::profileEach(const std::vector<ProfileRequest>& requests,
                          const std::function<void(std::size_t, ProfiledModel&)>& deliver, std::size_t threads,
-                         std::uint64_t maxBytes, std::size_t window) const {
+                         const ProfileOptions& options) const {
   asError([&] {
     for (const ProfileRequest& request : requests)
       checkProfileRequest(*state_, request.program, request.model);
@@ -208,7 +209,7 @@ void Tables::profileEach(const std::vector<ProfileRequest>& requests,
     const ProfileRequest& request = requests[i];
     std::optional<ProfiledModel> made;
     try {
-      made = profileModel(request.path, request.program, request.model, maxBytes, window);
+      made = profileModel(request.path, request.program, request.model, options);
     } catch (const Error& error) {
       // What this structure cannot give (a model it lacks) fails it alone.
       made.emplace(failedProfile(request.path, error.what()));
@@ -245,7 +246,7 @@ void Tables::profileEach(const std::vector<ProfileRequest>& requests,
 
 void Tables::scoreAndProfileEach(const std::vector<std::string>& paths,
                                  const std::function<void(std::size_t, ScoredModel&)>& deliver,
-                                 std::size_t threads, std::uint64_t maxBytes, std::size_t window) const {
+                                 std::size_t threads, const ProfileOptions& options) const {
   // As in profileEach: once memory runs short on a worker, the workers take
   // no more files; what ran out and what was left are made afterwards on
   // this thread alone, with the others' memory given back, and fail as out
@@ -260,8 +261,9 @@ void Tables::scoreAndProfileEach(const std::vector<std::string>& paths,
       paths.size(), workers,
       [&](std::size_t i, std::size_t worker) {
         if (!memoryShort) try {
-            ScoredModel made = asError(
-                [&] { return scoreAndProfile(*state_, paths[i], *scorers[worker], maxBytes, window); });
+            ScoredModel made = asError([&] {
+              return scoreAndProfile(*state_, paths[i], *scorers[worker], options.maxBytes, options.window);
+            });
             deliver(i, made);
             return;
           } catch (const std::bad_alloc&) {
@@ -271,7 +273,7 @@ void Tables::scoreAndProfileEach(const std::vector<std::string>& paths,
       },
       [&](std::size_t worker) {
         try {
-          scorers[worker].emplace(state_->tables, 2);
+          scorers[worker].emplace(state_->tables, kPotentialsPerReportWorker);
         } catch (const std::bad_alloc&) {
           if (worker != 0) return false;
           throw;
@@ -285,14 +287,13 @@ void Tables::scoreAndProfileEach(const std::vector<std::string>& paths,
     if (!later[i]) continue;
     std::optional<ScoredModel> made;
     try {
-      if (!alone) alone.emplace(state_->tables, 2);
-      made = asError([&] { return scoreAndProfile(*state_, paths[i], *alone, maxBytes, window); });
+      if (!alone) alone.emplace(state_->tables, kPotentialsPerReportWorker);
+      made = asError(
+          [&] { return scoreAndProfile(*state_, paths[i], *alone, options.maxBytes, options.window); });
     } catch (const std::bad_alloc&) {
       alone.reset();
-      ModelScores row;
-      row.fileError = messages::kOutOfMemory;
       made.emplace();
-      made->score = publicScores(*state_, paths[i], {row}).at(0);
+      made->score = publicScores(*state_, paths[i], {failedScore(messages::kOutOfMemory)}).at(0);
     }
     deliver(i, *made);
   }

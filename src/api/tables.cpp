@@ -36,7 +36,7 @@ std::optional<Natives> nativesOf(const std::optional<NativeSet>& nativeSet,
   state->model = *model;
   for (const NativeEntry& native : nativeSet->natives) {
     const NativeEnergy& energy = program == Program::calQVSCB4 ? native.calQVSCB4 : native.calQV;
-    if (energy.scored) state->scores.push_back({native.name, energy.Nres, energy.total});
+    if (energy.ok) state->scores.push_back({native.name, energy.Nres, energy.total});
   }
   return Natives(std::move(state));
 }
@@ -146,8 +146,8 @@ void Tables::scoreEach(const std::vector<std::string>& paths,
   batch.score = internalOptions(*state_, options);
   batch.threads = threads != 0 ? threads : defaultThreadCount();
   batch.score.modelThreads = batch.threads;
-  streamEach(state_->tables, paths, batch, [&](std::size_t index, std::vector<ModelScores>& rows) {
-    std::vector<Score> scores = publicScores(*state_, paths[index], rows);
+  streamEach(state_->tables, paths, batch, [&](std::size_t index, std::vector<Score>& rows) {
+    std::vector<Score> scores = publicScores(*state_, paths[index], std::move(rows));
     return deliver(index, scores);
   });
 }
@@ -166,7 +166,7 @@ std::vector<Score> Tables::scoreMany(const std::vector<std::string>& paths, std:
 }
 
 Scorer::Scorer(const Tables& tables)
-    : state_(new State{tables.state_, StructureScorer(tables.state_->tables, 4)}) {}
+    : state_(new State{tables.state_, StructureScorer(tables.state_->tables, kPotentialsPerScorer)}) {}
 
 Scorer::~Scorer() = default;
 Scorer::Scorer(Scorer&&) noexcept = default;

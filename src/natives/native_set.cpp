@@ -51,7 +51,7 @@ NativesFile readNatives(std::istream& in, const std::string& shownAs) {
         throw lines.error("not a residue count: '" + count + "'");
       if (!parseNumber(total, energy.total) || !std::isfinite(energy.total))
         throw lines.error("not an energy: '" + total + "'");
-      energy.scored = true;
+      energy.ok = true;
     }
     file.natives.push_back(std::move(native));
   }
@@ -63,8 +63,8 @@ NativeSizeModels fitNativeSizeModels(const std::vector<NativeEntry>& natives) {
   std::vector<std::int32_t> basicN, extendedN;
   std::vector<double> basicE, extendedE;
   for (const NativeEntry& native : natives) {
-    if (native.calQV.scored) basicN.push_back(native.calQV.Nres), basicE.push_back(native.calQV.total);
-    if (native.calQVSCB4.scored)
+    if (native.calQV.ok) basicN.push_back(native.calQV.Nres), basicE.push_back(native.calQV.total);
+    if (native.calQVSCB4.ok)
       extendedN.push_back(native.calQVSCB4.Nres), extendedE.push_back(native.calQVSCB4.total);
   }
   models.calQV = fitSizeModel(basicN, basicE);

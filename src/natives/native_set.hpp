@@ -31,7 +31,7 @@ inline constexpr const char* kNativesScoredPrefix = "natives scored ";
 
 // One program's result for a native; not scored when the program failed.
 struct NativeEnergy {
-  bool scored = false;
+  bool ok = false;  // as ProgramScore::ok
   std::int32_t Nres = 0;
   double total = 0;  // as qv score prints it, six decimals
 };

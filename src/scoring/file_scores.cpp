@@ -12,16 +12,10 @@ namespace qv {
 
 namespace {
 
-ModelScores failedFile(std::string why) {
-  ModelScores failed;
-  failed.fileError = std::move(why);
-  return failed;
-}
-
 // The atoms of model k as `program` reads them; an atom it cannot use fails
 // that program alone (the other may not read that atom at all).
 bool readFor(const StructureFile& file, std::size_t k, Program program, AtomList& atoms, std::int32_t& Nres,
-             std::optional<ProgramResult>& result) {
+             std::optional<ProgramScore>& result) {
   try {
     atoms = file.readModel(k, describe(program).records, Nres);
     return true;
@@ -33,12 +27,12 @@ bool readFor(const StructureFile& file, std::size_t k, Program program, AtomList
 }
 
 void scoreModel(const StructureFile& file, std::size_t k, StructureScorer& scorer,
-                const ScoreOptions& options, ModelScores& row) {
+                const ScoreOptions& options, Score& row) {
   std::int32_t calQVNres = 0, calQVSCB4Nres = 0;
   AtomList calQVAtoms, calQVSCB4Atoms;
   const bool calQV =
-      runsCalQV(options.programs) && readFor(file, k, Program::calQV, calQVAtoms, calQVNres, row.calQV);
-  const bool calQVSCB4 = runsCalQVSCB4(options.programs) &&
+      runsCalQV(options.program) && readFor(file, k, Program::calQV, calQVAtoms, calQVNres, row.calQV);
+  const bool calQVSCB4 = runsCalQVSCB4(options.program) &&
                          readFor(file, k, Program::calQVSCB4, calQVSCB4Atoms, calQVSCB4Nres, row.calQVSCB4);
   if (calQV && calQVSCB4)
     std::tie(row.calQV, row.calQVSCB4) =
@@ -51,39 +45,42 @@ void scoreModel(const StructureFile& file, std::size_t k, StructureScorer& score
 
 // The row of model k + 1; a model that runs out of memory fails alone.
 void scoreModelRow(const StructureFile& file, std::size_t k, StructureScorer& scorer,
-                   const ScoreOptions& options, ModelScores& row) {
+                   const ScoreOptions& options, Score& row) {
   row.model = static_cast<std::int32_t>(k + 1);
   try {
     scoreModel(file, k + 1, scorer, options, row);
+    setOutcome(row);
   } catch (const std::bad_alloc&) {
     row.calQV.reset(), row.calQVSCB4.reset();
-    row.fileError = messages::kOutOfMemory;
+    row.ok = false;
+    row.error = messages::kOutOfMemory;
   }
 }
 
 }  // namespace
 
-bool ModelScores::ok() const {
-  return fileError.empty() && (!calQV || calQV->scored) && (!calQVSCB4 || calQVSCB4->scored);
+Score failedScore(std::string why) {
+  Score failed;
+  failed.error = std::move(why);
+  return failed;
 }
 
-std::string ModelScores::error() const {
-  if (!fileError.empty()) return fileError;
-  std::string text;
-  const auto add = [&text](const char* program, const std::optional<ProgramResult>& result) {
-    if (!result || result->scored) return;
-    if (!text.empty()) text += "; ";
-    text += std::string(program) + ": " + result->error;
+void setOutcome(Score& row) {
+  row.ok = (!row.calQV || row.calQV->ok) && (!row.calQVSCB4 || row.calQVSCB4->ok);
+  row.error.clear();
+  const auto add = [&row](const char* program, const std::optional<ProgramScore>& result) {
+    if (!result || result->ok) return;
+    if (!row.error.empty()) row.error += "; ";
+    row.error += std::string(program) + ": " + result->error;
   };
-  add(programName(Program::calQV), calQV);
-  add(programName(Program::calQVSCB4), calQVSCB4);
-  return text;
+  add(programName(Program::calQV), row.calQV);
+  add(programName(Program::calQVSCB4), row.calQVSCB4);
 }
 
 namespace {
 
 template <class Load>
-std::vector<ModelScores> scoreLoaded(const Load& load, StructureScorer& scorer, const ScoreOptions& options) {
+std::vector<Score> scoreLoaded(const Load& load, StructureScorer& scorer, const ScoreOptions& options) {
   StructureFile file;
   try {
     LoadOptions loadOptions;
@@ -91,11 +88,11 @@ std::vector<ModelScores> scoreLoaded(const Load& load, StructureScorer& scorer, 
     loadOptions.maxBytes = options.maxBytes;
     file = load(loadOptions);
   } catch (const InputError& error) {
-    return {failedFile(error.what())};
+    return {failedScore(error.what())};
   } catch (const std::bad_alloc&) {
-    return {failedFile(messages::kOutOfMemory)};
+    return {failedScore(messages::kOutOfMemory)};
   }
-  std::vector<ModelScores> rows(file.modelCount());
+  std::vector<Score> rows(file.modelCount());
   // Models taken in turn by every thread, the caller's with `scorer`; a
   // helper that cannot start or set up leaves its models to the others.
   std::vector<std::optional<StructureScorer>> own(itemWorkers(rows.size(), options.modelThreads));
@@ -107,7 +104,7 @@ std::vector<ModelScores> scoreLoaded(const Load& load, StructureScorer& scorer, 
       [&](std::size_t worker) {
         if (worker == 0) return true;
         try {
-          own[worker].emplace(scorer.tables(), 2);
+          own[worker].emplace(scorer.tables(), kPotentialsPerModelThread);
         } catch (const std::bad_alloc&) {
           return false;
         }
@@ -119,13 +116,13 @@ std::vector<ModelScores> scoreLoaded(const Load& load, StructureScorer& scorer, 
 
 }  // namespace
 
-std::vector<ModelScores> scoreStructureFile(const std::string& path, StructureScorer& scorer,
-                                            const ScoreOptions& options) {
+std::vector<Score> scoreStructureFile(const std::string& path, StructureScorer& scorer,
+                                      const ScoreOptions& options) {
   return scoreLoaded([&](const LoadOptions& load) { return loadStructureFile(path, load); }, scorer, options);
 }
 
-std::vector<ModelScores> scoreStructureInMemory(std::string_view contents, const std::string& name,
-                                                StructureScorer& scorer, const ScoreOptions& options) {
+std::vector<Score> scoreStructureInMemory(std::string_view contents, const std::string& name,
+                                          StructureScorer& scorer, const ScoreOptions& options) {
   return scoreLoaded([&](const LoadOptions& load) { return loadStructureFromMemory(contents, name, load); },
                      scorer, options);
 }

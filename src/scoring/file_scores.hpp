@@ -8,18 +8,19 @@
 #include <string_view>
 #include <vector>
 
+#include "qv/options.hpp"
 #include "qv/program.hpp"
+#include "qv/results.hpp"
 #include "scoring/structure_scorer.hpp"
 #include "structure/structure_text.hpp"
 #include "threads/worker_pool.hpp"
 
 namespace qv {
 
-// Which programs to run and which models to score.
-struct ScoreOptions {
-  Program programs = Program::both;
-  bool allModels = false;                              // every model, not just the first as the programs read
-  std::uint64_t maxBytes = kDefaultMaxStructureBytes;  // the most a file may hold decompressed
+// What a caller asks (the programs, the models, the size limit: the public
+// Options, so that a new option is one line there), and how the work is
+// shared among threads.
+struct ScoreOptions : Options {
   // Threads that share the models of one file with many (the caller's among
   // them), each with a scorer of its own.
   std::size_t modelThreads = 1;
@@ -28,26 +29,24 @@ struct ScoreOptions {
   ThreadStarter threadStarter = startThread;
 };
 
-struct ModelScores {
-  std::int32_t model = 0;  // 1 for the first model of the file; 0 when the file could not be read
-  std::optional<ProgramResult> calQV, calQVSCB4;  // the programs asked for, once the file is read
-  std::string fileError;                          // why the file could not be read
+// A row of a file that failed as a whole (unread, out of memory): no
+// program, and `why`.
+Score failedScore(std::string why);
 
-  // Every program asked for gave an energy.
-  bool ok() const;
-  // The messages of what failed, each after the name of what gave it.
-  std::string error() const;
-};
+// A model's ok and error from its programs' results: every program asked
+// for gave an energy, else the messages of those that did not, each after
+// its name.
+void setOutcome(Score& row);
 
 // One entry per model, in model order; a file that cannot be read gives one
 // entry with its message. Never throws for a bad file, nor when memory runs
 // out (the entry says so).
-std::vector<ModelScores> scoreStructureFile(const std::string& path, StructureScorer& scorer,
-                                            const ScoreOptions& options);
+std::vector<Score> scoreStructureFile(const std::string& path, StructureScorer& scorer,
+                                      const ScoreOptions& options);
 
 // The same for the contents of a structure file held in memory, named
 // `name` in messages.
-std::vector<ModelScores> scoreStructureInMemory(std::string_view contents, const std::string& name,
-                                                StructureScorer& scorer, const ScoreOptions& options);
+std::vector<Score> scoreStructureInMemory(std::string_view contents, const std::string& name,
+                                          StructureScorer& scorer, const ScoreOptions& options);
 
 }  // namespace qv

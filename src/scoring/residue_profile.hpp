@@ -6,23 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "qv/results.hpp"
 #include "scoring/structure_scorer.hpp"
 
 namespace qv {
-
-struct ResidueEnergy {
-  std::string chain, icode, name;  // as read, blanks trimmed
-  std::int32_t number = 0;         // residue sequence number
-  std::int32_t chainRun = 0;       // the run of a chain it lies in (PDBAtom::chainRun)
-  double distance = 0;             // half of each atom pair's energy, for each of its two residues
-  double orientation = 0;          // each block pair's SCB, for the residue of its first block
-  double total = 0;                // as the program adds distance and orientation
-};
-
-struct ResidueProfile {
-  ProgramResult program;  // the program's own result, exact
-  std::vector<ResidueEnergy> residues;
-};
 
 // Residues are runs of consecutive atoms with one residue key, in file order,
 // so every atom of the list belongs to one. The structure is walked once:
@@ -31,7 +18,8 @@ struct ResidueProfile {
 // added in the sums' order. The program's result is in `program`, exact;
 // when it failed there are no residues. `program` is calQV or calQVSCB4, and
 // `atoms` were read with its filter.
-ResidueProfile profileResidues(StructureScorer& scorer, const AtomList& atoms, std::int32_t Nres,
-                               Program program);
+// The residues' z and localZ, and the program's z, are left for the
+// natives and residue norms of the caller.
+Profile profileResidues(StructureScorer& scorer, const AtomList& atoms, std::int32_t Nres, Program program);
 
 }  // namespace qv

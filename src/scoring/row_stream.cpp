@@ -25,18 +25,18 @@ namespace {
 struct Item {
   std::size_t index = 0;  // in push order
   std::string path;
-  std::vector<ModelScores> rows;
+  std::vector<Score> rows;
 };
 
 // The one row of a file that failed, in the room made for it at the push.
-void failRows(std::vector<ModelScores>& rows, const char* why) noexcept {
+void failRows(std::vector<Score>& rows, const char* why) noexcept {
   rows.clear();
   rows.emplace_back();
   try {
-    rows.front().fileError = why;
+    rows.front().error = why;
   } catch (const std::bad_alloc&) {
     // Short enough for the string's own buffer: no allocation.
-    rows.front().fileError = messages::kOutOfMemory;
+    rows.front().error = messages::kOutOfMemory;
   }
 }
 
@@ -51,9 +51,9 @@ void scoreGuarded(Item& item, StructureScorer& scorer, const ScoreOptions& optio
   }
 }
 
-bool outOfMemory(const std::vector<ModelScores>& rows) {
+bool outOfMemory(const std::vector<Score>& rows) {
   return std::any_of(rows.begin(), rows.end(),
-                     [](const ModelScores& row) { return row.fileError == messages::kOutOfMemory; });
+                     [](const Score& row) { return row.error == messages::kOutOfMemory; });
 }
 
 }  // namespace
@@ -208,7 +208,7 @@ std::size_t RowStream::pending() const {
 
 std::size_t RowStream::workers() const { return state_->pool->started(); }
 
-bool RowStream::next(std::vector<ModelScores>& rows, std::chrono::milliseconds timeout) {
+bool RowStream::next(std::vector<Score>& rows, std::chrono::milliseconds timeout) {
   refuseIfInherited();
   State& state = *state_;
   std::unique_lock lock(state.mutex);

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "scoring/cached_potentials.hpp"
 #include "scoring/file_scores.hpp"
 #include "scoring/table_set.hpp"
 
@@ -28,7 +29,7 @@ class RowStream {
   // Each worker keeps `cachedPotentials` potentials, one per residue count
   // and program. The tables must outlive the queue.
   RowStream(const TableSet& tables, const ScoreOptions& options, std::size_t workers,
-            std::size_t cachedPotentials = 8);
+            std::size_t cachedPotentials = kPotentialsPerWorker);
   // Stops the workers: a file being scored is finished, files not yet
   // started are dropped, and every thread is joined before it returns.
   ~RowStream();
@@ -45,7 +46,7 @@ class RowStream {
   // `timeout` for them; false when they are not ready yet. A file that
   // cannot be read or scored is one failed row, never an exception. Throws Error
   // when no file is pending.
-  bool next(std::vector<ModelScores>& rows, std::chrono::milliseconds timeout);
+  bool next(std::vector<Score>& rows, std::chrono::milliseconds timeout);
   // Threads that were started.
   std::size_t workers() const;
   // Made by a parent process before this one was forked from it: its

@@ -11,7 +11,7 @@
 namespace qv {
 
 void streamEach(const TableSet& tables, const std::vector<std::string>& paths, const StreamOptions& options,
-                const std::function<bool(std::size_t, std::vector<ModelScores>&)>& deliver) {
+                const std::function<bool(std::size_t, std::vector<Score>&)>& deliver) {
   const std::size_t n = paths.size();
   if (n == 0) return;
   // No more workers than files, and the threads that share one file's models
@@ -28,10 +28,10 @@ void streamEach(const TableSet& tables, const std::vector<std::string>& paths, c
   RowStream stream(tables, perFile, workers, options.cachedPotentials);
   // The row of a file that could not even be queued, made before memory
   // can run short.
-  std::vector<ModelScores> unqueued;
+  std::vector<Score> unqueued;
   unqueued.reserve(1);
   std::size_t pushed = 0;
-  std::vector<ModelScores> rows;
+  std::vector<Score> rows;
   for (std::size_t index = 0; index < n; ++index) {
     try {
       for (; pushed < n && pushed < index + window; ++pushed) stream.push(paths[pushed]);
@@ -40,7 +40,7 @@ void streamEach(const TableSet& tables, const std::vector<std::string>& paths, c
       // memory; with none in flight the file is out of memory.
       if (stream.pending() == 0) {
         unqueued.clear();
-        unqueued.emplace_back().fileError = messages::kOutOfMemory;
+        unqueued.emplace_back().error = messages::kOutOfMemory;
         ++pushed;
         if (!deliver(index, unqueued)) return;
         continue;

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "scoring/cached_potentials.hpp"
 #include "scoring/file_scores.hpp"
 #include "scoring/table_set.hpp"
 
@@ -16,7 +17,7 @@ struct StreamOptions {
   ScoreOptions score;
   std::size_t threads = 1;
   // Potentials kept per thread, one per residue count and program.
-  std::size_t cachedPotentials = 8;
+  std::size_t cachedPotentials = kPotentialsPerWorker;
 };
 
 // Calls `deliver(index, rows)` on the calling thread for each path, in order,
@@ -31,6 +32,6 @@ struct StreamOptions {
 // one awaited by at most a few per worker, so memory stays bounded however
 // long the list is.
 void streamEach(const TableSet& tables, const std::vector<std::string>& paths, const StreamOptions& options,
-                const std::function<bool(std::size_t index, std::vector<ModelScores>& rows)>& deliver);
+                const std::function<bool(std::size_t index, std::vector<Score>& rows)>& deliver);
 
 }  // namespace qv

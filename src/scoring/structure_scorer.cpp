@@ -16,8 +16,8 @@ namespace qv {
 
 namespace {
 
-ProgramResult failed(std::string error, std::int32_t Nres, std::size_t atoms) {
-  ProgramResult result;
+ProgramScore failed(std::string error, std::int32_t Nres, std::size_t atoms) {
+  ProgramScore result;
   result.error = std::move(error);
   result.Nres = Nres;
   result.atoms = atoms;
@@ -65,45 +65,45 @@ const DistanceState& StructureScorer::potential(Program program, std::int32_t Nr
   return state;
 }
 
-ProgramResult StructureScorer::scoreCalQVAtoms(const AtomList& atoms, std::int32_t Nres) {
+ProgramScore StructureScorer::scoreCalQVAtoms(const AtomList& atoms, std::int32_t Nres) {
   if (atoms.empty()) return failed(messages::kNoAtoms, Nres, 0);
   return calQVResult(atoms, Nres, sumPairPotential(potential(Program::calQV, Nres), atoms, 0.0));
 }
 
-ProgramResult StructureScorer::calQVResult(const AtomList& atoms, std::int32_t Nres, double distance) const {
-  ProgramResult result;
+ProgramScore StructureScorer::calQVResult(const AtomList& atoms, std::int32_t Nres, double distance) const {
+  ProgramScore result;
   result.Nres = Nres;
   result.atoms = atoms.size();
   result.distance = distance;
   result.total = describe(Program::calQV).total(result.distance, result.orientation);
   if (!std::isfinite(result.total)) return failed(messages::kNotFinite, Nres, atoms.size());
-  result.scored = true;
+  result.ok = true;
   return result;
 }
 
-ProgramResult StructureScorer::scoreCalQVSCB4Atoms(const AtomList& atoms, std::int32_t Nres) {
+ProgramScore StructureScorer::scoreCalQVSCB4Atoms(const AtomList& atoms, std::int32_t Nres) {
   if (atoms.empty()) return failed(messages::kNoAtoms, Nres, 0);
   return calQVSCB4Result(atoms, Nres, sumPairPotential(potential(Program::calQVSCB4, Nres), atoms, 0.0));
 }
 
-ProgramResult StructureScorer::scoreSharing(Program program, const AtomList& atoms, std::int32_t Nres,
-                                            const EnergyShares& distance, const EnergyShares& orientation) {
+ProgramScore StructureScorer::scoreSharing(Program program, const AtomList& atoms, std::int32_t Nres,
+                                           const EnergyShares& distance, const EnergyShares& orientation) {
   if (atoms.empty()) return failed(messages::kNoAtoms, Nres, 0);
   const double sum = sumPairPotential(potential(program, Nres), atoms, 0.0, VectorWidth::Widest, &distance);
   return program == Program::calQVSCB4 ? calQVSCB4Result(atoms, Nres, sum, &orientation)
                                        : calQVResult(atoms, Nres, sum);
 }
 
-ProgramResult StructureScorer::calQVSCB4Result(const AtomList& atoms, std::int32_t Nres, double distance,
-                                               const EnergyShares* orientation) const {
-  ProgramResult result;
+ProgramScore StructureScorer::calQVSCB4Result(const AtomList& atoms, std::int32_t Nres, double distance,
+                                              const EnergyShares* orientation) const {
+  ProgramScore result;
   result.Nres = Nres;
   result.atoms = atoms.size();
   result.distance = distance;
   result.orientation = sumOrientation(tables_.orientation, atoms, 0.0, orientation);
   result.total = describe(Program::calQVSCB4).total(result.distance, result.orientation);
   if (!std::isfinite(result.total)) return failed(messages::kNotFinite, Nres, atoms.size());
-  result.scored = true;
+  result.ok = true;
   return result;
 }
 
@@ -113,18 +113,18 @@ bool StructureScorer::sharesDistanceSum(const AtomList& basicAtoms, std::int32_t
          samePairing(basicAtoms, extendedAtoms);
 }
 
-ProgramResult StructureScorer::scoreCalQVBeside(const AtomList& basicAtoms, std::int32_t basicNres,
-                                                const AtomList& extendedAtoms, std::int32_t extendedNres,
-                                                double extendedDistance) {
+ProgramScore StructureScorer::scoreCalQVBeside(const AtomList& basicAtoms, std::int32_t basicNres,
+                                               const AtomList& extendedAtoms, std::int32_t extendedNres,
+                                               double extendedDistance) {
   if (!sharesDistanceSum(basicAtoms, basicNres, extendedAtoms, extendedNres))
     return scoreCalQVAtoms(basicAtoms, basicNres);
   return calQVResult(basicAtoms, basicNres, extendedDistance);
 }
 
-std::pair<ProgramResult, ProgramResult> StructureScorer::scoreBothAtoms(const AtomList& basicAtoms,
-                                                                        std::int32_t basicNres,
-                                                                        const AtomList& extendedAtoms,
-                                                                        std::int32_t extendedNres) {
+std::pair<ProgramScore, ProgramScore> StructureScorer::scoreBothAtoms(const AtomList& basicAtoms,
+                                                                      std::int32_t basicNres,
+                                                                      const AtomList& extendedAtoms,
+                                                                      std::int32_t extendedNres) {
   if (!sharesDistanceSum(basicAtoms, basicNres, extendedAtoms, extendedNres))
     return {scoreCalQVAtoms(basicAtoms, basicNres), scoreCalQVSCB4Atoms(extendedAtoms, extendedNres)};
   const double distance = sumPairPotential(potential(Program::calQVSCB4, extendedNres), extendedAtoms, 0.0);

@@ -55,11 +55,11 @@ TableSet loadTableSet(const TableOpener& open, Program programs) {
   TableSet tables;
   const ProgramDescription &calQV = describe(Program::calQV), &calQVSCB4 = describe(Program::calQVSCB4);
   const bool basic = runsCalQV(programs), extended = runsCalQVSCB4(programs);
-  if (basic) tables.basicCounts = readCounts(open, calQV.tables[0], tables.digests);
+  if (basic) tables.basicCounts = readCounts(open, calQV.tables()[0], tables.digests);
   if (extended) {
-    tables.extendedCounts = readCounts(open, calQVSCB4.tables[0], tables.digests);
+    tables.extendedCounts = readCounts(open, calQVSCB4.tables()[0], tables.digests);
     AllocateMemory(tables.orientation);
-    readTable(open, calQVSCB4.tables[1], tables.digests,
+    readTable(open, calQVSCB4.tables()[1], tables.digests,
               [&](CountLineReader& lines) { readOrientationCounts(tables.orientation, lines); });
     BuildSCB(tables.orientation);
   }

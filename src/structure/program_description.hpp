@@ -1,6 +1,7 @@
-// What each of the two programs is: its name, its count tables, the records
-// it reads and how its total is made. Everything that chooses a program reads
-// it from here, so that the programs are written down once.
+// What each of the two programs is to the scoring core: the facts users see
+// (its name, count tables and orientation weight, written once in
+// qv/program.hpp), the records it reads and how its total is made.
+// Everything that chooses a program reads it from here.
 #pragma once
 
 #include <array>
@@ -15,28 +16,25 @@ namespace qv {
 
 struct ProgramDescription {
   Program program;
-  const char* name;                   // as users see it
-  std::array<const char*, 2> tables;  // the distance counts, then the orientation counts (nullptr: none)
-  RecordFilter records;               // the atom records it reads
-  double orientationWeight;           // of the orientation energy in the total
+  RecordFilter records;  // the atom records it reads
 
-  constexpr bool hasOrientation() const { return tables[1] != nullptr; }
+  constexpr const char* name() const { return programName(program); }
+  // The distance counts, then the orientation counts (nullptr: none).
+  constexpr std::array<const char*, 2> tables() const { return programTables(program); }
+  constexpr bool hasOrientation() const { return qv::hasOrientation(program); }
+  constexpr double orientationWeight() const { return qv::orientationWeight(program); }
 
   // The value the program prints. The sum is written once here so that every
   // caller adds the same two terms in the same order: the scorers, the batch
   // scorer and the residue profiles all agree to the last digit.
   constexpr double total(double distance, double orientation) const {
-    return hasOrientation() ? distance + orientationWeight * orientation : distance;
+    return hasOrientation() ? distance + orientationWeight() * orientation : distance;
   }
 };
 
-// The names, tables and weights users see are those of qv/program.hpp; the
-// records read are the scoring core's own.
 inline constexpr std::array<ProgramDescription, 2> kPrograms = {{
-    {Program::calQV, programName(Program::calQV), programTables(Program::calQV), RecordFilter::AtomOrHetatm,
-     orientationWeight(Program::calQV)},
-    {Program::calQVSCB4, programName(Program::calQVSCB4), programTables(Program::calQVSCB4),
-     RecordFilter::AtomOnly, orientationWeight(Program::calQVSCB4)},
+    {Program::calQV, RecordFilter::AtomOrHetatm},
+    {Program::calQVSCB4, RecordFilter::AtomOnly},
 }};
 
 // The description of calQV or calQVSCB4; `both` has none.

@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "qv/qv.hpp"
+#include "qv/profiles.hpp"
 #include "structure/pdb_atom.hpp"
 
 namespace qv {

@@ -41,9 +41,9 @@ struct StructureFile {
 void checkCoordinates(const AtomList& atoms, const std::string& name);
 
 struct LoadOptions {
-  bool allModels = false;                              // every model, not the first alone
-  bool chainNames = false;                             // fill StructureFile::chainNames
-  std::uint64_t maxBytes = kDefaultMaxStructureBytes;  // the most a file may hold decompressed
+  bool allModels = false;                     // every model, not the first alone
+  bool chainNames = false;                    // fill StructureFile::chainNames
+  std::uint64_t maxBytes = kDefaultMaxBytes;  // the most a file may hold decompressed
 };
 
 // Reads `path`, decompressing gzip, and recognises mmCIF by its content.

@@ -10,27 +10,23 @@
 #include <vector>
 
 #include "qv/error.hpp"
+#include "qv/options.hpp"
 #include "structure/structure_reader.hpp"
 
 namespace qv {
-
-// What one structure file may hold once decompressed, unless the caller
-// says otherwise: well above the largest entries of the structure archive,
-// far below what a small gzip bomb would expand to.
-inline constexpr std::uint64_t kDefaultMaxStructureBytes = std::uint64_t{1} << 30;
 
 // The text of `path`, decompressed when it is gzip. Throws InputError
 // when the path is not a regular file (a FIFO or device is never opened for
 // reading, so nothing blocks), cannot be read (a gzip stream that ends early
 // or fails its trailer's checks among them), or holds more than `maxBytes`
 // once decompressed.
-std::string readStructureText(const std::string& path, std::uint64_t maxBytes = kDefaultMaxStructureBytes);
+std::string readStructureText(const std::string& path, std::uint64_t maxBytes = kDefaultMaxBytes);
 
 // The same for the contents of a file held in memory: gzip (by its magic
 // bytes) is decompressed, anything else taken as it stands. `name` names it
 // in messages.
 std::string structureTextFromMemory(std::string_view contents, const std::string& name,
-                                    std::uint64_t maxBytes = kDefaultMaxStructureBytes);
+                                    std::uint64_t maxBytes = kDefaultMaxBytes);
 
 // ReadPDB on a text in memory: model `model` (1, the first, is what the
 // scorers read), partial occupancy dropped, `Nres` raised once per residue.

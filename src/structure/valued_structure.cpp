@@ -24,11 +24,11 @@ using ResidueKey = std::tuple<std::string, int, std::string>;  // chain, number,
 // the program skipped (HETATM for calQVSCB4) do not end a run, so a piece
 // with no row of its own leaves it going.
 std::vector<double> pieceValues(const std::vector<ResiduePiece>& pieces,
-                                const std::vector<ResidueValue>& values) {
+                                const std::vector<ResidueScore>& rows, const std::vector<double>& values) {
   std::map<ResidueKey, std::vector<std::size_t>> byKey;
-  for (std::size_t i = 0; i < values.size(); ++i)
-    byKey[{values[i].chain, values[i].number, values[i].icode}].push_back(i);
-  std::vector<bool> used(values.size(), false);
+  for (std::size_t i = 0; i < rows.size(); ++i)
+    byKey[{rows[i].chain, rows[i].residue, rows[i].icode}].push_back(i);
+  std::vector<bool> used(rows.size(), false);
   std::vector<double> valueOf(pieces.size(), kNoEnergyValue);
   std::optional<int> runNumber;
   double runValue = kNoEnergyValue;
@@ -42,9 +42,9 @@ std::vector<double> pieceValues(const std::vector<ResiduePiece>& pieces,
     const auto found = byKey.find({piece.chain, *piece.number, piece.icode});
     if (found == byKey.end()) continue;
     for (const std::size_t i : found->second)
-      if (!used[i] && values[i].name == piece.name) {
+      if (!used[i] && rows[i].name == piece.name) {
         used[i] = true;
-        valueOf[p] = runValue = values[i].value;
+        valueOf[p] = runValue = values[i];
         runNumber = piece.number;
         break;
       }
@@ -54,12 +54,12 @@ std::vector<double> pieceValues(const std::vector<ResiduePiece>& pieces,
 
 }  // namespace
 
-std::string energyStructureText(std::string_view records, const std::vector<ResidueValue>& values,
-                                StructureFormat format, const std::string& name,
-                                const std::vector<std::string>* chainNames) {
+std::string energyStructureText(std::string_view records, const std::vector<ResidueScore>& rows,
+                                const std::vector<double>& values, StructureFormat format,
+                                const std::string& name, const std::vector<std::string>* chainNames) {
   const std::vector<CoordinateRecord> kept = modelRecords(records);
   const std::vector<ResiduePiece> pieces = residuePieces(kept, chainNames);
-  const std::vector<double> valueOf = pieceValues(pieces, values);
+  const std::vector<double> valueOf = pieceValues(pieces, rows, values);
   return format == StructureFormat::pdb ? valuedPdbText(kept, pieces, valueOf)
                                         : valuedMmcifText(kept, pieces, valueOf, name);
 }

@@ -7,17 +7,10 @@
 #include <vector>
 
 #include "qv/error.hpp"
-#include "qv/qv.hpp"
+#include "qv/profiles.hpp"
+#include "qv/results.hpp"
 
 namespace qv {
-
-// One residue as a profile names it (chain, icode and name blank-trimmed)
-// with the value its atoms get.
-struct ResidueValue {
-  std::string chain, icode, name;
-  int number = 0;
-  double value = 0;
-};
 
 // The B-factor of the atoms of a residue that has no energy (water, a
 // ligand the program left out): zero, no strain either way.
@@ -25,14 +18,16 @@ inline constexpr double kNoEnergyValue = 0;
 
 // One model of the PDB records `records` (as StructureFile::model gives it),
 // every atom in its order and place, each atom's B-factor set to the value of
-// the row of `values` the scorer made of its residue, kNoEnergyValue for a
+// `values` of the row of `rows` the scorer made of its residue (a value per
+// row), kNoEnergyValue for a
 // residue with none. Two copies of a chain, or the pieces of a residue split
 // by another, each get their own row's value. `chainNames`, when given, holds
 // the whole chain ID of each atom record (StructureFile::chainNames), which
 // mmCIF is written with. `name` names the structure in messages. Throws
 // InputError for records gemmi cannot read, OutputError for those it cannot write.
-std::string energyStructureText(std::string_view records, const std::vector<ResidueValue>& values,
-                                StructureFormat format, const std::string& name,
+std::string energyStructureText(std::string_view records, const std::vector<ResidueScore>& rows,
+                                const std::vector<double>& values, StructureFormat format,
+                                const std::string& name,
                                 const std::vector<std::string>* chainNames = nullptr);
 
 }  // namespace qv

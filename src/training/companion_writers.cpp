@@ -12,7 +12,7 @@ namespace qv {
 namespace {
 
 std::string fields(const NativeEnergy& energy) {
-  return energy.scored ? std::to_string(energy.Nres) + '\t' + energyText(energy.total) : "\t";
+  return energy.ok ? std::to_string(energy.Nres) + '\t' + energyText(energy.total) : "\t";
 }
 
 }  // namespace

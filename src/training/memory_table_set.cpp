@@ -71,9 +71,9 @@ TableSet tableSetInMemory(const FittedTables& fitted) {
       [&](const char* name, std::string& shownAs) {
         shownAs = std::string("(in memory) ") + name;
         const std::string_view table(name);
-        const std::string text = table == describe(Program::calQV).tables[0]
+        const std::string text = table == describe(Program::calQV).tables()[0]
                                      ? distanceCountText(fitted.basic.cells)
-                                 : table == describe(Program::calQVSCB4).tables[0]
+                                 : table == describe(Program::calQVSCB4).tables()[0]
                                      ? distanceCountText(fitted.extended.cells)
                                      : orientationCountText(fitted.orientation.cells);
         return memoryFile(name, text);

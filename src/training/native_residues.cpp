@@ -19,11 +19,11 @@ std::optional<NativeResidues> residuesOf(StructureScorer& scorer, const Structur
                                          Program program) {
   std::int32_t Nres = 0;
   const AtomList atoms = file.readModel(1, describe(program).records, Nres);
-  const ResidueProfile profile = profileResidues(scorer, atoms, Nres, program);
-  if (!profile.program.scored) return std::nullopt;
+  const Profile profile = profileResidues(scorer, atoms, Nres, program);
+  if (!profile.program.ok) return std::nullopt;
   NativeResidues residues;
   residues.Nres = profile.program.Nres;
-  for (const ResidueEnergy& r : profile.residues) {
+  for (const ResidueScore& r : profile.residues) {
     residues.chainRuns.push_back(r.chainRun);
     residues.names.push_back(r.name);
     residues.energies.push_back(r.total);
@@ -55,7 +55,7 @@ void scoreNativeResidues(const TableSet& tables, const std::vector<std::string>&
         }
       },
       [&](std::size_t worker) {
-        scorers[worker].emplace(tables, 8);
+        scorers[worker].emplace(tables, kPotentialsPerWorker);
         return true;
       });
 }

@@ -36,7 +36,7 @@ namespace {
 std::vector<NativeRow> scoreOne(const std::string& path, NativeUnits units, StructureScorer& scorer,
                                 const ScoreOptions& options) {
   std::vector<NativeRow> rows;
-  const auto first = [](std::vector<ModelScores> models) { return std::move(models.at(0)); };
+  const auto first = [](std::vector<Score> models) { return std::move(models.at(0)); };
   try {
     if (units != NativeUnits::Chains) rows.push_back({"", first(scoreStructureFile(path, scorer, options))});
     if (units == NativeUnits::Entries) return rows;
@@ -52,13 +52,9 @@ std::vector<NativeRow> scoreOne(const std::string& path, NativeUnits units, Stru
     for (const auto& [chain, text] : chains)
       rows.push_back({std::string(1, chain), first(scoreStructureInMemory(text, path, scorer, options))});
   } catch (const std::bad_alloc&) {
-    ModelScores failed;
-    failed.fileError = messages::kOutOfMemory;
-    rows = {{"", failed}};
+    rows = {{"", failedScore(messages::kOutOfMemory)}};
   } catch (const std::exception& error) {
-    ModelScores failed;
-    failed.fileError = error.what();
-    rows = {{"", failed}};
+    rows = {{"", failedScore(error.what())}};
   }
   return rows;
 }
@@ -75,7 +71,7 @@ std::vector<std::vector<NativeRow>> scoreNativeFiles(
   std::vector<std::optional<StructureScorer>> scorers(itemWorkers(chosen.size(), threads));
   const auto setUp = [&](std::size_t t) {
     try {
-      scorers[t].emplace(tables, 8);
+      scorers[t].emplace(tables, kPotentialsPerWorker);
     } catch (const std::bad_alloc&) {
       if (t == 0) throw;
       return false;  // a helper that cannot set up leaves its files to the others

@@ -22,7 +22,7 @@ enum class NativeUnits { Entries, Chains, Both };
 
 struct NativeRow {
   std::string chain;  // the chain identifier; empty for the whole entry
-  ModelScores scores;
+  Score scores;
 };
 
 // The atom records (ATOM and HETATM) of the first model of PDB `text`, one

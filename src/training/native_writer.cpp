@@ -11,10 +11,10 @@ namespace qv {
 
 namespace {
 
-NativeEnergy energyOf(const std::optional<ProgramResult>& result) {
+NativeEnergy energyOf(const std::optional<ProgramScore>& result) {
   NativeEnergy energy;
-  if (!result || !result->scored) return energy;
-  energy.scored = true;
+  if (!result || !result->ok) return energy;
+  energy.ok = true;
   energy.Nres = result->Nres;
   // The number as printed, so that the file and qv score agree.
   energy.total = std::stod(energyText(result->total));
@@ -58,8 +58,8 @@ std::vector<NativeEntry> scoreNatives(const TableSet& written, const std::vector
       native.name = (named[file] == 1 ? file : paths[i]) + suffix;
       native.calQV = energyOf(row.scores.calQV);
       native.calQVSCB4 = energyOf(row.scores.calQVSCB4);
-      if (!native.calQV.scored && !native.calQVSCB4.scored)
-        failures.push_back(paths[i] + suffix + ": " + row.scores.error());
+      if (!native.calQV.ok && !native.calQVSCB4.ok)
+        failures.push_back(paths[i] + suffix + ": " + row.scores.error);
       else
         natives.push_back(std::move(native));
     }

@@ -24,7 +24,7 @@ namespace {
 // calQVSCB4's distance counts, calQV's, then the orientation counts.
 std::vector<std::string> countFiles() {
   const ProgramDescription &calQV = describe(Program::calQV), &calQVSCB4 = describe(Program::calQVSCB4);
-  return {calQVSCB4.tables[0], calQV.tables[0], calQVSCB4.tables[1]};
+  return {calQVSCB4.tables()[0], calQV.tables()[0], calQVSCB4.tables()[1]};
 }
 
 }  // namespace

@@ -25,7 +25,7 @@ struct TrainingOptions {
   // data/README.md).
   double sizeExponent = 1.5;
   unsigned threads = 1;
-  std::uint64_t maxBytes = kDefaultMaxStructureBytes;  // the most one file may hold decompressed
+  std::uint64_t maxBytes = kDefaultMaxBytes;  // the most one file may hold decompressed
 };
 
 // Size exponents whose weights, summed over the pairs of the largest

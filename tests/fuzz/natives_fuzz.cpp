@@ -30,7 +30,7 @@ const std::filesystem::path& folder() {
 }
 
 void checkEnergy(const qv::NativeEnergy& energy) {
-  if (energy.scored ? energy.Nres <= 0 || !std::isfinite(energy.total)
+  if (energy.ok ? energy.Nres <= 0 || !std::isfinite(energy.total)
                     : energy.Nres != 0 || energy.total != 0)
     std::abort();
 }
@@ -43,7 +43,7 @@ void checkModel(const std::optional<qv::SizeModel>& model, std::size_t scored) {
 }
 
 bool sameEnergy(const qv::NativeEnergy& a, const qv::NativeEnergy& b) {
-  return a.scored == b.scored && a.Nres == b.Nres && a.total == b.total;
+  return a.ok == b.ok && a.Nres == b.Nres && a.total == b.total;
 }
 
 }  // namespace
@@ -61,7 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (const qv::NativeEntry& native : file.natives) {
     checkEnergy(native.calQV);
     checkEnergy(native.calQVSCB4);
-    scored[0] += native.calQV.scored, scored[1] += native.calQVSCB4.scored;
+    scored[0] += native.calQV.ok, scored[1] += native.calQVSCB4.ok;
     // Any name survives being written again.
     if (qv::tsvUnescape(qv::tsvField(native.name)) != native.name) std::abort();
   }

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <nlohmann/json.hpp>
 #include <sstream>
 
 #include "natives/residue_norms_file.hpp"
@@ -110,6 +111,29 @@ TEST_F(QvLocalZ, IsTheWindowMeanOfEachResiduesZWithinItsChain) {
             << program << " window " << window << " row " << i;
       }
     }
+  }
+}
+
+// The report page's local_z is over its --window, as qv profile's is: the
+// page ranks strain against the natives' threshold for that window.
+TEST_F(QvLocalZ, TheReportsLocalZIsOverItsWindow) {
+  writeNorms(tableLines_);
+  for (const std::string window : {"3", "9"}) {
+    const ProgramRun run =
+        qv({"report", "--data", tables_.string(), "pro.pdb", "--window", window, "-o", "page.html", "-q"},
+           dir_.path());
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::string page = qv::testing::readFile(dir_.path() / "page.html");
+    const std::size_t begin = page.find('>', page.find("id=\"qv-data\"")) + 1;
+    const nlohmann::json data =
+        nlohmann::json::parse(page.substr(begin, page.find("</script>", begin) - begin));
+    const nlohmann::json& shown = data.at("models").at(0).at("profile");
+    const qv::testing::TsvRows rows = profile(shown.at("program"), window);
+    const nlohmann::json& localZ = shown.at("residues").at("localZ");
+    ASSERT_EQ(localZ.size(), rows.size());
+    for (std::size_t r = 0; r < rows.size(); ++r)
+      EXPECT_NEAR(localZ[r].get<double>(), std::stod(rows[r].at("local_z")), 6e-4)
+          << "window " << window << " row " << r;
   }
 }
 

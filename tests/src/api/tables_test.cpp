@@ -2,7 +2,6 @@
 // one table set shared by threads, structures from files and from memory,
 // the numbers of the tool's rows.
 #include <gtest/gtest.h>
-#include <sched.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -454,52 +453,6 @@ TEST(PublicApi, ScoreAndProfileEachIsScoreFileAndProfileModelFromOneReading) {
   fs::remove_all(folder);
 }
 
-// Inputs read as qv reads them: only a regular file, a FIFO refused
-// without waiting on it; where the tables are; the threads of a batch.
-TEST(PublicApi, InputFilesDataFoldersAndThreadsAreTheTools) {
-  const fs::path folder = fs::temp_directory_path() / ("qv_api_inputs_" + std::to_string(::getpid()));
-  fs::create_directories(folder);
-  std::ofstream(folder / "list.txt") << "a.pdb\nb.pdb\n";
-  ASSERT_EQ(::mkfifo((folder / "fifo").c_str(), 0600), 0);
-  struct Case {
-    fs::path path;
-    bool read;
-    std::string text, why;
-  };
-  for (const Case& c :
-       {Case{folder / "list.txt", true, "a.pdb\nb.pdb\n", ""},
-        Case{folder / "missing.txt", false, "", "No such file or directory"},
-        Case{folder, false, "", "is a directory"}, Case{folder / "fifo", false, "", "not a regular file"}}) {
-    std::string text = "left over", why;
-    EXPECT_EQ(qv::readInputFile(c.path.string(), text, why), c.read) << c.path;
-    if (c.read) {
-      EXPECT_EQ(text, c.text);
-    }
-    EXPECT_EQ(why, c.why) << c.path;
-  }
-  fs::remove_all(folder);
-
-  EXPECT_EQ(fs::path(qv::installedDataFolder()).lexically_normal().filename(), "qv");
-  EXPECT_EQ(fs::path(qv::installedDataFolder()).lexically_normal().parent_path().filename(), "share");
-  if (const std::optional<std::string> source = qv::sourceDataFolder()) {
-    EXPECT_TRUE(fs::equivalent(*source, kData)) << *source;
-  }
-
-  // A CPU affinity mask, as a batch scheduler sets one, bounds the threads.
-  cpu_set_t all, one;
-  ASSERT_EQ(::sched_getaffinity(0, sizeof all, &all), 0);
-  EXPECT_EQ(qv::defaultThreads(), static_cast<std::size_t>(CPU_COUNT(&all)));
-  CPU_ZERO(&one);
-  for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
-    if (CPU_ISSET(cpu, &all)) {
-      CPU_SET(cpu, &one);
-      break;
-    }
-  ASSERT_EQ(::sched_setaffinity(0, sizeof one, &one), 0);
-  EXPECT_EQ(qv::defaultThreads(), 1u);
-  ASSERT_EQ(::sched_setaffinity(0, sizeof all, &all), 0);
-}
-
 // The ATOM records of 1UBQ as chain `chain`, moved `dx` along x: a copy
 // far from the first shares no atom pair with it.
 std::string ubiquitinCopy(char chain, double dx) {
@@ -533,7 +486,7 @@ TEST(PublicApi, WindowsEndWhereTheRecordsEndAChain) {
   std::optional<std::vector<double>> separate;  // local_z of two runs, the same whichever way they end
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text.substr(c.text.size() - 60));
-    const qv::Profile profile = tables.profileText(c.text, qv::Program::calQVSCB4, 1, 1 << 30, 9);
+    const qv::Profile profile = tables.profileText(c.text, qv::Program::calQVSCB4);
     ASSERT_TRUE(profile.program.ok) << profile.program.error;
     // The residues of one copy the program profiles, and of the other alike.
     const std::size_t n = profile.residues.size() / 2;

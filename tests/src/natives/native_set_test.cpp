@@ -63,7 +63,7 @@ TEST(NativeSet, NativesTsvReadsBackAsWritten) {
       EXPECT_EQ(read[i].name, natives[i].name);
       for (const auto& [got, want] :
            {std::pair{read[i].calQV, natives[i].calQV}, std::pair{read[i].calQVSCB4, natives[i].calQVSCB4}}) {
-        EXPECT_EQ(got.scored, want.scored);
+        EXPECT_EQ(got.ok, want.ok);
         EXPECT_EQ(got.Nres, want.Nres);
         EXPECT_EQ(got.total, want.total);
       }

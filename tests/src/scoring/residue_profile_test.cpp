@@ -18,7 +18,7 @@
 namespace {
 
 struct Profiled {
-  qv::ResidueProfile profile;
+  qv::Profile profile;
   std::int32_t Nres = 0;
 };
 
@@ -48,10 +48,10 @@ TEST(ResidueProfile, ResiduesAddUpToTheProgramsTotals) {
     for (const bool extended : {false, true}) {
       SCOPED_TRACE(std::string(name) + (extended ? ", calQVSCB4" : ", calQV"));
       const Profiled p = profileOf(pdb, extended);
-      const qv::ProgramResult& program = p.profile.program;
-      ASSERT_TRUE(program.scored) << program.error;
+      const qv::ProgramScore& program = p.profile.program;
+      ASSERT_TRUE(program.ok) << program.error;
       double distance = 0, orientation = 0, total = 0, magnitude = 0;
-      for (const qv::ResidueEnergy& r : p.profile.residues) {
+      for (const qv::ResidueScore& r : p.profile.residues) {
         distance += r.distance;
         orientation += r.orientation;
         total += r.total;
@@ -134,10 +134,10 @@ TEST(ResidueProfile, OneWalkGivesTheScorersTotalAndThePlainShares) {
         const qv::AtomList atoms = qv::readAtomsFromText(
             pdb, extended ? qv::RecordFilter::AtomOnly : qv::RecordFilter::AtomOrHetatm, Nres);
         qv::StructureScorer scorer(tables);
-        const qv::ResidueProfile profile = qv::profileResidues(scorer, atoms, Nres, program);
-        const qv::ProgramResult scored =
+        const qv::Profile profile = qv::profileResidues(scorer, atoms, Nres, program);
+        const qv::ProgramScore scored =
             extended ? scorer.scoreCalQVSCB4Atoms(atoms, Nres) : scorer.scoreCalQVAtoms(atoms, Nres);
-        ASSERT_TRUE(profile.program.scored) << profile.program.error;
+        ASSERT_TRUE(profile.program.ok) << profile.program.error;
         EXPECT_EQ(bits(profile.program.total), bits(scored.total));
         EXPECT_EQ(bits(profile.program.distance), bits(scored.distance));
         EXPECT_EQ(bits(profile.program.orientation), bits(scored.orientation));
@@ -159,19 +159,19 @@ TEST(ResidueProfile, EachPairIsSharedHalfAndHalf) {
       "ATOM      2  CB  ALA A   1       0.000   0.000   0.000  1.00 20.00\n"
       "ATOM      3  CA  GLY A   2       3.200   0.000   0.000  1.00 20.00\n";
   const Profiled p = profileOf(pdb, false);
-  ASSERT_TRUE(p.profile.program.scored);
+  ASSERT_TRUE(p.profile.program.ok);
   ASSERT_EQ(p.profile.residues.size(), 2u);
   EXPECT_EQ(p.profile.residues[0].distance, p.profile.program.distance / 2);
   EXPECT_EQ(p.profile.residues[1].distance, p.profile.program.distance / 2);
   EXPECT_EQ(p.profile.residues[0].name, "ALA");
-  EXPECT_EQ(p.profile.residues[1].number, 2);
+  EXPECT_EQ(p.profile.residues[1].residue, 2);
 }
 
 TEST(ResidueProfile, RowsNameResiduesAsTheFileDoes) {
   const Profiled p = profileOf(qv::testing::awkwardPdbText(false), true);
   std::vector<std::string> labels;
-  for (const qv::ResidueEnergy& r : p.profile.residues)
-    labels.push_back(r.chain + ":" + r.name + std::to_string(r.number) + r.icode);
+  for (const qv::ResidueScore& r : p.profile.residues)
+    labels.push_back(r.chain + ":" + r.name + std::to_string(r.residue) + r.icode);
   // Residue 0 is not read by calQVSCB4; 52A follows 52 and 53 of chain B
   // follows 53 of chain A, each one residue with the one before.
   const std::vector<std::string> expected = {"A:GLU1", "A:LEU2", "A:SER52", "A:PHE53", "B:ASP54", "B:THR55"};
@@ -180,7 +180,7 @@ TEST(ResidueProfile, RowsNameResiduesAsTheFileDoes) {
 
 TEST(ResidueProfile, FailedProgramGivesNoResidues) {
   const Profiled p = profileOf("HETATM    1 FE   FE  A   1       0.000   0.000   0.000  1.00  0.00\n", true);
-  EXPECT_FALSE(p.profile.program.scored);
+  EXPECT_FALSE(p.profile.program.ok);
   EXPECT_EQ(p.profile.program.error, "No atoms read from PDB file");
   EXPECT_TRUE(p.profile.residues.empty());
 }

@@ -80,22 +80,22 @@ TEST(BatchScoring, RowsComeInInputOrderAndEqualEachFileScoredAlone) {
     ScarceThreads scarce{c.threadsToBeHad};
     const qv::StreamOptions options = batchOptions(c, scarce);
     std::size_t next = 0;
-    const auto check = [&](std::size_t index, std::vector<qv::ModelScores>& rows) {
+    const auto check = [&](std::size_t index, std::vector<qv::Score>& rows) {
       ASSERT_EQ(index, next++);
       const auto expected = qv::scoreStructureFile(paths[index], alone, options.score);
       ASSERT_EQ(rows.size(), expected.size());
-      const qv::ModelScores& row = rows[0];
-      EXPECT_EQ(row.error(), expected[0].error());
+      const qv::Score& row = rows[0];
+      EXPECT_EQ(row.error, expected[0].error);
       const bool bad = paths[index].ends_with("absent.pdb") || paths[index].ends_with("hetero.pdb");
-      EXPECT_EQ(row.ok(), !bad) << paths[index] << ": " << row.error();
-      if (row.calQVSCB4 && row.calQVSCB4->scored) {
+      EXPECT_EQ(row.ok, !bad) << paths[index] << ": " << row.error;
+      if (row.calQVSCB4 && row.calQVSCB4->ok) {
         EXPECT_EQ(std::memcmp(&row.calQVSCB4->total, &expected[0].calQVSCB4->total, sizeof(double)), 0);
       }
-      if (row.calQV && row.calQV->scored) {
+      if (row.calQV && row.calQV->ok) {
         EXPECT_EQ(std::memcmp(&row.calQV->total, &expected[0].calQV->total, sizeof(double)), 0);
       }
     };
-    qv::streamEach(tables, paths, options, [&](std::size_t index, std::vector<qv::ModelScores>& rows) {
+    qv::streamEach(tables, paths, options, [&](std::size_t index, std::vector<qv::Score>& rows) {
       check(index, rows);
       return true;
     });
@@ -116,7 +116,7 @@ TEST(BatchScoring, DeliveryThatThrowsStopsTheRunAndPassesTheErrorOn) {
     const qv::StreamOptions options = batchOptions(c, scarce);
     std::size_t delivered = 0;
     EXPECT_THROW(qv::streamEach(qv::testing::loadedTables(), paths, options,
-                                [&](std::size_t, std::vector<qv::ModelScores>&) {
+                                [&](std::size_t, std::vector<qv::Score>&) {
                                   if (++delivered == 3) throw std::runtime_error("output closed");
                                   return true;
                                 }),
@@ -148,19 +148,19 @@ TEST(BatchScoring, ThreadsOfFilesAndOfTheirModelsStayWithinTheNumberGiven) {
   qv::ScoreOptions oneThread;
   oneThread.allModels = true;
   std::size_t files = 0;
-  const auto check = [&](std::size_t index, std::vector<qv::ModelScores>& rows) {
+  const auto check = [&](std::size_t index, std::vector<qv::Score>& rows) {
     ++files;
     const auto expected = qv::scoreStructureFile(paths[index], alone, oneThread);
     ASSERT_EQ(rows.size(), 6u);
     ASSERT_EQ(expected.size(), 6u);
     for (std::size_t k = 0; k < rows.size(); ++k) {
       EXPECT_EQ(rows[k].model, static_cast<std::int32_t>(k + 1));
-      ASSERT_TRUE(rows[k].ok()) << rows[k].error();
+      ASSERT_TRUE(rows[k].ok) << rows[k].error;
       EXPECT_EQ(std::memcmp(&rows[k].calQVSCB4->total, &expected[k].calQVSCB4->total, sizeof(double)), 0);
       EXPECT_EQ(std::memcmp(&rows[k].calQV->total, &expected[k].calQV->total, sizeof(double)), 0);
     }
   };
-  qv::streamEach(tables, paths, options, [&](std::size_t index, std::vector<qv::ModelScores>& rows) {
+  qv::streamEach(tables, paths, options, [&](std::size_t index, std::vector<qv::Score>& rows) {
     check(index, rows);
     return true;
   });
@@ -230,18 +230,17 @@ TEST(BatchScoring, EveryFileEndsAsARowWhereverAllocationsFail) {
   const qv::TableSet& tables = qv::testing::loadedTables();
   qv::StreamOptions options;
   options.threads = 3;
-  std::vector<std::vector<qv::ModelScores>> alone;
+  std::vector<std::vector<qv::Score>> alone;
   {
     qv::StructureScorer scorer(tables);
     for (const std::string& path : paths)
       alone.push_back(qv::scoreStructureFile(path, scorer, options.score));
   }
-  const auto same = [](const std::vector<qv::ModelScores>& rows,
-                       const std::vector<qv::ModelScores>& expected) {
-    if (rows.size() != expected.size() || rows[0].fileError != expected[0].fileError) return false;
+  const auto same = [](const std::vector<qv::Score>& rows, const std::vector<qv::Score>& expected) {
+    if (rows.size() != expected.size() || rows[0].error != expected[0].error) return false;
     const auto bits = [](const auto& a, const auto& b) {
       return a.has_value() == b.has_value() &&
-             (!a || (a->scored == b->scored && std::memcmp(&a->total, &b->total, sizeof(double)) == 0));
+             (!a || (a->ok == b->ok && std::memcmp(&a->total, &b->total, sizeof(double)) == 0));
     };
     return bits(rows[0].calQV, expected[0].calQV) && bits(rows[0].calQVSCB4, expected[0].calQVSCB4);
   };
@@ -250,11 +249,11 @@ TEST(BatchScoring, EveryFileEndsAsARowWhereverAllocationsFail) {
   std::vector<Outcome> outcomes(paths.size());
   std::vector<std::size_t> order(paths.size());
   std::size_t delivered = 0;
-  const auto deliver = [&](std::size_t index, std::vector<qv::ModelScores>& rows) {
+  const auto deliver = [&](std::size_t index, std::vector<qv::Score>& rows) {
     if (delivered < order.size()) order[delivered] = index;
     ++delivered;
-    const bool failed = rows.size() == 1 && rows[0].fileError == qv::messages::kOutOfMemory &&
-                        !rows[0].calQV && !rows[0].calQVSCB4;
+    const bool failed = rows.size() == 1 && rows[0].error == qv::messages::kOutOfMemory && !rows[0].calQV &&
+                        !rows[0].calQVSCB4;
     outcomes[index] = same(rows, alone[index]) ? asAlone : failed ? outOfMemory : otherwise;
     return true;
   };

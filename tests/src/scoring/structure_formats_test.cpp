@@ -61,10 +61,10 @@ void expectSameAtoms(const qv::AtomList& expected, const qv::AtomList& actual) {
   }
 }
 
-void expectSameResult(const std::optional<qv::ProgramResult>& a, const std::optional<qv::ProgramResult>& b) {
+void expectSameResult(const std::optional<qv::ProgramScore>& a, const std::optional<qv::ProgramScore>& b) {
   ASSERT_EQ(a.has_value(), b.has_value());
   if (!a) return;
-  EXPECT_EQ(a->scored, b->scored);
+  EXPECT_EQ(a->ok, b->ok);
   EXPECT_EQ(a->error, b->error);
   EXPECT_EQ(a->Nres, b->Nres);
   EXPECT_EQ(a->atoms, b->atoms);
@@ -74,12 +74,12 @@ void expectSameResult(const std::optional<qv::ProgramResult>& a, const std::opti
   EXPECT_EQ(std::memcmp(&a->total, &b->total, sizeof(double)), 0);
 }
 
-void expectSameRows(const std::vector<qv::ModelScores>& a, const std::vector<qv::ModelScores>& b) {
+void expectSameRows(const std::vector<qv::Score>& a, const std::vector<qv::Score>& b) {
   ASSERT_EQ(a.size(), b.size());
   for (std::size_t i = 0; i < a.size(); ++i) {
     SCOPED_TRACE("model row " + std::to_string(i));
     EXPECT_EQ(a[i].model, b[i].model);
-    EXPECT_EQ(a[i].fileError, b[i].fileError);
+    EXPECT_EQ(a[i].error, b[i].error);
     expectSameResult(a[i].calQV, b[i].calQV);
     expectSameResult(a[i].calQVSCB4, b[i].calQVSCB4);
   }
@@ -113,7 +113,7 @@ TEST(StructureFormats, PdbMmcifAndGzipGiveTheSameRow) {
     writeGzip(dir.path() / "pro.cif.gz", cif);
     const auto reference = qv::scoreStructureFile((dir.path() / "pro.pdb").string(), scorer, {});
     ASSERT_EQ(reference.size(), 1u);
-    EXPECT_TRUE(reference[0].ok()) << reference[0].error();
+    EXPECT_TRUE(reference[0].ok) << reference[0].error;
     for (const char* name : {"pro.cif", "pro.pdb.gz", "pro.cif.gz"}) {
       SCOPED_TRACE(name);
       expectSameRows(reference, qv::scoreStructureFile((dir.path() / name).string(), scorer, {}));
@@ -164,7 +164,7 @@ TEST(StructureFormats, GzipCutShortOrFailingItsCheckFailsTheFile) {
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0].model, 0);
     EXPECT_FALSE(rows[0].calQV.has_value());
-    EXPECT_EQ(rows[0].error().rfind(prefix, 0), 0u) << rows[0].error();
+    EXPECT_EQ(rows[0].error.rfind(prefix, 0), 0u) << rows[0].error;
   }
   // Whole members, one or two, read as their text.
   EXPECT_EQ(qv::structureTextFromMemory(whole + whole, "two"), pdb + pdb);
@@ -218,18 +218,18 @@ TEST(StructureFormats, CoordinateThatIsNoUsableNumberFailsTheProgramsReadingIt) 
     ASSERT_EQ(rows.size(), 1u);
     ASSERT_TRUE(rows[0].calQV && rows[0].calQVSCB4);
     if (c.message.empty()) {
-      EXPECT_TRUE(rows[0].ok()) << rows[0].error();
+      EXPECT_TRUE(rows[0].ok) << rows[0].error;
       continue;
     }
-    EXPECT_FALSE(rows[0].ok());
+    EXPECT_FALSE(rows[0].ok);
     char expected[128];
     std::snprintf(expected, sizeof expected, cb.c_str(), c.message.c_str());
     const std::string named =
         c.calQVSCB4Reads ? expected
                          : "x = nan of atom " + std::to_string(std::stoi(water.substr(6))) + " (O HOH B";
-    EXPECT_FALSE(rows[0].calQV->scored);
+    EXPECT_FALSE(rows[0].calQV->ok);
     EXPECT_NE(rows[0].calQV->error.find(named), std::string::npos) << rows[0].calQV->error;
-    EXPECT_EQ(rows[0].calQVSCB4->scored, !c.calQVSCB4Reads) << rows[0].calQVSCB4->error;
+    EXPECT_EQ(rows[0].calQVSCB4->ok, !c.calQVSCB4Reads) << rows[0].calQVSCB4->error;
     if (c.calQVSCB4Reads) {
       EXPECT_NE(rows[0].calQVSCB4->error.find(named), std::string::npos) << rows[0].calQVSCB4->error;
     }
@@ -284,8 +284,8 @@ TEST(StructureFormats, ValueBeyondTheRecordColumnsFailsTheFileWithItsReason) {
   writeFile(dir.path() / "wide.cif", mmcifFromPdb(qv::testing::awkwardPdbText(false), true, 12345));
   const auto rows = qv::scoreStructureFile((dir.path() / "wide.cif").string(), scorer, {});
   ASSERT_EQ(rows.size(), 1u);
-  EXPECT_FALSE(rows[0].ok());
-  EXPECT_NE(rows[0].error().find("residue number 12345"), std::string::npos) << rows[0].error();
+  EXPECT_FALSE(rows[0].ok);
+  EXPECT_NE(rows[0].error.find("residue number 12345"), std::string::npos) << rows[0].error;
 }
 
 TEST(StructureFormats, UnreadableFilesFailWithTheScorersMessage) {
@@ -302,7 +302,7 @@ TEST(StructureFormats, UnreadableFilesFailWithTheScorersMessage) {
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0].model, 0);
     EXPECT_FALSE(rows[0].calQV.has_value());
-    EXPECT_EQ(rows[0].error().rfind(c.message + c.path, 0), 0u) << rows[0].error();
+    EXPECT_EQ(rows[0].error.rfind(c.message + c.path, 0), 0u) << rows[0].error;
   }
 }
 

@@ -49,9 +49,9 @@ TEST(StructureScorer, BothProgramsTogetherGiveWhatEachGivesAlone) {
           qv::readAtomsFromText(c.pdb, qv::RecordFilter::AtomOnly, extendedNres);
       const auto [basic, extended] =
           together.scoreBothAtoms(basicAtoms, basicNres, extendedAtoms, extendedNres);
-      const qv::ProgramResult basicAlone = alone.scoreCalQVAtoms(basicAtoms, basicNres);
-      const qv::ProgramResult extendedAlone = alone.scoreCalQVSCB4Atoms(extendedAtoms, extendedNres);
-      ASSERT_TRUE(basic.scored && extended.scored) << basic.error << extended.error;
+      const qv::ProgramScore basicAlone = alone.scoreCalQVAtoms(basicAtoms, basicNres);
+      const qv::ProgramScore extendedAlone = alone.scoreCalQVSCB4Atoms(extendedAtoms, extendedNres);
+      ASSERT_TRUE(basic.ok && extended.ok) << basic.error << extended.error;
       EXPECT_TRUE(sameBits(basic.total, basicAlone.total)) << basic.total << " " << basicAlone.total;
       EXPECT_TRUE(sameBits(extended.distance, extendedAlone.distance));
       EXPECT_TRUE(sameBits(extended.total, extendedAlone.total));

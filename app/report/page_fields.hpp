@@ -1,0 +1,19 @@
+// Which of a program's fields the report page's data carries. The page is
+// kept small, a row per model of pages of thousands: the fields it does not
+// show are left out, and every other field of the one table rides along, so
+// a new field reaches the page with no line here.
+#pragma once
+
+#include <string_view>
+
+#include "qv/score_fields.hpp"
+
+namespace qv::tool {
+
+inline bool onPage(const ProgramField& field) {
+  for (const std::string_view left : {"atoms", "distance", "orientation"})
+    if (field.name == left) return false;
+  return true;
+}
+
+}  // namespace qv::tool
