@@ -32,6 +32,18 @@ void checkPickledState(const py::tuple& state, std::size_t fields, const char* t
                           " of this qv module: " + py::repr(state).cast<std::string>());
 }
 
+// What `read` makes of a pickled `type`'s state; a field of the wrong type
+// is a TypeError, as a path that is not bytes is, not pybind11's RuntimeError.
+template <class Read>
+auto readState(const char* type, const py::tuple& state, const Read& read) {
+  try {
+    return read();
+  } catch (const py::cast_error&) {
+    throw py::type_error(std::string("a field of a pickled ") + type +
+                         " is of the wrong type: " + py::repr(state).cast<std::string>());
+  }
+}
+
 // A field pickled as bytes (a path or a message, exactly as the library holds it).
 std::string bytesField(const py::handle& field) {
   if (!py::isinstance<py::bytes>(field)) throw py::type_error("a pickled path or message must be bytes");
@@ -56,7 +68,7 @@ struct PickledTables {
 PickledTables pickledTables(const py::tuple& state) {
   const bool older = state.size() == 3 && py::isinstance<py::int_>(state[0]) && py::int_(1).equal(state[0]);
   checkPickledState(state, older ? 2 : 3, "Tables", older ? 1 : tablesStateVersion);
-  const std::string program = state[2].cast<std::string>();
+  const std::string program = readState("Tables", state, [&] { return state[2].cast<std::string>(); });
   const std::optional<qv::Program> named = qv::programNamed(program);
   if (!named) throw py::value_error("not a program of pickled Tables: '" + program + "'");
   PickledTables pickled{bytesField(state[1]), *named, std::nullopt};
@@ -129,16 +141,18 @@ py::tuple programScoreState(const qv::ProgramScore& score) {
 qv::ProgramScore programScoreFromState(const py::tuple& state) {
   const std::vector<qv::ProgramField>& fields = qv::programFields();
   checkPickledState(state, 2 + fields.size(), "ProgramScore");
-  qv::ProgramScore score;
-  score.ok = state[1].cast<bool>();
-  score.error = bytesField(state[2]);
-  for (std::size_t i = 0; i < fields.size(); ++i)
-    std::visit(
-        [&](auto member) {
-          score.*member = state[3 + i].cast<std::remove_reference_t<decltype(score.*member)>>();
-        },
-        fields[i].member);
-  return score;
+  return readState("ProgramScore", state, [&] {
+    qv::ProgramScore score;
+    score.ok = state[1].cast<bool>();
+    score.error = bytesField(state[2]);
+    for (std::size_t i = 0; i < fields.size(); ++i)
+      std::visit(
+          [&](auto member) {
+            score.*member = state[3 + i].cast<std::remove_reference_t<decltype(score.*member)>>();
+          },
+          fields[i].member);
+    return score;
+  });
 }
 
 py::tuple scoreState(const qv::Score& score) {
@@ -155,14 +169,16 @@ qv::Score scoreFromState(const py::tuple& state) {
     if (field.is_none()) return std::nullopt;
     return programScoreFromState(field.cast<py::tuple>());
   };
-  qv::Score score;
-  score.path = bytesField(state[1]);
-  score.model = state[2].cast<int>();
-  score.calQV = program(state[3]);
-  score.calQVSCB4 = program(state[4]);
-  score.ok = state[5].cast<bool>();
-  score.error = bytesField(state[6]);
-  return score;
+  return readState("Score", state, [&] {
+    qv::Score score;
+    score.path = bytesField(state[1]);
+    score.model = state[2].cast<int>();
+    score.calQV = program(state[3]);
+    score.calQVSCB4 = program(state[4]);
+    score.ok = state[5].cast<bool>();
+    score.error = bytesField(state[6]);
+    return score;
+  });
 }
 
 py::tuple tablesState(const qv::Tables& tables) {

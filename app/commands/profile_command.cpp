@@ -1,6 +1,7 @@
 // qv profile: the energy of each residue of one structure, as a table and as
 // an SVG plot along the chain.
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -66,11 +67,17 @@ std::string listed(const std::vector<std::string>& names) {
 // Two outputs are one file when their paths resolve to one (links followed,
 // "." and ".." taken out) or name one file already there (a hard link): the
 // later write would replace the earlier. A device, written to directly,
-// may take both; standard output may not, the two would run together.
+// may take both; standard output may not, the two would run together,
+// nor may a path that leads to it (/dev/stdout) unless it is a device.
 bool sameOutput(const std::string& a, const std::string& b) {
-  if (a == "-" || b == "-") return a == b;
   struct stat first {
   }, second{};
+  if (a == "-" || b == "-") {
+    if (a == b) return true;
+    return ::fstat(STDOUT_FILENO, &first) == 0 && ::stat((a == "-" ? b : a).c_str(), &second) == 0 &&
+           first.st_dev == second.st_dev && first.st_ino == second.st_ino && !S_ISCHR(first.st_mode) &&
+           !S_ISBLK(first.st_mode);
+  }
   const bool both = ::stat(a.c_str(), &first) == 0 && ::stat(b.c_str(), &second) == 0;
   if (both && first.st_dev == second.st_dev && first.st_ino == second.st_ino) return S_ISREG(first.st_mode);
   // A link to a file not made yet leads where the write will make it.

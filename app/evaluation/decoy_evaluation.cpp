@@ -32,8 +32,9 @@ int columnOf(const std::vector<std::string>& header, const std::string& name) {
 double number(const std::string& text, std::size_t line) {
   double value = 0;
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (error != std::errc() || end != text.data() + text.size() || text.empty())
-    throw InputError("label file line " + std::to_string(line) + ": not a number: '" + text + "'");
+  // NaN or infinity would rank nowhere: the ranks' sort needs numbers that compare.
+  if (error != std::errc() || end != text.data() + text.size() || text.empty() || !std::isfinite(value))
+    throw InputError("label file line " + std::to_string(line) + ": not a finite number: '" + text + "'");
   return value;
 }
 

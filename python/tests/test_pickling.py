@@ -113,6 +113,10 @@ def test_a_bare_reduce_gives_what_rebuilds_the_object():
     (qv.Tables, (2, os.fsencode(DATA), "both", b"7f0f"), TypeError),
     (qv.Tables, (3, os.fsencode(DATA), "both", "7f0f"), ValueError),
     (qv.Tables, (1, os.fsencode(DATA), "both", "7f0f"), ValueError),
+    # A field of the wrong type is a TypeError, wherever it lies.
+    (qv.Tables, (2, os.fsencode(DATA), 5, "7f0f"), TypeError),
+    (qv.Score, (1, b"", "1", None, None, True, b""), TypeError),
+    (qv.Score, (1, b"", 1, (1, "yes", b"", 1, 1, 0.0, 0.0, 0.0, None), None, True, b""), TypeError),
 ])
 def test_a_state_of_another_version_or_shape_is_refused(cls, state, error):
     with pytest.raises(error):

@@ -136,11 +136,24 @@ ScoredModel scoreAndProfile(const Tables::State& state, const std::string& path,
   try {
     file.emplace(loadStructureFile(path, profileLoad(1, maxBytes, true)));
     row.model = 1;
-    const bool calQV = runsCalQV(state.programs), calQVSCB4 = runsCalQVSCB4(state.programs);
     std::int32_t calQVNres = 0, calQVSCB4Nres = 0;
     AtomList calQVAtoms, calQVSCB4Atoms;
-    if (calQV) calQVAtoms = file->readModel(1, describe(Program::calQV).records, calQVNres);
-    if (calQVSCB4) calQVSCB4Atoms = file->readModel(1, describe(Program::calQVSCB4).records, calQVSCB4Nres);
+    // An atom one program cannot use fails that program alone, as in
+    // scoreStructureFile: the other may not read that atom at all.
+    const auto read = [&](Program program, AtomList& atoms, std::int32_t& Nres,
+                          std::optional<ProgramResult>& result) {
+      try {
+        atoms = file->readModel(1, describe(program).records, Nres);
+        return true;
+      } catch (const InputError& error) {
+        result.emplace();
+        result->error = error.what();
+        return false;
+      }
+    };
+    const bool calQV = runsCalQV(state.programs) && read(Program::calQV, calQVAtoms, calQVNres, row.calQV);
+    const bool calQVSCB4 = runsCalQVSCB4(state.programs) &&
+                           read(Program::calQVSCB4, calQVSCB4Atoms, calQVSCB4Nres, row.calQVSCB4);
     if (calQVSCB4) {
       internal = profileResidues(scorer, calQVSCB4Atoms, calQVSCB4Nres, Program::calQVSCB4);
       row.calQVSCB4 = internal->program;

@@ -127,8 +127,13 @@ std::string structureTextFromMemory(std::string_view contents, const std::string
       fed += more;
     }
     if (status == Z_STREAM_END) {
-      // Members of a gzip file may follow one another.
-      if (stream.avail_in == 0) break;
+      // Members of a gzip file may follow one another; bytes that start no
+      // member (a block's zero padding) are left unread, as gzread leaves
+      // them when the file is read from its path.
+      const std::size_t at = fed - stream.avail_in;
+      if (contents.size() - at < 2 || static_cast<unsigned char>(contents[at]) != 0x1F ||
+          static_cast<unsigned char>(contents[at + 1]) != 0x8B)
+        break;
       if (inflateReset(&stream) != Z_OK) throw std::bad_alloc();
       continue;
     }

@@ -273,6 +273,8 @@ TEST_F(QvProfile, OutputsNamingOneFileAreRefused) {
       {{"--svg", "ahead.svg", "--write-structure", "sub/new.svg"},
        "--svg ahead.svg and --write-structure sub/new.svg"},
       {{"-o", "-", "--svg", "-"}, "-o - and --svg -"},
+      // Standard output by another name: here a pipe, the two would run together.
+      {{"-o", "-", "--write-structure", "/dev/stdout"}, "-o - and --write-structure /dev/stdout"},
   };
   for (const auto& c : cases) {
     std::vector<std::string> args = {"profile", "--data", data_, "pro.pdb"};
@@ -286,6 +288,22 @@ TEST_F(QvProfile, OutputsNamingOneFileAreRefused) {
     EXPECT_FALSE(fs::exists(dir_.path() / "sub" / "new.svg"));
     EXPECT_EQ(readFile(dir_.path() / "old.tsv"), "old\n");
   }
+  // Standard output sent to a file, where the structure written through
+  // /dev/stdout would replace the table, is refused; sent to a device, which
+  // is written to and never replaced, it may take both.
+  const struct {
+    const char* into;
+    int status;
+  } redirected[] = {{"out.txt", 2}, {"/dev/null", 0}};
+  for (const auto& r : redirected) {
+    const ProgramRun run =
+        qv::testing::runProgram("/bin/bash",
+                                {"-c", std::string("exec ") + QV_TOOL_PATH + " profile --data " + data_ +
+                                           " pro.pdb -o - --write-structure /dev/stdout > " + r.into},
+                                dir_.path());
+    EXPECT_EQ(run.status, r.status) << r.into << ": " << run.err;
+  }
+  EXPECT_EQ(readFile(dir_.path() / "out.txt"), "");
   // A device is written to, never replaced: it may take every output.
   const ProgramRun devices =
       qv({"profile", "--data", data_, "pro.pdb", "-o", "/dev/null", "--svg", "/dev/null"}, dir_.path());

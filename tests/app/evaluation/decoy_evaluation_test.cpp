@@ -36,8 +36,12 @@ TEST(DecoyEvaluation, LabelFilesOfBothShapesAreRead) {
     EXPECT_DOUBLE_EQ(b[1].label, 6.441);
   }
 
-  std::istringstream bad("model\trmsd\nn.pdb\tabc\n");
-  EXPECT_THROW(qv::readLabels(bad, "", column), qv::InputError);
+  // A label that is no finite number would rank nowhere (NaN breaks the
+  // sort of the ranks) and spoil every figure of its target: refused.
+  for (const char* label : {"abc", "nan", "inf", "-inf"}) {
+    std::istringstream bad(std::string("model\trmsd\nn.pdb\t") + label + "\n");
+    EXPECT_THROW(qv::readLabels(bad, "", column), qv::InputError) << label;
+  }
   // A column missing is named with the columns there are.
   for (const auto& [text, asked, said] :
        {std::tuple{"model\ttm_score\n", "gdt_ts", "no 'gdt_ts' column; its columns are 'model', 'tm_score'"},

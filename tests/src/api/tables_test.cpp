@@ -377,7 +377,10 @@ TEST(PublicApi, ProfileEachGivesEveryProfileWhereverAnAllocationFails) {
 // scoreAndProfileEach reads each file once for what scoreEach and
 // profileModel make of it: the same score, bit for bit, and the profile of
 // calQVSCB4, or of calQV where only calQV scores (HETATM records alone),
-// none where neither does; each index once, on several workers.
+// none where neither does; each index once, on several workers. An atom
+// with a coordinate a program cannot use fails that program alone: a water
+// at NaN (a HETATM record, which calQVSCB4 does not read) leaves calQVSCB4
+// scored and profiled; an ATOM record at NaN fails each program by name.
 TEST(PublicApi, ScoreAndProfileEachIsScoreFileAndProfileModelFromOneReading) {
   const qv::Tables tables(kData.string());
   const fs::path folder = fs::temp_directory_path() / ("qv_api_one_reading_" + std::to_string(::getpid()));
@@ -386,9 +389,23 @@ TEST(PublicApi, ScoreAndProfileEachIsScoreFileAndProfileModelFromOneReading) {
   std::ofstream(hetatm) << "HETATM    1  N   ALA A   1       0.000   1.000   0.000  1.00 20.00\n"
                            "HETATM    2  CB  ALA A   1       0.000   0.000   0.000  1.00 20.00\n"
                            "HETATM    3  CA  GLY A   2       3.200   0.000   0.000  1.00 20.00\n";
-  const std::vector<std::string> paths = {kUbiquitin, "/nonexistent/x.pdb", hetatm, "/dev/null", kUbiquitin};
+  std::string ubiquitinAtoms;
+  {
+    std::ifstream in(kUbiquitin);
+    for (std::string line; std::getline(in, line);)
+      if (line.rfind("ATOM  ", 0) == 0) ubiquitinAtoms += line + '\n';
+  }
+  const std::string nanWater = (folder / "nan_water.pdb").string();
+  std::ofstream(nanWater)
+      << ubiquitinAtoms << "HETATM  661  O   HOH A  77         nan  30.000  40.000  1.00 20.00           O\n";
+  const std::string nanAtom = (folder / "nan_atom.pdb").string();
+  std::ofstream(nanAtom)
+      << ubiquitinAtoms << "ATOM    661  CA  GLY A  77         nan  30.000  40.000  1.00 20.00           C\n";
+  const std::vector<std::string> paths = {
+      kUbiquitin, "/nonexistent/x.pdb", hetatm, "/dev/null", kUbiquitin, nanWater, nanAtom};
   const std::vector<std::optional<qv::Program>> profiled = {
-      qv::Program::calQVSCB4, std::nullopt, qv::Program::calQV, std::nullopt, qv::Program::calQVSCB4};
+      qv::Program::calQVSCB4, std::nullopt,           qv::Program::calQV, std::nullopt,
+      qv::Program::calQVSCB4, qv::Program::calQVSCB4, std::nullopt};
   std::mutex lock;
   std::vector<std::optional<qv::ScoredModel>> made(paths.size());
   std::vector<int> times(paths.size());
@@ -447,6 +464,8 @@ TEST(PublicApi, ScoreAndProfileEachIsScoreFileAndProfileModelFromOneReading) {
               single.structureText(rows, qv::StructureFormat::pdb));
   }
   EXPECT_TRUE(made[2]->score.calQVSCB4 && !made[2]->score.calQVSCB4->ok) << "calQVSCB4 reads no HETATM";
+  EXPECT_TRUE(made[5]->score.calQVSCB4 && made[5]->score.calQVSCB4->ok) << "calQVSCB4 reads no HETATM";
+  EXPECT_TRUE(made[5]->score.calQV && !made[5]->score.calQV->ok);
   EXPECT_THROW(tables.scoreAndProfileEach(
                    paths, [](std::size_t, qv::ScoredModel&) { throw std::runtime_error("stop"); }, 2),
                std::runtime_error);

@@ -166,10 +166,24 @@ TEST(StructureFormats, GzipCutShortOrFailingItsCheckFailsTheFile) {
     EXPECT_FALSE(rows[0].calQV.has_value());
     EXPECT_EQ(rows[0].error.rfind(prefix, 0), 0u) << rows[0].error;
   }
-  // Whole members, one or two, read as their text.
-  EXPECT_EQ(qv::structureTextFromMemory(whole + whole, "two"), pdb + pdb);
-  writeFile(dir.path() / "two.gz", whole + whole);
-  EXPECT_EQ(qv::readStructureText((dir.path() / "two.gz").string()), pdb + pdb);
+  // Whole members, one or two, read as their text; bytes after the last
+  // that start no member (a block's zero padding, a stray line) are left
+  // unread, from a path and from memory alike.
+  const struct {
+    const char* what;
+    std::string bytes, text;
+  } wholeCases[] = {
+      {"two members", whole + whole, pdb + pdb},
+      {"zero padding", whole + std::string(100, '\0'), pdb},
+      {"a stray line", whole + "junk\n", pdb},
+      {"one stray byte of a header", whole + "\x1f", pdb},
+  };
+  for (const auto& c : wholeCases) {
+    SCOPED_TRACE(c.what);
+    writeFile(dir.path() / "more.gz", c.bytes);
+    EXPECT_EQ(qv::readStructureText((dir.path() / "more.gz").string()), c.text);
+    EXPECT_EQ(qv::structureTextFromMemory(c.bytes, "more"), c.text);
+  }
 }
 
 // `text` with columns 31-38 (x) of the first line starting with `line` set to `x`.
