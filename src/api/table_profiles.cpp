@@ -141,7 +141,7 @@ ScoredModel scoreAndProfile(const Tables::State& state, const std::string& path,
     // An atom one program cannot use fails that program alone, as in
     // scoreStructureFile: the other may not read that atom at all.
     const auto read = [&](Program program, AtomList& atoms, std::int32_t& Nres,
-                          std::optional<ProgramResult>& result) {
+                          std::optional<ProgramScore>& result) {
       try {
         atoms = file->readModel(1, describe(program).records, Nres);
         return true;
