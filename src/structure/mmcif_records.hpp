@@ -14,11 +14,12 @@ namespace qv {
 bool isMmcifText(std::string_view text);
 
 // The atom records of the first model of an mmCIF text (every model with
-// `allModels`), each model ended by an ENDMDL line. `name` names the text in
-// messages. With `chainNames`, the whole chain ID of each atom record
-// (where the record holds its first character) is added to it, a list per
-// model. Throws InputError for a text gemmi cannot read and for a value the
-// record columns cannot hold.
+// `allModels`) in the file's order of _atom_site, a TER line where the
+// author's or the label chain ID changes, each model ended by an ENDMDL
+// line. `name` names the text in messages. With `chainNames`, the whole
+// chain ID of each atom record (where the record holds its first character)
+// is added to it, a list per model. Throws InputError for a text gemmi
+// cannot read and for a value the record columns cannot hold.
 std::string mmcifAsPdbRecords(std::string_view text, const std::string& name, bool allModels,
                               std::vector<std::vector<std::string>>* chainNames = nullptr);
 

@@ -1,6 +1,7 @@
 // Fuzzes the mmCIF reader of the tool: any text is either refused with a
 // InputError or turned into well-formed fixed-column records, one
-// line per atom and an ENDMDL line per model, which the structure reader
+// line per atom, a TER line where the chain changes and an ENDMDL line per
+// model, which the structure reader
 // then reads like any PDB text.
 #include <fuzzer/FuzzedDataProvider.h>
 
@@ -14,15 +15,15 @@
 
 namespace {
 
-// Columns 1-66 of an ATOM or HETATM record, or ENDMDL, each ending in a
-// newline: anything else would shift the columns the reader takes.
+// Columns 1-66 of an ATOM or HETATM record, or TER or ENDMDL, each ending in
+// a newline: anything else would shift the columns the reader takes.
 void checkRecords(std::string_view records) {
   std::size_t at = 0;
   while (at < records.size()) {
     const std::size_t end = records.find('\n', at);
     if (end == std::string_view::npos) std::abort();
     const std::string_view line = records.substr(at, end - at);
-    if (line != "ENDMDL") {
+    if (line != "ENDMDL" && line != "TER") {
       if (line.size() != 66 || (line.substr(0, 6) != "ATOM  " && line.substr(0, 6) != "HETATM")) std::abort();
       for (const char c : line)
         if (static_cast<unsigned char>(c) < 0x20) std::abort();

@@ -13,6 +13,7 @@
 #include <sstream>
 #include <tuple>
 
+#include "structure/mmcif_records.hpp"
 #include "structure/structure_text.hpp"
 #include "support/count_files.hpp"
 #include "support/pdb_records.hpp"
@@ -264,6 +265,18 @@ std::string moved(const std::string& pdb, const char* chain, double dx) {
   return out;
 }
 
+// The lines of `text` in the order of `ranges`, each [from, to) of line
+// indices.
+std::string reordered(const std::string& text, std::initializer_list<std::pair<int, int>> ranges) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line + '\n');
+  std::string out;
+  for (const auto& [from, to] : ranges)
+    for (int r = from; r < to; ++r) out += lines.at(static_cast<std::size_t>(r));
+  return out;
+}
+
 // Models 1 to 3 of one file, each of another shape; --model K writes model K
 // alone, in the format and compression its name gives.
 TEST(QvWriteStructure, TheModelAskedForInTheFormatOfTheName) {
@@ -309,12 +322,7 @@ TEST(QvWriteStructure, RepeatedChainsAndSplitResiduesKeepTheirAtomsAndValues) {
   const std::string first = withoutEnd(qv::testing::leucineHelix(0, 6));
   const std::string second = withoutEnd(moved(qv::testing::leucineHelix(0.4, 6), " A", 12));
   // Residue 4 between the two halves of residue 3 (records 17-20 and 21-24).
-  std::vector<std::string> records;
-  std::istringstream lines(first);
-  for (std::string line; std::getline(lines, line);) records.push_back(line + '\n');
-  std::string split;
-  for (const auto& [from, to] : {std::pair{0, 20}, {24, 32}, {20, 24}, {32, 48}})
-    for (int r = from; r < to; ++r) split += records.at(static_cast<std::size_t>(r));
+  const std::string split = reordered(first, {{0, 20}, {24, 32}, {20, 24}, {32, 48}});
   struct Case {
     const char* name;
     std::string text;
@@ -551,3 +559,88 @@ TEST(QvWriteStructure, WrittenBackTheModelScoresAsTheFileScored) {
 }
 
 }  // namespace
+
+namespace read_back {
+
+// The ATOM and HETATM lines of records, through column 54 (names, chain,
+// number, insertion code, coordinates), and where a chain's run ends: a TER
+// line, as the records draw the runs.
+std::vector<std::string> recordLines(const std::string& records) {
+  std::vector<std::string> lines;
+  std::istringstream in(records);
+  for (std::string line; std::getline(in, line) && !line.starts_with("ENDMDL") && !line.starts_with("END ");)
+    if (line.starts_with("ATOM  ") || line.starts_with("HETATM"))
+      lines.push_back(line.substr(0, 6) + line.substr(12, 42));
+    else if (line.starts_with("TER") && !lines.empty() && lines.back() != "TER")
+      lines.push_back("TER");
+  return lines;
+}
+
+// The B-factor of each record: the running mean of the energy, taken within
+// a run of a chain.
+std::vector<double> bFactors(const std::string& pdb) {
+  std::vector<double> values;
+  std::istringstream in(pdb);
+  for (std::string line; std::getline(in, line);)
+    if (line.starts_with("ATOM  ") || line.starts_with("HETATM"))
+      values.push_back(std::stod(line.substr(60, 6)));
+  return values;
+}
+
+}  // namespace read_back
+
+// A model written as mmCIF and read back is the model scored: the same atoms
+// in the same order, the same runs of its chains (a TER where the chain
+// changes, so the running mean of the energy stops there), the same rows and
+// totals. gemmi's own reader once gathered the pieces of a split residue and
+// copies of a chain under one ID, and one character of chain ID ran AA into AB.
+TEST(QvWriteStructure, WrittenAsMmcifAndReadBackTheModelIsTheOneScored) {
+  using namespace read_back;
+  TempDir dir;
+  const std::string first = withoutEnd(qv::testing::leucineHelix(0, 6));
+  const std::string second = withoutEnd(moved(qv::testing::leucineHelix(0.4, 6), " A", 12));
+  // Residue 3's N after residue 4, as a predictor may write it.
+  const std::string split = reordered(first, {{0, 16}, {17, 32}, {16, 17}, {32, 48}});
+  struct Case {
+    const char* name;
+    std::string text;
+    bool mmcif;
+    std::string runs;  // a PDB text of the same runs, where the input is none
+  };
+  const Case cases[] = {
+      {"a residue split by the next", split, false, {}},
+      {"one chain ID twice, split by TER", first + "TER\n" + second, false, {}},
+      {"one chain ID twice, no TER", first + second, false, {}},
+      {"blank chain IDs split by TER", moved(first, "  ", 0) + "TER\n" + moved(second, "  ", 0), false, {}},
+      {"mmCIF chains AA and AB",
+       qv::testing::mmcifFromPdb(moved(first, "AA", 0) + moved(second, "AB", 0), true), true,
+       moved(first, " A", 0) + "TER\n" + moved(second, " B", 0)},
+  };
+  const std::string data = qv::testing::tableFolder().string();
+  const auto profile = [&](const std::string& input, const std::string& tsv, const std::string& written) {
+    const ProgramRun run = qv::testing::runProgram(
+        QV_TOOL_PATH, {"profile", "--data", data, input, "-o", tsv, "--write-structure", written},
+        dir.path());
+    EXPECT_EQ(run.status, 0) << input << ": " << run.err;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string input = c.mmcif ? "in.cif" : "in.pdb";
+    writeFile(dir.path() / input, c.text);
+    profile(input, "in.tsv", "out.cif");
+    writeFile(dir.path() / "runs.pdb", c.mmcif ? c.runs : c.text);
+    profile("runs.pdb", "runs.tsv", "runs-values.pdb");
+    profile("out.cif", "back.tsv", "back-values.pdb");
+
+    const auto recordsOf = [&](const std::string& file) {
+      const std::string text = readFile(dir.path() / file);
+      return recordLines(qv::isMmcifText(text) ? qv::mmcifAsPdbRecords(text, file, false) : text);
+    };
+    EXPECT_EQ(recordsOf("out.cif"), recordsOf(input));
+    EXPECT_EQ(qv::testing::parseTsv(readFile(dir.path() / "back.tsv")),
+              qv::testing::parseTsv(readFile(dir.path() / "in.tsv")));
+    EXPECT_EQ(bFactors(readFile(dir.path() / "back-values.pdb")),
+              bFactors(readFile(dir.path() / "runs-values.pdb")));
+    EXPECT_EQ(written_back::scoreRow(dir.path(), "out.cif"), written_back::scoreRow(dir.path(), input));
+  }
+}
