@@ -22,7 +22,8 @@ std::vector<SplitResidue> ProfiledModel::splitResidues() const {
                                          describe(state_->program).records, Nres));
 }
 
-std::string ProfiledModel::structureText(const std::vector<double>& values, StructureFormat format) const {
+std::string ProfiledModel::structureText(const std::vector<double>& values, StructureFormat format,
+                                         const StructureValues& what) const {
   const std::vector<ResidueScore>& rows = state_->profile.residues;
   if (!state_->profile.program.ok) throw Error("a failed profile has no structure to write");
   if (values.size() != rows.size())
@@ -31,9 +32,10 @@ std::string ProfiledModel::structureText(const std::vector<double>& values, Stru
   std::vector<ResidueValue> byRow;
   byRow.reserve(rows.size());
   for (std::size_t i = 0; i < rows.size(); ++i)
-    byRow.push_back({rows[i].chain, rows[i].icode, rows[i].name, rows[i].residue, values[i]});
+    byRow.push_back({rows[i].chain, rows[i].icode, rows[i].name, rows[i].residue, values[i], rows[i].localZ});
   return energyStructureText(state_->records, byRow, format, state_->name,
-                             state_->chainNames.empty() ? nullptr : &state_->chainNames);
+                             state_->chainNames.empty() ? nullptr : &state_->chainNames,
+                             {what.name, what.description, state_->profile.program.z});
 }
 
 }  // namespace qv

@@ -220,10 +220,8 @@ std::vector<std::vector<SiteAtom>> siteAtoms(gemmi::cif::Block& block) {
   const int asymId = table.first_of(kAuthAsymId, kLabelAsymId);
   const int compId = table.first_of(kAuthCompId, kLabelCompId);
   const int atomId = table.first_of(kAuthAtomId, kLabelAtomId);
-  if (!table.has_column(compId))
-    throw std::runtime_error("Neither _atom_site.label_comp_id nor auth_comp_id found");
-  if (!table.has_column(atomId))
-    throw std::runtime_error("Neither _atom_site.label_atom_id nor auth_atom_id found");
+  if (!table.has_column(compId)) throw InputError("Neither _atom_site.label_comp_id nor auth_comp_id found");
+  if (!table.has_column(atomId)) throw InputError("Neither _atom_site.label_atom_id nor auth_atom_id found");
 
   std::map<std::string, gemmi::EntityType> entityTypes;
   for (auto row : block.find("_entity.", {"id", "type"}))

@@ -1,6 +1,7 @@
 #include "structure/valued_mmcif.hpp"
 
 #include <algorithm>
+#include <charconv>
 #include <map>
 #include <optional>
 #include <set>
@@ -188,11 +189,86 @@ void dropRepeatedAsyms(gemmi::cif::Block& block) {
   loop.values = std::move(kept);
 }
 
+// A number as the quality tables give it: the fewest digits that read
+// back as the same double.
+std::string metricValue(double value) {
+  char text[32];
+  const auto result = std::to_chars(text, text + sizeof text, value);
+  return std::string(text, result.ptr);
+}
+
+// ModelCIF's quality tables: the model's z, and per polymer residue (by its
+// label_asym_id and label_seq_id, the first piece of a split residue) its
+// value and local_z. A metric no residue has is left out.
+void addQualityTables(gemmi::cif::Block& block, const gemmi::Model& model,
+                      const std::vector<std::pair<std::size_t, std::size_t>>& residueOfPiece,
+                      const std::vector<PieceQuality>& quality, const QualityMetrics& metrics) {
+  struct Local {
+    const gemmi::Residue* residue;
+    PieceQuality quality;
+  };
+  std::vector<Local> locals;
+  std::set<std::pair<std::string, int>> seen;
+  bool anyLocalZ = false;
+  for (std::size_t p = 0; p < residueOfPiece.size() && p < quality.size(); ++p) {
+    const gemmi::Residue& residue = model.chains[residueOfPiece[p].first].residues[residueOfPiece[p].second];
+    if (!quality[p].value || residue.entity_type != gemmi::EntityType::Polymer || !residue.label_seq)
+      continue;
+    if (!seen.insert({residue.subchain, *residue.label_seq}).second) continue;
+    locals.push_back({&residue, quality[p]});
+    anyLocalZ = anyLocalZ || quality[p].localZ.has_value();
+  }
+  const bool valueIsLocalZ = metrics.name == "local_z";
+  struct Metric {
+    std::string id, name, description, type, mode;
+  };
+  std::vector<Metric> list;
+  std::string zId, valueId, localZId;
+  const auto add = [&](std::string& id, const std::string& metricName, const std::string& description,
+                       const char* type, const char* mode) {
+    id = std::to_string(list.size() + 1);
+    list.push_back({id, metricName, description, type, mode});
+  };
+  if (metrics.z)
+    add(zId, "z", "z of the model against natives of its size: 0 typical, positive worse", "zscore",
+        "global");
+  if (!locals.empty() && !valueIsLocalZ) add(valueId, metrics.name, metrics.description, "energy", "local");
+  if (anyLocalZ)
+    add(localZId, "local_z",
+        "mean residue z over a window of its chain: 0 typical of natives, positive strained", "zscore",
+        "local");
+  if (list.empty()) return;
+  using gemmi::cif::quote;
+  gemmi::cif::Loop& metricLoop = block.init_mmcif_loop(
+      "_ma_qa_metric.", {"id", "name", "description", "type", "mode", "software_group_id"});
+  for (const Metric& m : list)
+    metricLoop.add_row({m.id, quote(m.name), quote(m.description), m.type, m.mode, "."});
+  if (!zId.empty()) {
+    gemmi::cif::Loop& global = block.init_mmcif_loop("_ma_qa_metric_global.",
+                                                     {"ordinal_id", "model_id", "metric_id", "metric_value"});
+    global.add_row({"1", "1", zId, metricValue(*metrics.z)});
+  }
+  if (valueId.empty() && localZId.empty()) return;
+  gemmi::cif::Loop& local = block.init_mmcif_loop(
+      "_ma_qa_metric_local.", {"ordinal_id", "model_id", "label_asym_id", "label_seq_id", "label_comp_id",
+                               "metric_id", "metric_value"});
+  std::size_t ordinal = 0;
+  const auto row = [&](const gemmi::Residue& residue, const std::string& id, double value) {
+    local.add_row({std::to_string(++ordinal), "1", quote(residue.subchain),
+                   std::to_string(*residue.label_seq), quote(residue.name), id, metricValue(value)});
+  };
+  for (const std::string* id : {&valueId, &localZId})
+    for (const Local& l : locals) {
+      const std::optional<double> value = id == &valueId ? l.quality.value : l.quality.localZ;
+      if (!id->empty() && value) row(*l.residue, *id, *value);
+    }
+}
+
 }  // namespace
 
 std::string valuedMmcifText(const std::vector<CoordinateRecord>& records,
-                            const std::vector<ResiduePiece>& pieces, const std::vector<double>& values,
-                            const std::string& name) {
+                            const std::vector<ResiduePiece>& pieces, const std::vector<PieceQuality>& quality,
+                            const QualityMetrics& metrics, const std::string& name) {
   // gemmi reads the atoms, each record's serial made its place, so that they
   // are found again however gemmi groups them.
   std::string numbered;
@@ -228,6 +304,7 @@ std::string valuedMmcifText(const std::vector<CoordinateRecord>& records,
   structure.name = read.name;
   gemmi::Model& model = structure.models.emplace_back("1");
   std::vector<std::vector<const std::set<std::string>*>> atomNames;
+  std::vector<std::pair<std::size_t, std::size_t>> residueOfPiece;  // chain, residue
   std::size_t next = 0;
   for (std::size_t p = 0; p < pieces.size(); ++p) {
     const ResiduePiece& piece = pieces[p];
@@ -244,10 +321,10 @@ std::string valuedMmcifText(const std::vector<CoordinateRecord>& records,
             chain.residues.emplace_back(static_cast<const gemmi::ResidueId&>(*residueOf[next]));
         residue.het_flag = hetatm[next] ? 'H' : 'A';
         atomNames.back().push_back(&piece.atomNames);
+        residueOfPiece.emplace_back(model.chains.size() - 1, chain.residues.size() - 1);
       }
       gemmi::Atom& atom = chain.residues.back().atoms.emplace_back(*atoms[next]);
       atom.serial = serials[next];
-      atom.b_iso = static_cast<float>(values[p]);
       atom.aniso = {};
     }
   }
@@ -266,6 +343,7 @@ std::string valuedMmcifText(const std::vector<CoordinateRecord>& records,
   try {
     gemmi::cif::Document document = gemmi::make_mmcif_document(structure, groups);
     dropRepeatedAsyms(document.blocks.at(0));
+    addQualityTables(document.blocks.at(0), model, residueOfPiece, quality, metrics);
     gemmi::cif::write_cif_to_stream(out, document);
   } catch (const std::exception& error) {
     throw OutputError("unable to write " + name + " (" + error.what() + ")");

@@ -2,12 +2,14 @@
 // column (ProfiledModel::structureText), as PDB or mmCIF.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "qv/error.hpp"
 #include "qv/qv.hpp"
+#include "structure/valued_mmcif.hpp"
 
 namespace qv {
 
@@ -17,6 +19,7 @@ struct ResidueValue {
   std::string chain, icode, name;
   int number = 0;
   double value = 0;
+  std::optional<double> localZ;  // for mmCIF's quality tables; none when unknown
 };
 
 // The B-factor of the atoms of a residue that has no energy (water, a
@@ -24,15 +27,18 @@ struct ResidueValue {
 inline constexpr double kNoEnergyValue = 0;
 
 // One model of the PDB records `records` (as StructureFile::model gives it),
-// every atom in its order and place, each atom's B-factor set to the value of
-// the row of `values` the scorer made of its residue, kNoEnergyValue for a
-// residue with none. Two copies of a chain, or the pieces of a residue split
+// every atom in its order and place. In PDB each atom's B-factor is set to
+// the value of the row of `values` the scorer made of its residue,
+// kNoEnergyValue for a residue with none; mmCIF keeps the B-factors as read
+// (a predictor's confidence) and gives each residue's row in ModelCIF
+// quality tables, with `metrics`. Two copies of a chain, or the pieces of a residue split
 // by another, each get their own row's value. `chainNames`, when given, holds
 // the whole chain ID of each atom record (StructureFile::chainNames), which
 // mmCIF is written with. `name` names the structure in messages. Throws
 // InputError for records gemmi cannot read, OutputError for those it cannot write.
 std::string energyStructureText(std::string_view records, const std::vector<ResidueValue>& values,
                                 StructureFormat format, const std::string& name,
-                                const std::vector<std::string>* chainNames = nullptr);
+                                const std::vector<std::string>* chainNames = nullptr,
+                                const QualityMetrics& metrics = {});
 
 }  // namespace qv

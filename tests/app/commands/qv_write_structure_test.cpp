@@ -37,6 +37,31 @@ gemmi::Structure readStructure(const fs::path& path) {
   return gemmi::read_pdb_string(text, path.string());
 }
 
+// A local metric of ModelCIF's quality tables, as a viewer reads it: the
+// value of each residue by label_asym_id and label_seq_id. The metric is
+// the one named `name`, or with no name the local one that is not local_z.
+std::map<std::pair<std::string, int>, double> localMetric(const std::string& text,
+                                                          const std::string& name = "") {
+  gemmi::cif::Document document = gemmi::cif::read_memory(text.data(), text.size(), "written");
+  gemmi::cif::Block& block = document.blocks.at(0);
+  std::string id;
+  for (const auto row : block.find("_ma_qa_metric.", {"id", "name", "mode"}))
+    if (row.str(2) == "local" && (name.empty() ? row.str(1) != "local_z" : row.str(1) == name))
+      id = row.str(0);
+  std::map<std::pair<std::string, int>, double> values;
+  if (id.empty()) return values;
+  for (const auto row : block.find("_ma_qa_metric_local.", {"label_asym_id", "label_seq_id", "metric_id",
+                                                            "metric_value", "model_id"}))
+    if (row.str(2) == id) {
+      EXPECT_EQ(row.str(4), "1");
+      EXPECT_TRUE(
+          values.emplace(std::pair{row.str(0), gemmi::cif::as_int(row[1])}, gemmi::cif::as_number(row[3]))
+              .second)
+          << "two rows of " << row.str(0) << " " << row.str(1);
+    }
+  return values;
+}
+
 using Key = std::tuple<std::string, int, std::string, std::string>;  // chain, number, icode, name
 
 std::string trim(const std::string& text) {
@@ -105,6 +130,11 @@ TEST(QvWriteStructure, AtomsKeptInOrderWithTheirResiduesEnergy) {
     const gemmi::Structure written = readStructure(dir.path() / c.output);
     ASSERT_EQ(written.models.size(), 1u);
     const bool asPdb = std::string(c.output).find("cif") == std::string::npos;
+    // mmCIF keeps the B-factors and gives the values in its quality tables.
+    const std::map<std::pair<std::string, int>, double> local =
+        asPdb ? std::map<std::pair<std::string, int>, double>{}
+              : localMetric(readFile(dir.path() / c.output), c.window == 0 ? "energy" : "mean_energy");
+    EXPECT_EQ(local.empty(), asPdb);
 
     std::vector<std::pair<const gemmi::Residue*, const gemmi::Atom*>> before, after;
     std::vector<std::string> chainsBefore, chainsAfter;
@@ -138,7 +168,15 @@ TEST(QvWriteStructure, AtomsKeptInOrderWithTheirResiduesEnergy) {
       joined += joinsPrevious;
       const double value = runValue;
       withEnergy += value != 0;
-      EXPECT_NEAR(atom->b_iso, value, asPdb ? pdbTolerance(value) : 1e-5 * std::max(1.0, std::fabs(value)))
+      if (asPdb) {
+        EXPECT_NEAR(atom->b_iso, value, pdbTolerance(value))
+            << "atom " << i << " of " << residue->name << " " << residue->seqid.str();
+        continue;
+      }
+      EXPECT_EQ(atom->b_iso, before[i].second->b_iso) << "atom " << i;
+      const auto metric =
+          residue->label_seq ? local.find({residue->subchain, *residue->label_seq}) : local.end();
+      EXPECT_NEAR(metric == local.end() ? 0 : metric->second, value, 1e-6)  // the table's six decimals
           << "atom " << i << " of " << residue->name << " " << residue->seqid.str();
     }
     EXPECT_EQ(joined, 2u);
@@ -206,15 +244,21 @@ struct RowAtom {
 std::vector<RowAtom> atomsInOrder(const std::string& text) {
   std::vector<RowAtom> atoms;
   if (text.rfind("data_", 0) == 0) {
+    // The value of a residue is in the quality tables, when they have one.
     gemmi::cif::Document document = gemmi::cif::read_memory(text.data(), text.size(), "written");
+    const std::map<std::pair<std::string, int>, double> local = localMetric(text);
     for (const auto& row : document.blocks.at(0).find(
              "_atom_site.", {"auth_asym_id", "auth_seq_id", "label_atom_id", "Cartn_x", "Cartn_y", "Cartn_z",
-                             "B_iso_or_equiv", "pdbx_PDB_model_num"}))
-      if (row[7] == "1")
-        atoms.push_back({gemmi::cif::as_string(row[0]), gemmi::cif::as_string(row[2]),
-                         gemmi::cif::as_int(row[1]), gemmi::cif::as_number(row[3]),
-                         gemmi::cif::as_number(row[4]), gemmi::cif::as_number(row[5]),
-                         gemmi::cif::as_number(row[6])});
+                             "B_iso_or_equiv", "pdbx_PDB_model_num", "label_asym_id", "label_seq_id"})) {
+      if (row[7] != "1") continue;
+      const auto value = row.has2(9) ? local.find({row.str(8), gemmi::cif::as_int(row[9])}) : local.end();
+      atoms.push_back({gemmi::cif::as_string(row[0]), gemmi::cif::as_string(row[2]),
+                       gemmi::cif::as_int(row[1]), gemmi::cif::as_number(row[3]),
+                       gemmi::cif::as_number(row[4]), gemmi::cif::as_number(row[5]),
+                       local.empty()          ? gemmi::cif::as_number(row[6])
+                       : value == local.end() ? 0
+                                              : value->second});
+    }
     return atoms;
   }
   std::istringstream lines(text);
@@ -228,24 +272,52 @@ std::vector<RowAtom> atomsInOrder(const std::string& text) {
 
 // Every atom of `input` in its order and place in `written`, each with the
 // total of the row of its residue: rows follow residues in the order of the
-// atoms, a new one wherever the number changes.
+// atoms, a new one wherever the number changes. mmCIF's quality tables hold
+// one value per residue, so there the pieces of a split residue (a piece of
+// a chain and number whose atoms the residue so far lacks) carry the row of
+// its first piece.
 void expectAtomsWithTheirRows(const std::vector<RowAtom>& input, const std::vector<RowAtom>& written,
                               const qv::testing::TsvRows& rows, bool asPdb) {
   ASSERT_EQ(written.size(), input.size());
-  std::size_t row = 0;
+  std::vector<std::size_t> rowOf(input.size(), 0);
+  for (std::size_t i = 1; i < input.size(); ++i)
+    rowOf[i] = rowOf[i - 1] + (input[i].number != input[i - 1].number);
+  std::vector<std::size_t> valueRow = rowOf;
+  if (!asPdb) {
+    struct Residue {
+      std::set<std::string> names;
+      std::size_t row;
+    };
+    std::map<std::pair<std::string, int>, Residue> latest;
+    for (std::size_t begin = 0, end = 0; begin < input.size(); begin = end) {
+      std::set<std::string> names;
+      for (end = begin; end < input.size() && rowOf[end] == rowOf[begin]; ++end)
+        names.insert(input[end].name);
+      const auto key = std::pair{input[begin].chain, input[begin].number};
+      const auto found = latest.find(key);
+      if (found != latest.end() && std::none_of(names.begin(), names.end(), [&](const std::string& name) {
+            return found->second.names.count(name) != 0;
+          })) {
+        found->second.names.insert(names.begin(), names.end());
+        for (std::size_t i = begin; i < end; ++i) valueRow[i] = found->second.row;
+      } else {
+        latest[key] = {names, rowOf[begin]};
+      }
+    }
+  }
   for (std::size_t i = 0; i < input.size(); ++i) {
-    if (i > 0 && input[i].number != input[i - 1].number) ++row;
-    ASSERT_LT(row, rows.size());
+    ASSERT_LT(rowOf[i], rows.size());
     EXPECT_EQ(written[i].chain, input[i].chain) << "atom " << i;
     EXPECT_EQ(written[i].number, input[i].number) << "atom " << i;
     EXPECT_EQ(written[i].name, input[i].name) << "atom " << i;
     EXPECT_NEAR(written[i].x, input[i].x, 1e-3) << "atom " << i;
     EXPECT_NEAR(written[i].y, input[i].y, 1e-3) << "atom " << i;
     EXPECT_NEAR(written[i].z, input[i].z, 1e-3) << "atom " << i;
-    const double total = std::stod(rows[row].at("total"));
-    EXPECT_NEAR(written[i].b, total, asPdb ? pdbTolerance(total) : 1e-3) << "atom " << i << " row " << row;
+    const double total = std::stod(rows[valueRow[i]].at("total"));
+    EXPECT_NEAR(written[i].b, total, asPdb ? pdbTolerance(total) : 1e-3)
+        << "atom " << i << " row " << rowOf[i];
   }
-  EXPECT_EQ(row + 1, rows.size());
+  EXPECT_EQ(rowOf.back() + 1, rows.size());
 }
 
 std::string withoutEnd(std::string text) { return text.substr(0, text.rfind("END\n")); }
