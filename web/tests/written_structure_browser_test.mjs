@@ -6,6 +6,8 @@
 // Usage: node written_structure_browser_test.mjs VIEWER_JS FILE.cif
 import { chromium } from "playwright-core";
 import { readFileSync } from "node:fs";
+// upng-js comes with 3Dmol.js (its dependency, pinned in package-lock.json).
+import UPNG from "upng-js";
 
 const [viewerScript, file] = process.argv.slice(2);
 const text = readFileSync(file, "utf8");
@@ -65,20 +67,10 @@ try {
   }
   // The cartoon is drawn: the canvas holds more than the white background.
   const png = await page.locator("#v canvas").first().screenshot();
-  const coloured = await page.evaluate(async (data) => {
-    const image = new Image();
-    image.src = "data:image/png;base64," + data;
-    await image.decode();
-    const canvas = document.createElement("canvas");
-    canvas.width = image.width;
-    canvas.height = image.height;
-    const c = canvas.getContext("2d");
-    c.drawImage(image, 0, 0);
-    const p = c.getImageData(0, 0, image.width, image.height).data;
-    let count = 0;
-    for (let i = 0; i < p.length; i += 4) if (p[i] < 240 || p[i + 1] < 240 || p[i + 2] < 240) ++count;
-    return count;
-  }, png.toString("base64"));
+  const image = UPNG.decode(png);
+  const rgba = new Uint8Array(UPNG.toRGBA8(image)[0]);
+  let coloured = 0;
+  for (let i = 0; i < rgba.length; i += 4) if (rgba[i] < 240 || rgba[i + 1] < 240 || rgba[i + 2] < 240) ++coloured;
   if (coloured < 1000) failures.push(`the cartoon covers ${coloured} pixels`);
   for (const e of errors) failures.push(`page error: ${e}`);
   console.log(`${file}: ${read.length} atoms read by the viewer, ${coloured} pixels drawn`);
