@@ -35,7 +35,7 @@ std::string ProfiledModel::structureText(const std::vector<double>& values, Stru
     byRow.push_back({rows[i].chain, rows[i].icode, rows[i].name, rows[i].residue, values[i], rows[i].localZ});
   return energyStructureText(state_->records, byRow, format, state_->name,
                              state_->chainNames.empty() ? nullptr : &state_->chainNames,
-                             {what.name, what.description, state_->profile.program.z});
+                             {what.name, what.description, state_->profile.program.z, &state_->quality});
 }
 
 }  // namespace qv

@@ -133,6 +133,7 @@ Profile profileOfLoaded(const Tables::State& state, Program program, int model, 
     kept->program = program;
     kept->model = model;
     if (!file->chainNames.empty()) kept->chainNames = file->chainNames.at(k - 1);
+    if (!file->quality.empty()) kept->quality = file->quality.at(k - 1);
   }
   return profile;
 }

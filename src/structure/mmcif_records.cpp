@@ -22,7 +22,7 @@ namespace {
 
 // One row of _atom_site as the record needs it.
 struct SiteAtom {
-  std::string atomName, element, residueName, chain, labelChain;
+  std::string atomName, element, residueName, chain, labelChain, labelSeq;
   gemmi::SeqId seqid;
   char altloc = ' ';
   char groupPdb = '\0';  // 'A', 'H' or none
@@ -132,6 +132,39 @@ bool keptTag(const std::string& tag) {
   return gemmi::istarts_with(tag, "_atom_site.") || gemmi::istarts_with(tag, "_entity.");
 }
 
+// ModelCIF's quality tables, which a written model carries again.
+bool qualityTag(const std::string& tag) { return gemmi::istarts_with(tag, "_ma_qa_metric"); }
+
+// The file's own quality tables of a model (named `model`), local values
+// on the first atom of their residue; rows of other models, of residues
+// with no atom and of metrics not listed are left out.
+MmcifQuality ownQuality(gemmi::cif::Block& block, const std::vector<SiteAtom>& atoms,
+                        const std::string& model) {
+  MmcifQuality quality;
+  std::map<std::string, std::size_t> metricOf;
+  for (auto row : block.find("_ma_qa_metric.", {"id", "name", "type", "mode", "?description"})) {
+    metricOf[row.str(0)] = quality.metrics.size();
+    quality.metrics.push_back({row.str(1), row.has2(4) ? row.str(4) : std::string(), row.str(2), row.str(3)});
+  }
+  if (quality.metrics.empty()) return quality;
+  std::map<std::pair<std::string, std::string>, std::size_t> firstAtom;
+  for (std::size_t a = 0; a < atoms.size(); ++a)
+    if (!atoms[a].labelSeq.empty()) firstAtom.emplace(std::pair{atoms[a].labelChain, atoms[a].labelSeq}, a);
+  for (auto row : block.find("_ma_qa_metric_global.", {"metric_id", "metric_value", "?model_id"})) {
+    const auto metric = metricOf.find(row.str(0));
+    if (metric != metricOf.end() && (!row.has2(2) || row.str(2) == model))
+      quality.globals.push_back({metric->second, 0, row.str(1)});
+  }
+  for (auto row : block.find("_ma_qa_metric_local.",
+                             {"label_asym_id", "label_seq_id", "metric_id", "metric_value", "?model_id"})) {
+    const auto metric = metricOf.find(row.str(2));
+    const auto atom = firstAtom.find({row.str(0), row.str(1)});
+    if (metric != metricOf.end() && atom != firstAtom.end() && (!row.has2(4) || row.str(4) == model))
+      quality.locals.push_back({metric->second, atom->second, row.str(3)});
+  }
+  return quality;
+}
+
 // gemmi reads the integer a value starts with (after blanks and a sign)
 // without a range check, so one beyond int would overflow. Such a value is
 // refused before gemmi reads it.
@@ -170,6 +203,13 @@ gemmi::cif::Document keptCategories(gemmi::cif::Document document) {
   gemmi::cif::Block& block = document.blocks[0];
   kept.blocks.emplace_back(block.name);
   for (gemmi::cif::Item& item : block.items) {
+    // Quality tables are carried over as text, never read as numbers here.
+    if ((item.type == gemmi::cif::ItemType::Pair && qualityTag(item.pair[0])) ||
+        (item.type == gemmi::cif::ItemType::Loop && !item.loop.tags.empty() &&
+         qualityTag(item.loop.tags[0]))) {
+      kept.blocks[0].items.push_back(std::move(item));
+      continue;
+    }
     if (item.type == gemmi::cif::ItemType::Pair && keptTag(item.pair[0])) {
       checkValue(item.pair[1], item.pair[0]);
     } else if (item.type == gemmi::cif::ItemType::Loop &&
@@ -188,7 +228,7 @@ gemmi::cif::Document keptCategories(gemmi::cif::Document document) {
 // The atoms of _atom_site, a list per model in the order models first
 // appear, each in file order. Names and numbers are the author's where the
 // file has them, else the label ones, as gemmi reads them.
-std::vector<std::vector<SiteAtom>> siteAtoms(gemmi::cif::Block& block) {
+std::vector<std::vector<SiteAtom>> siteAtoms(gemmi::cif::Block& block, std::vector<std::string>& modelNames) {
   enum {
     kId = 0,
     kGroupPdb,
@@ -199,6 +239,7 @@ std::vector<std::vector<SiteAtom>> siteAtoms(gemmi::cif::Block& block) {
     kLabelAsymId,
     kLabelEntityId,
     kInsCode,
+    kLabelSeqId,
     kX,
     kY,
     kZ,
@@ -210,11 +251,26 @@ std::vector<std::vector<SiteAtom>> siteAtoms(gemmi::cif::Block& block) {
     kAuthAtomId,
     kModelNum
   };
-  gemmi::cif::Table table = block.find(
-      "_atom_site.", {"id", "?group_PDB", "type_symbol", "?label_atom_id", "label_alt_id", "?label_comp_id",
-                      "label_asym_id", "?label_entity_id", "?pdbx_PDB_ins_code", "Cartn_x", "Cartn_y",
-                      "Cartn_z", "occupancy", "B_iso_or_equiv", "auth_seq_id", "?auth_comp_id",
-                      "?auth_asym_id", "?auth_atom_id", "?pdbx_PDB_model_num"});
+  gemmi::cif::Table table = block.find("_atom_site.", {"id",
+                                                       "?group_PDB",
+                                                       "type_symbol",
+                                                       "?label_atom_id",
+                                                       "label_alt_id",
+                                                       "?label_comp_id",
+                                                       "label_asym_id",
+                                                       "?label_entity_id",
+                                                       "?pdbx_PDB_ins_code",
+                                                       "?label_seq_id",
+                                                       "Cartn_x",
+                                                       "Cartn_y",
+                                                       "Cartn_z",
+                                                       "occupancy",
+                                                       "B_iso_or_equiv",
+                                                       "auth_seq_id",
+                                                       "?auth_comp_id",
+                                                       "?auth_asym_id",
+                                                       "?auth_atom_id",
+                                                       "?pdbx_PDB_model_num"});
   std::vector<std::vector<SiteAtom>> models;
   if (table.length() == 0) return models;
   const int asymId = table.first_of(kAuthAsymId, kLabelAsymId);
@@ -232,13 +288,14 @@ std::vector<std::vector<SiteAtom>> siteAtoms(gemmi::cif::Block& block) {
   for (auto row : table) {
     const std::string model = table.has_column(kModelNum) ? row.str(kModelNum) : "1";
     const auto [found, added] = modelOf.emplace(model, models.size());
-    if (added) models.emplace_back(), entityOf.emplace_back();
+    if (added) models.emplace_back(), entityOf.emplace_back(), modelNames.push_back(model);
     SiteAtom& atom = models[found->second].emplace_back();
     atom.atomName = gemmi::cif::as_string(row[atomId]);
     atom.element = gemmi::cif::as_string(row[kSymbol]);
     atom.residueName = gemmi::cif::as_string(row[compId]);
     atom.chain = gemmi::cif::as_string(row[asymId]);
     atom.labelChain = row.str(kLabelAsymId);
+    if (row.has2(kLabelSeqId)) atom.labelSeq = row.str(kLabelSeqId);
     atom.seqid = gemmi::impl::make_seqid(gemmi::cif::as_string(row[kAuthSeqId]),
                                          row.has(kInsCode) ? &row[kInsCode] : nullptr);
     atom.altloc = gemmi::cif::as_char(row[kAltId], ' ');
@@ -299,14 +356,20 @@ bool isMmcifText(std::string_view text) {
 }
 
 std::string mmcifAsPdbRecords(std::string_view text, const std::string& name, bool allModels,
-                              std::vector<std::vector<std::string>>* chainNames) {
+                              std::vector<std::vector<std::string>>* chainNames,
+                              std::vector<MmcifQuality>* quality) {
   // The atoms of each model in the file's order: the pieces of a split
   // residue and copies of a chain under one ID stay where the file has them.
   std::vector<std::vector<SiteAtom>> models;
+  std::vector<std::string> modelNames;
+  std::vector<MmcifQuality> own;
   try {
     gemmi::cif::Document document =
         keptCategories(gemmi::cif::read_memory(text.data(), text.size(), name.c_str()));
-    models = siteAtoms(document.blocks.at(0));
+    models = siteAtoms(document.blocks.at(0), modelNames);
+    if (quality != nullptr)
+      for (std::size_t m = 0; m < models.size() && (allModels || m < 1); ++m)
+        own.push_back(ownQuality(document.blocks.at(0), models[m], modelNames[m]));
   } catch (const std::exception& error) {
     throw InputError("Unable to read mmCIF file: " + name + " (" + error.what() + ")");
   }
@@ -326,6 +389,7 @@ std::string mmcifAsPdbRecords(std::string_view text, const std::string& name, bo
     }
     out += "ENDMDL\n";
   }
+  if (quality != nullptr) quality->insert(quality->end(), own.begin(), own.end());
   return out;
 }
 

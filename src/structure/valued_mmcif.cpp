@@ -6,6 +6,7 @@
 #include <optional>
 #include <set>
 #include <sstream>
+#include <tuple>
 #define USE_STD_SNPRINTF
 #include <gemmi/pdb.hpp>
 #include <gemmi/polyheur.hpp>
@@ -201,67 +202,95 @@ std::string metricValue(double value) {
 // label_asym_id and label_seq_id, the first piece of a split residue) its
 // value and local_z. A metric no residue has is left out.
 void addQualityTables(gemmi::cif::Block& block, const gemmi::Model& model,
+                      const std::vector<ResiduePiece>& pieces,
                       const std::vector<std::pair<std::size_t, std::size_t>>& residueOfPiece,
                       const std::vector<PieceQuality>& quality, const QualityMetrics& metrics) {
+  // A residue written as a polymer residue, which local metrics can name.
+  const auto residueAt = [&](std::size_t p) -> const gemmi::Residue* {
+    if (p >= residueOfPiece.size()) return nullptr;
+    const gemmi::Residue& residue = model.chains[residueOfPiece[p].first].residues[residueOfPiece[p].second];
+    return residue.entity_type == gemmi::EntityType::Polymer && residue.label_seq ? &residue : nullptr;
+  };
+  struct Metric {
+    std::string name, description, type, mode;
+  };
   struct Local {
     const gemmi::Residue* residue;
-    PieceQuality quality;
-  };
-  std::vector<Local> locals;
-  std::set<std::pair<std::string, int>> seen;
-  bool anyLocalZ = false;
-  for (std::size_t p = 0; p < residueOfPiece.size() && p < quality.size(); ++p) {
-    const gemmi::Residue& residue = model.chains[residueOfPiece[p].first].residues[residueOfPiece[p].second];
-    if (!quality[p].value || residue.entity_type != gemmi::EntityType::Polymer || !residue.label_seq)
-      continue;
-    if (!seen.insert({residue.subchain, *residue.label_seq}).second) continue;
-    locals.push_back({&residue, quality[p]});
-    anyLocalZ = anyLocalZ || quality[p].localZ.has_value();
-  }
-  const bool valueIsLocalZ = metrics.name == "local_z";
-  struct Metric {
-    std::string id, name, description, type, mode;
+    std::size_t metric;
+    std::string value;
   };
   std::vector<Metric> list;
-  std::string zId, valueId, localZId;
-  const auto add = [&](std::string& id, const std::string& metricName, const std::string& description,
-                       const char* type, const char* mode) {
-    id = std::to_string(list.size() + 1);
-    list.push_back({id, metricName, description, type, mode});
+  std::vector<std::pair<std::size_t, std::string>> globals;  // metric, value
+  std::vector<Local> locals;
+  std::set<std::tuple<std::size_t, std::string, int>> seen;  // a metric's residues, each once
+  const auto addLocal = [&](const gemmi::Residue* residue, std::size_t metric, std::string value) {
+    if (residue != nullptr && seen.insert({metric, residue->subchain, *residue->label_seq}).second)
+      locals.push_back({residue, metric, std::move(value)});
   };
-  if (metrics.z)
-    add(zId, "z", "z of the model against natives of its size: 0 typical, positive worse", "zscore",
-        "global");
-  if (!locals.empty() && !valueIsLocalZ) add(valueId, metrics.name, metrics.description, "energy", "local");
-  if (anyLocalZ)
-    add(localZId, "local_z",
-        "mean residue z over a window of its chain: 0 typical of natives, positive strained", "zscore",
-        "local");
+
+  // The input's own tables first, their residues found by their first atom.
+  if (metrics.own != nullptr) {
+    std::vector<std::size_t> pieceOfAtom;
+    for (std::size_t p = 0; p < pieces.size(); ++p) pieceOfAtom.insert(pieceOfAtom.end(), pieces[p].atoms, p);
+    for (const MmcifQuality::Metric& m : metrics.own->metrics)
+      list.push_back({m.name, m.description, m.type, m.mode});
+    for (const MmcifQuality::Value& v : metrics.own->globals) globals.emplace_back(v.metric, v.value);
+    for (const MmcifQuality::Value& v : metrics.own->locals)
+      if (v.atom < pieceOfAtom.size()) addLocal(residueAt(pieceOfAtom[v.atom]), v.metric, v.value);
+  }
+
+  bool anyValue = false, anyLocalZ = false;
+  for (std::size_t p = 0; p < quality.size(); ++p)
+    if (residueAt(p) != nullptr) {
+      anyValue = anyValue || quality[p].value.has_value();
+      anyLocalZ = anyLocalZ || quality[p].localZ.has_value();
+    }
+  if (metrics.z) {
+    globals.emplace_back(list.size(), metricValue(*metrics.z));
+    list.push_back(
+        {"z", "z of the model against natives of its size: 0 typical, positive worse", "zscore", "global"});
+  }
+  std::optional<std::size_t> valueMetric, localZMetric;
+  if (anyValue && metrics.name != "local_z") {
+    valueMetric = list.size();
+    list.push_back({metrics.name, metrics.description, "energy", "local"});
+  }
+  if (anyLocalZ) {
+    localZMetric = list.size();
+    list.push_back({"local_z",
+                    "mean residue z over a window of its chain: 0 typical of natives, positive strained",
+                    "zscore", "local"});
+  }
+  for (const std::optional<std::size_t>& metric : {valueMetric, localZMetric})
+    if (metric)
+      for (std::size_t p = 0; p < quality.size(); ++p) {
+        const std::optional<double> value = metric == valueMetric ? quality[p].value : quality[p].localZ;
+        if (value) addLocal(residueAt(p), *metric, metricValue(*value));
+      }
   if (list.empty()) return;
+
   using gemmi::cif::quote;
+  const auto id = [](std::size_t metric) { return std::to_string(metric + 1); };
   gemmi::cif::Loop& metricLoop = block.init_mmcif_loop(
       "_ma_qa_metric.", {"id", "name", "description", "type", "mode", "software_group_id"});
-  for (const Metric& m : list)
-    metricLoop.add_row({m.id, quote(m.name), quote(m.description), m.type, m.mode, "."});
-  if (!zId.empty()) {
+  for (std::size_t m = 0; m < list.size(); ++m)
+    metricLoop.add_row({id(m), quote(list[m].name),
+                        list[m].description.empty() ? "?" : quote(list[m].description), quote(list[m].type),
+                        quote(list[m].mode), "."});
+  if (!globals.empty()) {
     gemmi::cif::Loop& global = block.init_mmcif_loop("_ma_qa_metric_global.",
                                                      {"ordinal_id", "model_id", "metric_id", "metric_value"});
-    global.add_row({"1", "1", zId, metricValue(*metrics.z)});
+    for (std::size_t g = 0; g < globals.size(); ++g)
+      global.add_row({std::to_string(g + 1), "1", id(globals[g].first), quote(globals[g].second)});
   }
-  if (valueId.empty() && localZId.empty()) return;
+  if (locals.empty()) return;
   gemmi::cif::Loop& local = block.init_mmcif_loop(
       "_ma_qa_metric_local.", {"ordinal_id", "model_id", "label_asym_id", "label_seq_id", "label_comp_id",
                                "metric_id", "metric_value"});
-  std::size_t ordinal = 0;
-  const auto row = [&](const gemmi::Residue& residue, const std::string& id, double value) {
-    local.add_row({std::to_string(++ordinal), "1", quote(residue.subchain),
-                   std::to_string(*residue.label_seq), quote(residue.name), id, metricValue(value)});
-  };
-  for (const std::string* id : {&valueId, &localZId})
-    for (const Local& l : locals) {
-      const std::optional<double> value = id == &valueId ? l.quality.value : l.quality.localZ;
-      if (!id->empty() && value) row(*l.residue, *id, *value);
-    }
+  for (std::size_t l = 0; l < locals.size(); ++l)
+    local.add_row({std::to_string(l + 1), "1", quote(locals[l].residue->subchain),
+                   std::to_string(*locals[l].residue->label_seq), quote(locals[l].residue->name),
+                   id(locals[l].metric), quote(locals[l].value)});
 }
 
 }  // namespace
@@ -343,7 +372,7 @@ std::string valuedMmcifText(const std::vector<CoordinateRecord>& records,
   try {
     gemmi::cif::Document document = gemmi::make_mmcif_document(structure, groups);
     dropRepeatedAsyms(document.blocks.at(0));
-    addQualityTables(document.blocks.at(0), model, residueOfPiece, quality, metrics);
+    addQualityTables(document.blocks.at(0), model, pieces, residueOfPiece, quality, metrics);
     gemmi::cif::write_cif_to_stream(out, document);
   } catch (const std::exception& error) {
     throw OutputError("unable to write " + name + " (" + error.what() + ")");

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "structure/mmcif_records.hpp"
 #include "structure/model_records.hpp"
 #include "structure/residue_pieces.hpp"
 
@@ -17,6 +18,7 @@ namespace qv {
 struct QualityMetrics {
   std::string name = "energy", description = "energy of the residue";
   std::optional<double> z;
+  const MmcifQuality* own = nullptr;  // the input's own tables, written first
 };
 
 // What a residue piece carries: its row's value and local_z; nothing for a

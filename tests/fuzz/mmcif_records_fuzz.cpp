@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "structure/mmcif_records.hpp"
 #include "structure/structure_text.hpp"
@@ -40,12 +41,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string text = input.ConsumeRemainingBytesAsString();
   (void)qv::isMmcifText(text);
   std::string records;
+  std::vector<std::vector<std::string>> chainNames;
+  std::vector<qv::MmcifQuality> quality;
   try {
-    records = qv::mmcifAsPdbRecords(text, "fuzz.cif", allModels);
+    records = qv::mmcifAsPdbRecords(text, "fuzz.cif", allModels, &chainNames, &quality);
   } catch (const qv::InputError&) {
     return 0;
   }
   checkRecords(records);
+  // A whole chain ID per atom record, and the file's own quality values on
+  // atoms of their model and metrics it lists.
+  if (chainNames.size() != quality.size()) std::abort();
+  for (std::size_t m = 0; m < quality.size(); ++m) {
+    for (const auto& value : quality[m].locals)
+      if (value.atom >= chainNames[m].size() || value.metric >= quality[m].metrics.size()) std::abort();
+    for (const auto& value : quality[m].globals)
+      if (value.metric >= quality[m].metrics.size()) std::abort();
+  }
   const std::int32_t models = qv::pdbModelCount(records);
   if (models < 1) std::abort();
   for (const auto filter : {qv::RecordFilter::AtomOnly, qv::RecordFilter::AtomOrHetatm}) {

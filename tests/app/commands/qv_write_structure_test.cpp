@@ -716,3 +716,72 @@ TEST(QvWriteStructure, WrittenAsMmcifAndReadBackTheModelIsTheOneScored) {
     EXPECT_EQ(written_back::scoreRow(dir.path(), "out.cif"), written_back::scoreRow(dir.path(), input));
   }
 }
+
+// An mmCIF model with quality tables of its own (a predictor's pLDDT per
+// residue and pTM for the model), written again: its tables stay beside
+// ours, each value on its own residue, however the residues are named in
+// the file written.
+TEST(QvWriteStructure, MmcifKeepsTheQualityTablesTheFileHad) {
+  TempDir dir;
+  // The model as qv writes it, with label_seq_id, less the tables it adds.
+  writeFile(dir.path() / "helix.pdb", qv::testing::leucineHelix(0, 6));
+  const std::string data = qv::testing::tableFolder().string();
+  const ProgramRun base = qv::testing::runProgram(
+      QV_TOOL_PATH, {"profile", "--data", data, "helix.pdb", "-o", "p.tsv", "--write-structure", "base.cif"},
+      dir.path());
+  ASSERT_EQ(base.status, 0) << base.err;
+  std::string cif = readFile(dir.path() / "base.cif");
+  cif = cif.substr(0, cif.find("loop_\n_ma_qa_metric."));
+  // pLDDT 50 + 7 * label_seq_id of each residue, by the labels the file has.
+  std::set<std::pair<std::string, std::string>> labels;
+  {
+    gemmi::cif::Document document = gemmi::cif::read_memory(cif.data(), cif.size(), "in.cif");
+    for (const auto row : document.blocks.at(0).find("_atom_site.", {"label_asym_id", "label_seq_id"}))
+      labels.insert({row.str(0), row.str(1)});
+  }
+  ASSERT_EQ(labels.size(), 6u);
+  cif +=
+      "loop_\n_ma_qa_metric.id\n_ma_qa_metric.name\n_ma_qa_metric.type\n_ma_qa_metric.mode\n"
+      "_ma_qa_metric.software_group_id\n7 pLDDT pLDDT local 1\n8 pTM pTM global 1\n"
+      "_ma_qa_metric_global.ordinal_id 1\n_ma_qa_metric_global.model_id 1\n"
+      "_ma_qa_metric_global.metric_id 8\n_ma_qa_metric_global.metric_value 0.81\n"
+      "loop_\n_ma_qa_metric_local.ordinal_id\n_ma_qa_metric_local.model_id\n"
+      "_ma_qa_metric_local.label_asym_id\n_ma_qa_metric_local.label_seq_id\n"
+      "_ma_qa_metric_local.label_comp_id\n_ma_qa_metric_local.metric_id\n_ma_qa_metric_local.metric_value\n";
+  int ordinal = 0;
+  for (const auto& [asym, seq] : labels)
+    cif += std::to_string(++ordinal) + " 1 " + asym + " " + seq + " LEU 7 " +
+           std::to_string(50 + 7 * std::stoi(seq)) + "\n";
+  writeFile(dir.path() / "in.cif", cif);
+  const ProgramRun run =
+      qv::testing::runProgram(QV_TOOL_PATH,
+                              {"profile", "--data", qv::testing::tableFolder().string(), "in.cif", "-o",
+                               "p.tsv", "--b-factor", "total", "--write-structure", "out.cif"},
+                              dir.path());
+  ASSERT_EQ(run.status, 0) << run.err;
+  const std::string text = readFile(dir.path() / "out.cif");
+  gemmi::cif::Document document = gemmi::cif::read_memory(text.data(), text.size(), "out.cif");
+  gemmi::cif::Block& block = document.blocks.at(0);
+  std::map<std::string, std::pair<std::string, std::string>> metrics;  // id: name, mode
+  for (const auto row : block.find("_ma_qa_metric.", {"id", "name", "mode"}))
+    metrics[row.str(0)] = {row.str(1), row.str(2)};
+  std::set<std::pair<std::string, std::string>> names;
+  for (const auto& [id, metric] : metrics) names.insert(metric);
+  EXPECT_EQ(names, (std::set<std::pair<std::string, std::string>>{
+                       {"pLDDT", "local"}, {"pTM", "global"}, {"energy", "local"}}));
+  std::map<std::string, std::string> globals;
+  for (const auto row : block.find("_ma_qa_metric_global.", {"metric_id", "metric_value"}))
+    globals[metrics[row.str(0)].first] = row.str(1);
+  EXPECT_EQ(globals, (std::map<std::string, std::string>{{"pTM", "0.81"}}));
+  // Each residue's pLDDT by the author number its atoms give its labels.
+  std::map<std::pair<std::string, std::string>, int> numberOf;
+  for (const auto row : block.find("_atom_site.", {"label_asym_id", "label_seq_id", "auth_seq_id"}))
+    numberOf[{row.str(0), row.str(1)}] = gemmi::cif::as_int(row[2]);
+  std::map<int, double> pLDDT;
+  for (const auto row :
+       block.find("_ma_qa_metric_local.", {"label_asym_id", "label_seq_id", "metric_id", "metric_value"}))
+    if (metrics[row.str(2)].first == "pLDDT")
+      pLDDT[numberOf.at({row.str(0), row.str(1)})] = gemmi::cif::as_number(row[3]);
+  ASSERT_EQ(pLDDT.size(), 6u);
+  for (const auto& [number, value] : pLDDT) EXPECT_EQ(value, 50 + 7 * number) << "residue " << number;
+}
