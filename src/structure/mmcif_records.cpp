@@ -137,7 +137,7 @@ bool qualityTag(const std::string& tag) { return gemmi::istarts_with(tag, "_ma_q
 
 // The file's own quality tables of a model (named `model`), local values
 // on the first atom of their residue; rows of other models, of residues
-// with no atom and of metrics not listed are left out.
+// with no atom, of metrics not listed and with no value are left out.
 MmcifQuality ownQuality(gemmi::cif::Block& block, const std::vector<SiteAtom>& atoms,
                         const std::string& model) {
   MmcifQuality quality;
@@ -152,14 +152,15 @@ MmcifQuality ownQuality(gemmi::cif::Block& block, const std::vector<SiteAtom>& a
     if (!atoms[a].labelSeq.empty()) firstAtom.emplace(std::pair{atoms[a].labelChain, atoms[a].labelSeq}, a);
   for (auto row : block.find("_ma_qa_metric_global.", {"metric_id", "metric_value", "?model_id"})) {
     const auto metric = metricOf.find(row.str(0));
-    if (metric != metricOf.end() && (!row.has2(2) || row.str(2) == model))
+    if (metric != metricOf.end() && row.has2(1) && (!row.has2(2) || row.str(2) == model))
       quality.globals.push_back({metric->second, 0, row.str(1)});
   }
   for (auto row : block.find("_ma_qa_metric_local.",
                              {"label_asym_id", "label_seq_id", "metric_id", "metric_value", "?model_id"})) {
     const auto metric = metricOf.find(row.str(2));
     const auto atom = firstAtom.find({row.str(0), row.str(1)});
-    if (metric != metricOf.end() && atom != firstAtom.end() && (!row.has2(4) || row.str(4) == model))
+    if (metric != metricOf.end() && atom != firstAtom.end() && row.has2(3) &&
+        (!row.has2(4) || row.str(4) == model))
       quality.locals.push_back({metric->second, atom->second, row.str(3)});
   }
   return quality;

@@ -198,9 +198,10 @@ std::string metricValue(double value) {
   return std::string(text, result.ptr);
 }
 
-// ModelCIF's quality tables: the model's z, and per polymer residue (by its
-// label_asym_id and label_seq_id, the first piece of a split residue) its
-// value and local_z. A metric no residue has is left out.
+// ModelCIF's quality tables: those the input had (`metrics.own`), then the
+// model's z and per polymer residue (by its label_asym_id and label_seq_id,
+// the first piece of a split residue) its value and local_z. A metric no
+// residue has is left out; metrics are numbered anew.
 void addQualityTables(gemmi::cif::Block& block, const gemmi::Model& model,
                       const std::vector<ResiduePiece>& pieces,
                       const std::vector<std::pair<std::size_t, std::size_t>>& residueOfPiece,
