@@ -252,7 +252,8 @@ TEST_F(QvLocalZ, MmcifKeepsTheBFactorsAndCarriesTheScoresAsQualityTables) {
   writeNorms(tableLines_);
   const std::string pdb = qv::testing::awkwardPdbText(false);
   std::vector<float> bFactors;
-  for (const gemmi::Chain& chain : gemmi::read_pdb_string(pdb, "pro.pdb").models.at(0).chains)
+  const gemmi::Structure input = gemmi::read_pdb_string(pdb, "pro.pdb");
+  for (const gemmi::Chain& chain : input.models.at(0).chains)
     for (const gemmi::Residue& residue : chain.residues)
       for (const gemmi::Atom& atom : residue.atoms) bFactors.push_back(atom.b_iso);
   const ProgramRun score = qv({"score", "--data", tables_.string(), "pro.pdb"}, dir_.path());
