@@ -4,7 +4,8 @@
 # shipped example, of three CASP12 models (when ../shared holds them), of a
 # model whose chain and residue names repeat beside a copy of it with a part
 # moved (one colour scale for both), and of a qv with no 3D viewer and tables
-# without residue norms.
+# without residue norms; and a model written as mmCIF, opened in the same
+# 3D viewer.
 # Skipped (77) without Chromium, node or npm ci.
 # Usage: tests/report_browser_check.sh BUILD_DIR SOURCE_DIR SHARED_DIR
 set -euo pipefail
@@ -75,5 +76,11 @@ QV_REPORT_VIEWER=/nonexistent "$qv" report --data "$work/plain" "$source/data/ex
   -o "$work/no-3d.html" 2>"$work/no-3d.err"
 grep -q "without 3D" "$work/no-3d.err" || { echo "no word on standard error of the missing 3D view" >&2; exit 1; }
 pages+=("$work/no-3d.html:no-3d")
+# The model written as mmCIF (B-factors kept, scores in quality tables) as
+# the page's own 3D viewer reads it.
+"$qv" profile -q --data "$source/data" "$source/data/examples/1ubq.pdb" -o "$work/1ubq.tsv" \
+  --write-structure "$work/1ubq.cif"
+QV_CHROMIUM=$chromium node "$source/web/tests/written_structure_browser_test.mjs" \
+  "$source/web/node_modules/3dmol/build/3Dmol-min.js" "$work/1ubq.cif"
 shots=${QV_REPORT_SCREENSHOTS:-$work}
 QV_CHROMIUM=$chromium node "$source/web/tests/report_browser_test.mjs" "$shots" "${pages[@]}"

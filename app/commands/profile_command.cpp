@@ -167,7 +167,25 @@ int runProfile(const ProfileArguments& arguments) {
     std::vector<double> values = residueMeans(profile.residues, window);
     if (localZ)
       for (std::size_t i = 0; i < values.size(); ++i) values[i] = *profile.residues[i].localZ;
-    structureText = made.structureText(values, structureFormatFor(arguments.structureOut));
+    const StructureFormat format = structureFormatFor(arguments.structureOut);
+    StructureValues what;
+    if (localZ)
+      what = {"local_z", "mean residue z over " + std::to_string(oddWindow(arguments.window)) +
+                             " residues of its chain run: 0 typical of natives, positive strained"};
+    else if (window != 0)
+      what = {"mean_energy", "running mean of the residue energies (kcal/mol) over " +
+                                 std::to_string(oddWindow(window)) + " residues of its chain run, of " +
+                                 arguments.program};
+    else
+      what = {"energy", "energy of the residue (kcal/mol), of " + arguments.program};
+    structureText = made.structureText(values, format, what);
+    // PDB has no place for a second value per atom: the B-factors, often a
+    // predictor's confidence, give way, and the user is told so.
+    if (format == StructureFormat::pdb && !arguments.quiet)
+      std::fprintf(stderr,
+                   "qv profile: the B-factors of %s (the file's own, such as a predictor's confidence) are "
+                   "replaced by the %s; write .cif to keep them and have the scores as quality tables\n",
+                   arguments.structureOut.c_str(), what.description.c_str());
     if (gzipNamed(arguments.structureOut)) structureText = gzipText(structureText);
   }
   std::vector<std::string> written;
@@ -221,12 +239,13 @@ Action addProfileCommand(CLI::App& app) {
       ->check(CLI::IsMember({"local-z", "energy"}))
       ->capture_default_str();
   command->add_option("--write-structure", arguments->structureOut,
-                      "Also write the structure scored with each residue's energy as every atom's B-factor "
-                      "(mmCIF for a name ending in .cif or .mmcif, else PDB, gzip when .gz follows; 0 for "
-                      "residues with none)");
+                      "Also write the structure scored with each residue's energy: mmCIF for a name ending "
+                      "in .cif or .mmcif (B-factors kept, the scores as ModelCIF quality tables), else PDB "
+                      "(the energy replaces every atom's B-factor, 0 for residues with none); gzip when .gz "
+                      "follows");
   command
       ->add_option("--b-factor", arguments->bFactor,
-                   "What --write-structure puts in the B-factors: the running mean of the energy over "
+                   "What --write-structure gives each residue: the running mean of the energy over "
                    "--window residues, each residue's own total, or its local_z (needs residues.tsv)")
       ->check(CLI::IsMember({"mean", "total", "local-z"}))
       ->capture_default_str();

@@ -38,6 +38,13 @@ struct SplitResidue {
 
 enum class StructureFormat { pdb, mmcif };
 
+// What the values written on a structure are, as mmCIF's quality tables
+// name them: a short name ("energy", "local_z") and a sentence.
+struct StructureValues {
+  std::string name = "energy";
+  std::string description = "energy of the residue (kcal/mol)";
+};
+
 // A profile with the model it was made of, read once for both, so that the
 // model can be written back with a value per residue in every atom's
 // B-factor, which molecular viewers colour by (PyMOL's spectrum b,
@@ -51,14 +58,17 @@ class QV_API ProfiledModel {
   // between their pieces (records it skips, such as HETATM for calQVSCB4,
   // split nothing).
   std::vector<SplitResidue> splitResidues() const;
-  // The model, every atom in its order and place, each atom's B-factor the
-  // value of its residue's row of the profile (`values[i]` for row i; 0 for a
-  // residue with no row: water, a ligand the program left out). PDB with as
-  // many decimals as fit the columns, or mmCIF with the whole chain IDs of an
-  // mmCIF file. Throws Error unless there is one value per row and the
-  // profile is ok, InputError for records that cannot be read back,
-  // OutputError for those that cannot be written.
-  std::string structureText(const std::vector<double>& values, StructureFormat format) const;
+  // The model, every atom in its order and place, with the value of its
+  // residue's row of the profile (`values[i]` for row i). PDB: as each
+  // atom's B-factor (0 for a residue with no row: water, a ligand the
+  // program left out), with as many decimals as fit the columns. mmCIF: the
+  // B-factors as read (a predictor's confidence), the whole chain IDs of an
+  // mmCIF file, and ModelCIF quality tables with the model's z, each
+  // residue's value (named by `what`) and its local_z. Throws Error unless
+  // there is one value per row and the profile is ok, InputError for records
+  // that cannot be read back, OutputError for those that cannot be written.
+  std::string structureText(const std::vector<double>& values, StructureFormat format,
+                            const StructureValues& what = {}) const;
 
   // Made by Tables::profileModel and Tables::profileEach.
   struct State;

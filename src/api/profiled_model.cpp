@@ -22,14 +22,16 @@ std::vector<SplitResidue> ProfiledModel::splitResidues() const {
                                          describe(state_->program).records, Nres));
 }
 
-std::string ProfiledModel::structureText(const std::vector<double>& values, StructureFormat format) const {
+std::string ProfiledModel::structureText(const std::vector<double>& values, StructureFormat format,
+                                         const StructureValues& what) const {
   const std::vector<ResidueScore>& rows = state_->profile.residues;
   if (!state_->profile.program.ok) throw Error("a failed profile has no structure to write");
   if (values.size() != rows.size())
     throw Error("one value per residue of the profile: " + std::to_string(rows.size()) + ", not " +
                 std::to_string(values.size()));
   return energyStructureText(state_->records, rows, values, format, state_->name,
-                             state_->chainNames.empty() ? nullptr : &state_->chainNames);
+                             state_->chainNames.empty() ? nullptr : &state_->chainNames,
+                             {what.name, what.description, state_->profile.program.z, &state_->quality});
 }
 
 }  // namespace qv

@@ -70,6 +70,7 @@ void keepModel(const StructureFile& file, Program program, int model, ProfiledMo
   kept.program = program;
   kept.model = model;
   if (!file.chainNames.empty()) kept.chainNames = file.chainNames.at(k - 1);
+  if (!file.quality.empty()) kept.quality = file.quality.at(k - 1);
 }
 
 // Whole chain IDs only for a model to be written back.

@@ -11,6 +11,7 @@
 #include "qv/qv.hpp"
 #include "scoring/file_scores.hpp"
 #include "scoring/table_set.hpp"
+#include "structure/mmcif_records.hpp"
 
 namespace qv {
 
@@ -41,6 +42,7 @@ struct ProfiledModel::State {
   Program program = Program::calQVSCB4;  // the profile's
   int model = 1;                         // the model's place in its file, 1 for the first
   std::vector<std::string> chainNames;   // of an mmCIF file: the whole chain ID of each atom record
+  MmcifQuality quality;                  // of an mmCIF file: the quality tables it had of its own
 };
 
 // "the tables were loaded for calQV, not for both programs"

@@ -46,8 +46,9 @@ StructureFile prepared(std::string contents, const std::string& name, const Load
   file.text = std::move(contents);
   if (isMmcifText(file.text)) {
     file.mmcif = true;
-    file.text = mmcifAsPdbRecords(file.text, name, options.allModels,
-                                  options.chainNames ? &file.chainNames : nullptr);
+    file.text =
+        mmcifAsPdbRecords(file.text, name, options.allModels, options.chainNames ? &file.chainNames : nullptr,
+                          options.chainNames ? &file.quality : nullptr);
   }
   const std::string_view text(file.text);
   if (options.allModels) {

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "structure/mmcif_records.hpp"
 #include "structure/structure_text.hpp"
 
 namespace qv {
@@ -23,6 +24,9 @@ struct StructureFile {
   // With LoadOptions::chainNames, for an mmCIF file: per model, the whole
   // chain ID of each atom record, of which the records hold one character.
   std::vector<std::vector<std::string>> chainNames;
+  // With LoadOptions::chainNames too, for an mmCIF file: per model, the
+  // quality tables it had of its own.
+  std::vector<MmcifQuality> quality;
 
   std::size_t modelCount() const { return modelSpans.size(); }
   // The part of `text` that holds model k (1 for the first).
@@ -42,7 +46,7 @@ void checkCoordinates(const AtomList& atoms, const std::string& name);
 
 struct LoadOptions {
   bool allModels = false;                     // every model, not the first alone
-  bool chainNames = false;                    // fill StructureFile::chainNames
+  bool chainNames = false;                    // fill StructureFile::chainNames and quality
   std::uint64_t maxBytes = kDefaultMaxBytes;  // the most a file may hold decompressed
 };
 

@@ -1,10 +1,12 @@
 #include "structure/valued_mmcif.hpp"
 
 #include <algorithm>
+#include <charconv>
 #include <map>
 #include <optional>
 #include <set>
 #include <sstream>
+#include <tuple>
 #define USE_STD_SNPRINTF
 #include <gemmi/pdb.hpp>
 #include <gemmi/polyheur.hpp>
@@ -188,11 +190,115 @@ void dropRepeatedAsyms(gemmi::cif::Block& block) {
   loop.values = std::move(kept);
 }
 
+// A number as the quality tables give it: the fewest digits that read
+// back as the same double.
+std::string metricValue(double value) {
+  char text[32];
+  const auto result = std::to_chars(text, text + sizeof text, value);
+  return std::string(text, result.ptr);
+}
+
+// ModelCIF's quality tables: those the input had (`metrics.own`), then the
+// model's z and per polymer residue (by its label_asym_id and label_seq_id,
+// the first piece of a split residue) its value and local_z. A metric no
+// residue has is left out; metrics are numbered anew.
+void addQualityTables(gemmi::cif::Block& block, const gemmi::Model& model,
+                      const std::vector<ResiduePiece>& pieces,
+                      const std::vector<std::pair<std::size_t, std::size_t>>& residueOfPiece,
+                      const std::vector<PieceQuality>& quality, const QualityMetrics& metrics) {
+  // A residue written as a polymer residue, which local metrics can name.
+  const auto residueAt = [&](std::size_t p) -> const gemmi::Residue* {
+    if (p >= residueOfPiece.size()) return nullptr;
+    const gemmi::Residue& residue = model.chains[residueOfPiece[p].first].residues[residueOfPiece[p].second];
+    return residue.entity_type == gemmi::EntityType::Polymer && residue.label_seq ? &residue : nullptr;
+  };
+  struct Metric {
+    std::string name, description, type, mode;
+  };
+  struct Local {
+    const gemmi::Residue* residue;
+    std::size_t metric;
+    std::string value;
+  };
+  std::vector<Metric> list;
+  std::vector<std::pair<std::size_t, std::string>> globals;  // metric, value
+  std::vector<Local> locals;
+  std::set<std::tuple<std::size_t, std::string, int>> seen;  // a metric's residues, each once
+  const auto addLocal = [&](const gemmi::Residue* residue, std::size_t metric, std::string value) {
+    if (residue != nullptr && seen.insert({metric, residue->subchain, *residue->label_seq}).second)
+      locals.push_back({residue, metric, std::move(value)});
+  };
+
+  // The input's own tables first, their residues found by their first atom.
+  if (metrics.own != nullptr) {
+    std::vector<std::size_t> pieceOfAtom;
+    for (std::size_t p = 0; p < pieces.size(); ++p) pieceOfAtom.insert(pieceOfAtom.end(), pieces[p].atoms, p);
+    for (const MmcifQuality::Metric& m : metrics.own->metrics)
+      list.push_back({m.name, m.description, m.type, m.mode});
+    for (const MmcifQuality::Value& v : metrics.own->globals) globals.emplace_back(v.metric, v.value);
+    for (const MmcifQuality::Value& v : metrics.own->locals)
+      if (v.atom < pieceOfAtom.size()) addLocal(residueAt(pieceOfAtom[v.atom]), v.metric, v.value);
+  }
+
+  bool anyValue = false, anyLocalZ = false;
+  for (std::size_t p = 0; p < quality.size(); ++p)
+    if (residueAt(p) != nullptr) {
+      anyValue = anyValue || quality[p].value.has_value();
+      anyLocalZ = anyLocalZ || quality[p].localZ.has_value();
+    }
+  if (metrics.z) {
+    globals.emplace_back(list.size(), metricValue(*metrics.z));
+    list.push_back(
+        {"z", "z of the model against natives of its size: 0 typical, positive worse", "zscore", "global"});
+  }
+  std::optional<std::size_t> valueMetric, localZMetric;
+  if (anyValue && metrics.name != "local_z") {
+    valueMetric = list.size();
+    list.push_back({metrics.name, metrics.description, "energy", "local"});
+  }
+  if (anyLocalZ) {
+    localZMetric = list.size();
+    list.push_back({"local_z",
+                    "mean residue z over a window of its chain: 0 typical of natives, positive strained",
+                    "zscore", "local"});
+  }
+  for (const std::optional<std::size_t>& metric : {valueMetric, localZMetric})
+    if (metric)
+      for (std::size_t p = 0; p < quality.size(); ++p) {
+        const std::optional<double> value = metric == valueMetric ? quality[p].value : quality[p].localZ;
+        if (value) addLocal(residueAt(p), *metric, metricValue(*value));
+      }
+  if (list.empty()) return;
+
+  using gemmi::cif::quote;
+  const auto id = [](std::size_t metric) { return std::to_string(metric + 1); };
+  gemmi::cif::Loop& metricLoop = block.init_mmcif_loop(
+      "_ma_qa_metric.", {"id", "name", "description", "type", "mode", "software_group_id"});
+  for (std::size_t m = 0; m < list.size(); ++m)
+    metricLoop.add_row({id(m), quote(list[m].name),
+                        list[m].description.empty() ? "?" : quote(list[m].description), quote(list[m].type),
+                        quote(list[m].mode), "."});
+  if (!globals.empty()) {
+    gemmi::cif::Loop& global = block.init_mmcif_loop("_ma_qa_metric_global.",
+                                                     {"ordinal_id", "model_id", "metric_id", "metric_value"});
+    for (std::size_t g = 0; g < globals.size(); ++g)
+      global.add_row({std::to_string(g + 1), "1", id(globals[g].first), quote(globals[g].second)});
+  }
+  if (locals.empty()) return;
+  gemmi::cif::Loop& local = block.init_mmcif_loop(
+      "_ma_qa_metric_local.", {"ordinal_id", "model_id", "label_asym_id", "label_seq_id", "label_comp_id",
+                               "metric_id", "metric_value"});
+  for (std::size_t l = 0; l < locals.size(); ++l)
+    local.add_row({std::to_string(l + 1), "1", quote(locals[l].residue->subchain),
+                   std::to_string(*locals[l].residue->label_seq), quote(locals[l].residue->name),
+                   id(locals[l].metric), quote(locals[l].value)});
+}
+
 }  // namespace
 
 std::string valuedMmcifText(const std::vector<CoordinateRecord>& records,
-                            const std::vector<ResiduePiece>& pieces, const std::vector<double>& values,
-                            const std::string& name) {
+                            const std::vector<ResiduePiece>& pieces, const std::vector<PieceQuality>& quality,
+                            const QualityMetrics& metrics, const std::string& name) {
   // gemmi reads the atoms, each record's serial made its place, so that they
   // are found again however gemmi groups them.
   std::string numbered;
@@ -228,6 +334,7 @@ std::string valuedMmcifText(const std::vector<CoordinateRecord>& records,
   structure.name = read.name;
   gemmi::Model& model = structure.models.emplace_back("1");
   std::vector<std::vector<const std::set<std::string>*>> atomNames;
+  std::vector<std::pair<std::size_t, std::size_t>> residueOfPiece;  // chain, residue
   std::size_t next = 0;
   for (std::size_t p = 0; p < pieces.size(); ++p) {
     const ResiduePiece& piece = pieces[p];
@@ -244,10 +351,10 @@ std::string valuedMmcifText(const std::vector<CoordinateRecord>& records,
             chain.residues.emplace_back(static_cast<const gemmi::ResidueId&>(*residueOf[next]));
         residue.het_flag = hetatm[next] ? 'H' : 'A';
         atomNames.back().push_back(&piece.atomNames);
+        residueOfPiece.emplace_back(model.chains.size() - 1, chain.residues.size() - 1);
       }
       gemmi::Atom& atom = chain.residues.back().atoms.emplace_back(*atoms[next]);
       atom.serial = serials[next];
-      atom.b_iso = static_cast<float>(values[p]);
       atom.aniso = {};
     }
   }
@@ -266,6 +373,7 @@ std::string valuedMmcifText(const std::vector<CoordinateRecord>& records,
   try {
     gemmi::cif::Document document = gemmi::make_mmcif_document(structure, groups);
     dropRepeatedAsyms(document.blocks.at(0));
+    addQualityTables(document.blocks.at(0), model, pieces, residueOfPiece, quality, metrics);
     gemmi::cif::write_cif_to_stream(out, document);
   } catch (const std::exception& error) {
     throw OutputError("unable to write " + name + " (" + error.what() + ")");

@@ -5,9 +5,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <gemmi/cif.hpp>
+#include <gemmi/mmcif.hpp>
+#include <gemmi/pdb.hpp>
 #include <map>
 #include <nlohmann/json.hpp>
+#include <set>
 #include <sstream>
+#include <tuple>
 
 #include "natives/residue_norms_file.hpp"
 #include "natives/size_model.hpp"
@@ -260,6 +265,103 @@ TEST_F(QvLocalZ, WrittenIntoBFactorsOnlyWithNorms) {
     shown += std::to_string(firstOfEach[k]) + "/" + rows[i < rows.size() ? i : 0].at("local_z") + " ";
   }
   EXPECT_EQ(matched, rows.size()) << shown;
+}
+
+// Written as mmCIF, the model keeps its B-factors (a predictor's confidence)
+// and carries its scores in ModelCIF's quality tables, as a viewer reads
+// them: the model's z as a global metric, each residue's value and local_z
+// as local ones keyed by label_asym_id and label_seq_id. PDB has room for one
+// value, and says what it replaced.
+TEST_F(QvLocalZ, MmcifKeepsTheBFactorsAndCarriesTheScoresAsQualityTables) {
+  writeNorms(tableLines_);
+  const std::string pdb = qv::testing::awkwardPdbText(false);
+  std::vector<float> bFactors;
+  const gemmi::Structure input = gemmi::read_pdb_string(pdb, "pro.pdb");
+  for (const gemmi::Chain& chain : input.models.at(0).chains)
+    for (const gemmi::Residue& residue : chain.residues)
+      for (const gemmi::Atom& atom : residue.atoms) bFactors.push_back(atom.b_iso);
+  const ProgramRun score = qv({"score", "--data", tables_.string(), "pro.pdb"}, dir_.path());
+  ASSERT_EQ(score.status, 0) << score.err;
+  const double z = std::stod(qv::testing::parseTsv(score.out).at(0).at("calQVSCB4_z"));
+  struct Case {
+    std::vector<std::string> options;
+    std::map<std::string, std::string> metrics;  // name: mode
+  };
+  const Case cases[] = {
+      {{}, {{"z", "global"}, {"mean_energy", "local"}, {"local_z", "local"}}},
+      {{"--b-factor", "total"}, {{"z", "global"}, {"energy", "local"}, {"local_z", "local"}}},
+      {{"--b-factor", "local-z"}, {{"z", "global"}, {"local_z", "local"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.options.empty() ? "mean" : c.options.back());
+    std::vector<std::string> args = {"profile", "--data", tables_.string(),    "pro.pdb",
+                                     "-o",      "p.tsv",  "--write-structure", "out.cif"};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    const ProgramRun run = qv(args, dir_.path());
+    ASSERT_EQ(run.status, 0) << run.err;
+    const qv::testing::TsvRows rows = qv::testing::parseTsv(qv::testing::readFile(dir_.path() / "p.tsv"));
+    const std::string text = qv::testing::readFile(dir_.path() / "out.cif");
+
+    gemmi::cif::Document document = gemmi::cif::read_memory(text.data(), text.size(), "out.cif");
+    const gemmi::Structure structure = gemmi::make_structure(document);
+    std::vector<float> written;
+    for (const gemmi::Chain& chain : structure.models.at(0).chains)
+      for (const gemmi::Residue& residue : chain.residues)
+        for (const gemmi::Atom& atom : residue.atoms) written.push_back(atom.b_iso);
+    EXPECT_EQ(written, bFactors);
+
+    gemmi::cif::Block& block = document.blocks.at(0);
+    std::map<std::string, std::string> modes, ids;
+    for (const auto row : block.find("_ma_qa_metric.", {"id", "name", "mode", "type"})) {
+      modes[row.str(1)] = row.str(2);
+      ids[row.str(1)] = row.str(0);
+      EXPECT_EQ(row.str(3), row.str(1) == "z" || row.str(1) == "local_z" ? "zscore" : "energy");
+    }
+    EXPECT_EQ(modes, c.metrics);
+    std::vector<double> globals;
+    for (const auto row : block.find("_ma_qa_metric_global.", {"metric_id", "metric_value"}))
+      if (row.str(0) == ids["z"]) globals.push_back(gemmi::cif::as_number(row[1]));
+    ASSERT_EQ(globals.size(), 1u);
+    EXPECT_NEAR(globals[0], z, 5e-4);
+
+    // Each row of the table by the residue's author IDs, as the atoms give them.
+    std::map<std::tuple<std::string, std::string, std::string, std::string>,
+             std::pair<std::string, std::string>>
+        labelOf;
+    for (const auto row : block.find("_atom_site.", {"auth_asym_id", "auth_seq_id", "pdbx_PDB_ins_code",
+                                                     "label_comp_id", "label_asym_id", "label_seq_id"}))
+      if (row.has2(5))
+        labelOf.emplace(std::tuple{row.str(0), row.str(1), row.str(2), row.str(3)},
+                        std::pair{row.str(4), row.str(5)});
+    std::map<std::pair<std::string, std::string>, std::map<std::string, double>>
+        local;  // by label IDs, metric
+    for (const auto row :
+         block.find("_ma_qa_metric_local.", {"label_asym_id", "label_seq_id", "metric_id", "metric_value"}))
+      local[{row.str(0), row.str(1)}][row.str(2)] = gemmi::cif::as_number(row[3]);
+    std::size_t checked = 0;
+    std::set<std::pair<std::string, std::string>> seen;
+    for (const auto& row : rows) {
+      const auto label = labelOf.find({row.at("chain"), row.at("residue"), row.at("icode"), row.at("name")});
+      if (label == labelOf.end() || !seen.insert(label->second).second) continue;
+      SCOPED_TRACE(row.at("chain") + " " + row.at("residue") + row.at("icode"));
+      const std::map<std::string, double>& metrics = local[label->second];
+      EXPECT_NEAR(metrics.at(ids["local_z"]), std::stod(row.at("local_z")),
+                  5e-3);  // two decimals in the table
+      if (ids.count("energy") != 0) {
+        EXPECT_NEAR(metrics.at(ids["energy"]), std::stod(row.at("total")), 1e-6);
+      }
+      ++checked;
+    }
+    EXPECT_GT(checked, rows.size() / 2);
+  }
+  const ProgramRun pdbRun = qv({"profile", "--data", tables_.string(), "pro.pdb", "-o", "p.tsv", "--b-factor",
+                                "total", "--write-structure", "out.pdb"},
+                               dir_.path());
+  ASSERT_EQ(pdbRun.status, 0) << pdbRun.err;
+  EXPECT_NE(pdbRun.err.find("the B-factors of out.pdb (the file's own, such as a predictor's confidence) are "
+                            "replaced by the energy of the residue (kcal/mol), of calQVSCB4"),
+            std::string::npos)
+      << pdbRun.err;
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <sstream>
 #include <tuple>
 
+#include "structure/mmcif_records.hpp"
 #include "structure/structure_text.hpp"
 #include "support/count_files.hpp"
 #include "support/pdb_records.hpp"
@@ -34,6 +35,31 @@ gemmi::Structure readStructure(const fs::path& path) {
   if (text.rfind("data_", 0) == 0)
     return gemmi::make_structure(gemmi::cif::read_memory(text.data(), text.size(), path.c_str()));
   return gemmi::read_pdb_string(text, path.string());
+}
+
+// A local metric of ModelCIF's quality tables, as a viewer reads it: the
+// value of each residue by label_asym_id and label_seq_id. The metric is
+// the one named `name`, or with no name the local one that is not local_z.
+std::map<std::pair<std::string, int>, double> localMetric(const std::string& text,
+                                                          const std::string& name = "") {
+  gemmi::cif::Document document = gemmi::cif::read_memory(text.data(), text.size(), "written");
+  gemmi::cif::Block& block = document.blocks.at(0);
+  std::string id;
+  for (const auto row : block.find("_ma_qa_metric.", {"id", "name", "mode"}))
+    if (row.str(2) == "local" && (name.empty() ? row.str(1) != "local_z" : row.str(1) == name))
+      id = row.str(0);
+  std::map<std::pair<std::string, int>, double> values;
+  if (id.empty()) return values;
+  for (const auto row : block.find("_ma_qa_metric_local.", {"label_asym_id", "label_seq_id", "metric_id",
+                                                            "metric_value", "model_id"}))
+    if (row.str(2) == id) {
+      EXPECT_EQ(row.str(4), "1");
+      EXPECT_TRUE(
+          values.emplace(std::pair{row.str(0), gemmi::cif::as_int(row[1])}, gemmi::cif::as_number(row[3]))
+              .second)
+          << "two rows of " << row.str(0) << " " << row.str(1);
+    }
+  return values;
 }
 
 using Key = std::tuple<std::string, int, std::string, std::string>;  // chain, number, icode, name
@@ -104,6 +130,11 @@ TEST(QvWriteStructure, AtomsKeptInOrderWithTheirResiduesEnergy) {
     const gemmi::Structure written = readStructure(dir.path() / c.output);
     ASSERT_EQ(written.models.size(), 1u);
     const bool asPdb = std::string(c.output).find("cif") == std::string::npos;
+    // mmCIF keeps the B-factors and gives the values in its quality tables.
+    const std::map<std::pair<std::string, int>, double> local =
+        asPdb ? std::map<std::pair<std::string, int>, double>{}
+              : localMetric(readFile(dir.path() / c.output), c.window == 0 ? "energy" : "mean_energy");
+    EXPECT_EQ(local.empty(), asPdb);
 
     std::vector<std::pair<const gemmi::Residue*, const gemmi::Atom*>> before, after;
     std::vector<std::string> chainsBefore, chainsAfter;
@@ -137,7 +168,15 @@ TEST(QvWriteStructure, AtomsKeptInOrderWithTheirResiduesEnergy) {
       joined += joinsPrevious;
       const double value = runValue;
       withEnergy += value != 0;
-      EXPECT_NEAR(atom->b_iso, value, asPdb ? pdbTolerance(value) : 1e-5 * std::max(1.0, std::fabs(value)))
+      if (asPdb) {
+        EXPECT_NEAR(atom->b_iso, value, pdbTolerance(value))
+            << "atom " << i << " of " << residue->name << " " << residue->seqid.str();
+        continue;
+      }
+      EXPECT_EQ(atom->b_iso, before[i].second->b_iso) << "atom " << i;
+      const auto metric =
+          residue->label_seq ? local.find({residue->subchain, *residue->label_seq}) : local.end();
+      EXPECT_NEAR(metric == local.end() ? 0 : metric->second, value, 1e-6)  // the table's six decimals
           << "atom " << i << " of " << residue->name << " " << residue->seqid.str();
     }
     EXPECT_EQ(joined, 2u);
@@ -205,15 +244,21 @@ struct RowAtom {
 std::vector<RowAtom> atomsInOrder(const std::string& text) {
   std::vector<RowAtom> atoms;
   if (text.rfind("data_", 0) == 0) {
+    // The value of a residue is in the quality tables, when they have one.
     gemmi::cif::Document document = gemmi::cif::read_memory(text.data(), text.size(), "written");
+    const std::map<std::pair<std::string, int>, double> local = localMetric(text);
     for (const auto& row : document.blocks.at(0).find(
              "_atom_site.", {"auth_asym_id", "auth_seq_id", "label_atom_id", "Cartn_x", "Cartn_y", "Cartn_z",
-                             "B_iso_or_equiv", "pdbx_PDB_model_num"}))
-      if (row[7] == "1")
-        atoms.push_back({gemmi::cif::as_string(row[0]), gemmi::cif::as_string(row[2]),
-                         gemmi::cif::as_int(row[1]), gemmi::cif::as_number(row[3]),
-                         gemmi::cif::as_number(row[4]), gemmi::cif::as_number(row[5]),
-                         gemmi::cif::as_number(row[6])});
+                             "B_iso_or_equiv", "pdbx_PDB_model_num", "label_asym_id", "label_seq_id"})) {
+      if (row[7] != "1") continue;
+      const auto value = row.has2(9) ? local.find({row.str(8), gemmi::cif::as_int(row[9])}) : local.end();
+      atoms.push_back({gemmi::cif::as_string(row[0]), gemmi::cif::as_string(row[2]),
+                       gemmi::cif::as_int(row[1]), gemmi::cif::as_number(row[3]),
+                       gemmi::cif::as_number(row[4]), gemmi::cif::as_number(row[5]),
+                       local.empty()          ? gemmi::cif::as_number(row[6])
+                       : value == local.end() ? 0
+                                              : value->second});
+    }
     return atoms;
   }
   std::istringstream lines(text);
@@ -227,24 +272,52 @@ std::vector<RowAtom> atomsInOrder(const std::string& text) {
 
 // Every atom of `input` in its order and place in `written`, each with the
 // total of the row of its residue: rows follow residues in the order of the
-// atoms, a new one wherever the number changes.
+// atoms, a new one wherever the number changes. mmCIF's quality tables hold
+// one value per residue, so there the pieces of a split residue (a piece of
+// a chain and number whose atoms the residue so far lacks) carry the row of
+// its first piece.
 void expectAtomsWithTheirRows(const std::vector<RowAtom>& input, const std::vector<RowAtom>& written,
                               const qv::testing::TsvRows& rows, bool asPdb) {
   ASSERT_EQ(written.size(), input.size());
-  std::size_t row = 0;
+  std::vector<std::size_t> rowOf(input.size(), 0);
+  for (std::size_t i = 1; i < input.size(); ++i)
+    rowOf[i] = rowOf[i - 1] + (input[i].number != input[i - 1].number);
+  std::vector<std::size_t> valueRow = rowOf;
+  if (!asPdb) {
+    struct Residue {
+      std::set<std::string> names;
+      std::size_t row;
+    };
+    std::map<std::pair<std::string, int>, Residue> latest;
+    for (std::size_t begin = 0, end = 0; begin < input.size(); begin = end) {
+      std::set<std::string> names;
+      for (end = begin; end < input.size() && rowOf[end] == rowOf[begin]; ++end)
+        names.insert(input[end].name);
+      const auto key = std::pair{input[begin].chain, input[begin].number};
+      const auto found = latest.find(key);
+      if (found != latest.end() && std::none_of(names.begin(), names.end(), [&](const std::string& name) {
+            return found->second.names.count(name) != 0;
+          })) {
+        found->second.names.insert(names.begin(), names.end());
+        for (std::size_t i = begin; i < end; ++i) valueRow[i] = found->second.row;
+      } else {
+        latest[key] = {names, rowOf[begin]};
+      }
+    }
+  }
   for (std::size_t i = 0; i < input.size(); ++i) {
-    if (i > 0 && input[i].number != input[i - 1].number) ++row;
-    ASSERT_LT(row, rows.size());
+    ASSERT_LT(rowOf[i], rows.size());
     EXPECT_EQ(written[i].chain, input[i].chain) << "atom " << i;
     EXPECT_EQ(written[i].number, input[i].number) << "atom " << i;
     EXPECT_EQ(written[i].name, input[i].name) << "atom " << i;
     EXPECT_NEAR(written[i].x, input[i].x, 1e-3) << "atom " << i;
     EXPECT_NEAR(written[i].y, input[i].y, 1e-3) << "atom " << i;
     EXPECT_NEAR(written[i].z, input[i].z, 1e-3) << "atom " << i;
-    const double total = std::stod(rows[row].at("total"));
-    EXPECT_NEAR(written[i].b, total, asPdb ? pdbTolerance(total) : 1e-3) << "atom " << i << " row " << row;
+    const double total = std::stod(rows[valueRow[i]].at("total"));
+    EXPECT_NEAR(written[i].b, total, asPdb ? pdbTolerance(total) : 1e-3)
+        << "atom " << i << " row " << rowOf[i];
   }
-  EXPECT_EQ(row + 1, rows.size());
+  EXPECT_EQ(rowOf.back() + 1, rows.size());
 }
 
 std::string withoutEnd(std::string text) { return text.substr(0, text.rfind("END\n")); }
@@ -261,6 +334,18 @@ std::string moved(const std::string& pdb, const char* chain, double dx) {
     }
     out += line + '\n';
   }
+  return out;
+}
+
+// The lines of `text` in the order of `ranges`, each [from, to) of line
+// indices.
+std::string reordered(const std::string& text, std::initializer_list<std::pair<int, int>> ranges) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line + '\n');
+  std::string out;
+  for (const auto& [from, to] : ranges)
+    for (int r = from; r < to; ++r) out += lines.at(static_cast<std::size_t>(r));
   return out;
 }
 
@@ -309,12 +394,7 @@ TEST(QvWriteStructure, RepeatedChainsAndSplitResiduesKeepTheirAtomsAndValues) {
   const std::string first = withoutEnd(qv::testing::leucineHelix(0, 6));
   const std::string second = withoutEnd(moved(qv::testing::leucineHelix(0.4, 6), " A", 12));
   // Residue 4 between the two halves of residue 3 (records 17-20 and 21-24).
-  std::vector<std::string> records;
-  std::istringstream lines(first);
-  for (std::string line; std::getline(lines, line);) records.push_back(line + '\n');
-  std::string split;
-  for (const auto& [from, to] : {std::pair{0, 20}, {24, 32}, {20, 24}, {32, 48}})
-    for (int r = from; r < to; ++r) split += records.at(static_cast<std::size_t>(r));
+  const std::string split = reordered(first, {{0, 20}, {24, 32}, {20, 24}, {32, 48}});
   struct Case {
     const char* name;
     std::string text;
@@ -551,3 +631,157 @@ TEST(QvWriteStructure, WrittenBackTheModelScoresAsTheFileScored) {
 }
 
 }  // namespace
+
+namespace read_back {
+
+// The ATOM and HETATM lines of records, through column 54 (names, chain,
+// number, insertion code, coordinates), and where a chain's run ends: a TER
+// line, as the records draw the runs.
+std::vector<std::string> recordLines(const std::string& records) {
+  std::vector<std::string> lines;
+  std::istringstream in(records);
+  for (std::string line; std::getline(in, line) && !line.starts_with("ENDMDL") && !line.starts_with("END ");)
+    if (line.starts_with("ATOM  ") || line.starts_with("HETATM"))
+      lines.push_back(line.substr(0, 6) + line.substr(12, 42));
+    else if (line.starts_with("TER") && !lines.empty() && lines.back() != "TER")
+      lines.push_back("TER");
+  return lines;
+}
+
+// The B-factor of each record: the running mean of the energy, taken within
+// a run of a chain.
+std::vector<double> bFactors(const std::string& pdb) {
+  std::vector<double> values;
+  std::istringstream in(pdb);
+  for (std::string line; std::getline(in, line);)
+    if (line.starts_with("ATOM  ") || line.starts_with("HETATM"))
+      values.push_back(std::stod(line.substr(60, 6)));
+  return values;
+}
+
+}  // namespace read_back
+
+// A model written as mmCIF and read back is the model scored: the same atoms
+// in the same order, the same runs of its chains (a TER where the chain
+// changes, so the running mean of the energy stops there), the same rows and
+// totals. gemmi's own reader once gathered the pieces of a split residue and
+// copies of a chain under one ID, and one character of chain ID ran AA into AB.
+TEST(QvWriteStructure, WrittenAsMmcifAndReadBackTheModelIsTheOneScored) {
+  using namespace read_back;
+  TempDir dir;
+  const std::string first = withoutEnd(qv::testing::leucineHelix(0, 6));
+  const std::string second = withoutEnd(moved(qv::testing::leucineHelix(0.4, 6), " A", 12));
+  // Residue 3's N after residue 4, as a predictor may write it.
+  const std::string split = reordered(first, {{0, 16}, {17, 32}, {16, 17}, {32, 48}});
+  struct Case {
+    const char* name;
+    std::string text;
+    bool mmcif;
+    std::string runs;  // a PDB text of the same runs, where the input is none
+  };
+  const Case cases[] = {
+      {"a residue split by the next", split, false, {}},
+      {"one chain ID twice, split by TER", first + "TER\n" + second, false, {}},
+      {"one chain ID twice, no TER", first + second, false, {}},
+      {"blank chain IDs split by TER", moved(first, "  ", 0) + "TER\n" + moved(second, "  ", 0), false, {}},
+      {"mmCIF chains AA and AB",
+       qv::testing::mmcifFromPdb(moved(first, "AA", 0) + moved(second, "AB", 0), true), true,
+       moved(first, " A", 0) + "TER\n" + moved(second, " B", 0)},
+  };
+  const std::string data = qv::testing::tableFolder().string();
+  const auto profile = [&](const std::string& input, const std::string& tsv, const std::string& written) {
+    const ProgramRun run = qv::testing::runProgram(
+        QV_TOOL_PATH, {"profile", "--data", data, input, "-o", tsv, "--write-structure", written},
+        dir.path());
+    EXPECT_EQ(run.status, 0) << input << ": " << run.err;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string input = c.mmcif ? "in.cif" : "in.pdb";
+    writeFile(dir.path() / input, c.text);
+    profile(input, "in.tsv", "out.cif");
+    writeFile(dir.path() / "runs.pdb", c.mmcif ? c.runs : c.text);
+    profile("runs.pdb", "runs.tsv", "runs-values.pdb");
+    profile("out.cif", "back.tsv", "back-values.pdb");
+
+    const auto recordsOf = [&](const std::string& file) {
+      const std::string text = readFile(dir.path() / file);
+      return recordLines(qv::isMmcifText(text) ? qv::mmcifAsPdbRecords(text, file, false) : text);
+    };
+    EXPECT_EQ(recordsOf("out.cif"), recordsOf(input));
+    EXPECT_EQ(qv::testing::parseTsv(readFile(dir.path() / "back.tsv")),
+              qv::testing::parseTsv(readFile(dir.path() / "in.tsv")));
+    EXPECT_EQ(bFactors(readFile(dir.path() / "back-values.pdb")),
+              bFactors(readFile(dir.path() / "runs-values.pdb")));
+    EXPECT_EQ(written_back::scoreRow(dir.path(), "out.cif"), written_back::scoreRow(dir.path(), input));
+  }
+}
+
+// An mmCIF model with quality tables of its own (a predictor's pLDDT per
+// residue and pTM for the model), written again: its tables stay beside
+// ours, each value on its own residue, however the residues are named in
+// the file written.
+TEST(QvWriteStructure, MmcifKeepsTheQualityTablesTheFileHad) {
+  TempDir dir;
+  // The model as qv writes it, with label_seq_id, less the tables it adds.
+  writeFile(dir.path() / "helix.pdb", qv::testing::leucineHelix(0, 6));
+  const std::string data = qv::testing::tableFolder().string();
+  const ProgramRun base = qv::testing::runProgram(
+      QV_TOOL_PATH, {"profile", "--data", data, "helix.pdb", "-o", "p.tsv", "--write-structure", "base.cif"},
+      dir.path());
+  ASSERT_EQ(base.status, 0) << base.err;
+  std::string cif = readFile(dir.path() / "base.cif");
+  cif = cif.substr(0, cif.find("loop_\n_ma_qa_metric."));
+  // pLDDT 50 + 7 * label_seq_id of each residue, by the labels the file has.
+  std::set<std::pair<std::string, std::string>> labels;
+  {
+    gemmi::cif::Document document = gemmi::cif::read_memory(cif.data(), cif.size(), "in.cif");
+    for (const auto row : document.blocks.at(0).find("_atom_site.", {"label_asym_id", "label_seq_id"}))
+      labels.insert({row.str(0), row.str(1)});
+  }
+  ASSERT_EQ(labels.size(), 6u);
+  cif +=
+      "loop_\n_ma_qa_metric.id\n_ma_qa_metric.name\n_ma_qa_metric.type\n_ma_qa_metric.mode\n"
+      "_ma_qa_metric.software_group_id\n7 pLDDT pLDDT local 1\n8 pTM pTM global 1\n"
+      "_ma_qa_metric_global.ordinal_id 1\n_ma_qa_metric_global.model_id 1\n"
+      "_ma_qa_metric_global.metric_id 8\n_ma_qa_metric_global.metric_value 0.81\n"
+      "loop_\n_ma_qa_metric_local.ordinal_id\n_ma_qa_metric_local.model_id\n"
+      "_ma_qa_metric_local.label_asym_id\n_ma_qa_metric_local.label_seq_id\n"
+      "_ma_qa_metric_local.label_comp_id\n_ma_qa_metric_local.metric_id\n_ma_qa_metric_local.metric_value\n";
+  int ordinal = 0;
+  for (const auto& [asym, seq] : labels)
+    cif += std::to_string(++ordinal) + " 1 " + asym + " " + seq + " LEU 7 " +
+           std::to_string(50 + 7 * std::stoi(seq)) + "\n";
+  writeFile(dir.path() / "in.cif", cif);
+  const ProgramRun run =
+      qv::testing::runProgram(QV_TOOL_PATH,
+                              {"profile", "--data", qv::testing::tableFolder().string(), "in.cif", "-o",
+                               "p.tsv", "--b-factor", "total", "--write-structure", "out.cif"},
+                              dir.path());
+  ASSERT_EQ(run.status, 0) << run.err;
+  const std::string text = readFile(dir.path() / "out.cif");
+  gemmi::cif::Document document = gemmi::cif::read_memory(text.data(), text.size(), "out.cif");
+  gemmi::cif::Block& block = document.blocks.at(0);
+  std::map<std::string, std::pair<std::string, std::string>> metrics;  // id: name, mode
+  for (const auto row : block.find("_ma_qa_metric.", {"id", "name", "mode"}))
+    metrics[row.str(0)] = {row.str(1), row.str(2)};
+  std::set<std::pair<std::string, std::string>> names;
+  for (const auto& [id, metric] : metrics) names.insert(metric);
+  EXPECT_EQ(names, (std::set<std::pair<std::string, std::string>>{
+                       {"pLDDT", "local"}, {"pTM", "global"}, {"energy", "local"}}));
+  std::map<std::string, std::string> globals;
+  for (const auto row : block.find("_ma_qa_metric_global.", {"metric_id", "metric_value"}))
+    globals[metrics[row.str(0)].first] = row.str(1);
+  EXPECT_EQ(globals, (std::map<std::string, std::string>{{"pTM", "0.81"}}));
+  // Each residue's pLDDT by the author number its atoms give its labels.
+  std::map<std::pair<std::string, std::string>, int> numberOf;
+  for (const auto row : block.find("_atom_site.", {"label_asym_id", "label_seq_id", "auth_seq_id"}))
+    numberOf[{row.str(0), row.str(1)}] = gemmi::cif::as_int(row[2]);
+  std::map<int, double> pLDDT;
+  for (const auto row :
+       block.find("_ma_qa_metric_local.", {"label_asym_id", "label_seq_id", "metric_id", "metric_value"}))
+    if (metrics[row.str(2)].first == "pLDDT")
+      pLDDT[numberOf.at({row.str(0), row.str(1)})] = gemmi::cif::as_number(row[3]);
+  ASSERT_EQ(pLDDT.size(), 6u);
+  for (const auto& [number, value] : pLDDT) EXPECT_EQ(value, 50 + 7 * number) << "residue " << number;
+}
