@@ -73,31 +73,26 @@ std::string utcNow() {
   return text;
 }
 
-int runReport(const ReportArguments& arguments) {
-  const std::vector<std::string> paths = expandInputs(arguments.inputs);
-  if (paths.empty()) {
-    std::fputs("qv report: no structure files given or found\n", stderr);
-    return 1;
-  }
-  // The user's columns, read before the models are scored: a file that
-  // cannot be used stops the run before its work.
-  std::optional<UserLabels> labels;
-  if (!arguments.labels.empty()) {
-    std::ifstream in(arguments.labels, std::ios::binary);
-    if (!in) throw InputError("cannot read the label file " + arguments.labels);
-    labels = readUserLabels(in, paths);
-    if (!labels->unmatched.empty())
-      std::fprintf(stderr, "qv report: %s names %zu model%s not on the page (the first: %s)\n",
-                   arguments.labels.c_str(), labels->unmatched.size(),
-                   labels->unmatched.size() == 1 ? "" : "s", labels->unmatched.front().c_str());
-  }
-  const Tables tables = Tables::search(Program::both, arguments.data);
-  if (!tables.residueNormsNote().empty())
-    std::fprintf(stderr, "qv report: residues coloured by energy, not local_z: %s\n",
-                 tables.residueNormsNote().c_str());
+// The user's columns, read before the models are scored: a file that
+// cannot be used stops the run before its work.
+std::optional<UserLabels> userLabels(const ReportArguments& arguments,
+                                     const std::vector<std::string>& paths) {
+  if (arguments.labels.empty()) return std::nullopt;
+  std::ifstream in(arguments.labels, std::ios::binary);
+  if (!in) throw InputError("cannot read the label file " + arguments.labels);
+  UserLabels labels = readUserLabels(in, paths);
+  if (!labels.unmatched.empty())
+    std::fprintf(stderr, "qv report: %s names %zu model%s not on the page (the first: %s)\n",
+                 arguments.labels.c_str(), labels.unmatched.size(), labels.unmatched.size() == 1 ? "" : "s",
+                 labels.unmatched.front().c_str());
+  return labels;
+}
+
+// Each file read once: its score, profile and structure made together, on
+// the same threads, each taking the next model.
+std::vector<ReportModel> reportModels(const Tables& tables, const std::vector<std::string>& paths,
+                                      const ReportArguments& arguments) {
   const std::size_t threads = arguments.threads != 0 ? arguments.threads : defaultThreads();
-  // Each file read once: its score, profile and structure made together, on
-  // the same threads, each taking the next model.
   ProgressBar progress(paths.size(), ProgressBar::wanted(arguments.quiet, arguments.output == "/dev/stdout"));
   std::vector<ReportModel> models(paths.size());
   std::atomic<std::size_t> done{0};
@@ -119,13 +114,19 @@ int runReport(const ReportArguments& arguments) {
                              threads, {arguments.maxBytes, arguments.window});
   progress.update(models.size());
   progress.finish();
+  return models;
+}
 
+// What the page says of how it was made: the tables, the window, when, the
+// user's columns and the 3D viewer, or why it has none.
+ReportSource reportSource(const Tables& tables, const ReportArguments& arguments,
+                          const std::optional<UserLabels>& labels,
+                          const std::optional<ViewerScript>& viewer) {
   ReportSource source;
   source.tables = &tables;
   source.window = arguments.window;
   source.created = utcNow();
   if (labels) source.labels = &*labels;
-  const std::optional<ViewerScript> viewer = findViewerScript();
   if (viewer) {
     source.viewerVersion = viewer->version.empty() ? "(version not known)" : viewer->version;
   } else {
@@ -134,7 +135,24 @@ int runReport(const ReportArguments& arguments) {
         "has no 3D view; the ranking, the natives panels and the profiles are all here.";
     std::fputs("qv report: no 3D viewer found (3Dmol-min.js); the page is written without 3D\n", stderr);
   }
-  const std::string page = reportPage(reportJson(models, source), viewer);
+  return source;
+}
+
+int runReport(const ReportArguments& arguments) {
+  const std::vector<std::string> paths = expandInputs(arguments.inputs);
+  if (paths.empty()) {
+    std::fputs("qv report: no structure files given or found\n", stderr);
+    return 1;
+  }
+  const std::optional<UserLabels> labels = userLabels(arguments, paths);
+  const Tables tables = Tables::search(Program::both, arguments.data);
+  if (!tables.residueNormsNote().empty())
+    std::fprintf(stderr, "qv report: residues coloured by energy, not local_z: %s\n",
+                 tables.residueNormsNote().c_str());
+  const std::vector<ReportModel> models = reportModels(tables, paths, arguments);
+  const std::optional<ViewerScript> viewer = findViewerScript();
+  const std::string page =
+      reportPage(reportJson(models, reportSource(tables, arguments, labels, viewer)), viewer);
   writeOutputFile(arguments.output, page);
 
   std::size_t failedModels = 0;
