@@ -2,12 +2,12 @@
 // an SVG plot along the chain; of many structures, one long table.
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -134,10 +134,11 @@ std::string splitNote(const std::string& path, const std::vector<SplitResidue>& 
 std::string withPath(const std::string& table, const std::string& path, std::int32_t model) {
   const std::string prefix = tsvField(path) + '\t' + std::to_string(model) + '\t';
   std::string rows;
-  for (std::size_t line = table.find('\n') + 1, end; line < table.size(); line = end + 1) {
-    end = table.find('\n', line);
+  for (std::size_t line = table.find('\n') + 1, end; line != 0 && line < table.size(); line = end + 1) {
+    end = std::min(table.find('\n', line), table.size());
     rows += prefix;
-    rows.append(table, line, end - line + 1);
+    rows.append(table, line, end - line);
+    rows += '\n';
   }
   return rows;
 }
@@ -182,8 +183,7 @@ int profileMany(const ProfileArguments& arguments) {
   if (!tables.residueNormsNote().empty())
     std::fprintf(stderr, "qv profile: z and local_z of residues left empty: %s\n",
                  tables.residueNormsNote().c_str());
-  const std::string header = profileTsv(Profile{});
-  std::string text = "path\tmodel\t" + header;
+  std::string text = "path\tmodel\t" + profileTsv(Profile{});
   std::size_t failed = 0, residues = 0;
   for (const Made& m : made) {
     std::fputs(m.error.c_str(), stderr);
