@@ -57,6 +57,11 @@ py::object profileFrame(const py::dict& profile) {
   const py::module_ module = pandas();
   const py::object series = module.attr("Series");
   py::dict columns;
+  // Of many profiles (Tables.profile_many), each row's structure first.
+  if (profile.contains("path")) {
+    columns["path"] = series(profile["path"], py::arg("dtype") = "string");
+    columns["model"] = series(profile["model"], py::arg("dtype") = "int64");
+  }
   for (const ProfileColumn& column : profileColumns) {
     if (!profile.contains(column.name))
       throw py::value_error(std::string("a profile as Tables.profile gives it has '") + column.name +
@@ -120,7 +125,8 @@ void addFrames(py::module_& m) {
       "for energies and z (NaN when "
       "empty). With program None, the columns of every program that gave a result to any of them (both "
       "when none did). A profile (the dict of Tables.profile) gives a row per residue, the columns of "
-      "`qv profile`'s TSV (string, int64 for residue, float64). Needs pandas (Debian's python3-pandas), "
+      "`qv profile`'s TSV (string, int64 for residue, float64); one of Tables.profile_many the same "
+      "after path (string) and model (int64). Needs pandas (Debian's python3-pandas), "
       "which importing qv does not import.");
 }
 

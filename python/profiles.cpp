@@ -1,12 +1,15 @@
-// Tables.profile: one program's energy per residue as numpy arrays.
+// Tables.profile and profile_many: one program's energy per residue as numpy
+// arrays, of one structure or of many in one long table.
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include "areas.hpp"
 #include "call_arguments.hpp"
@@ -52,6 +55,39 @@ py::dict profileColumns(const qv::Profile& profile) {
   return columns;
 }
 
+// The paths named (one path, or an iterable of them), read with the lock held.
+std::vector<std::string> namedPaths(const py::object& paths) {
+  std::vector<std::string> named;
+  if (py::isinstance<py::str>(paths) || py::isinstance<py::bytes>(paths) || py::hasattr(paths, "__fspath__"))
+    named.push_back(pathArgument(paths));
+  else
+    for (const py::handle item : py::iter(paths)) named.push_back(pathArgument(item));
+  return named;
+}
+
+// The long table of many profiles: each profile's columns one after another,
+// after the path and model of each row, and one ProgramScore per structure.
+py::dict longColumns(const std::vector<std::string>& paths, const std::vector<qv::Profile>& profiles,
+                     int model) {
+  qv::Profile all;
+  py::list path, programs;
+  for (std::size_t i = 0; i < profiles.size(); ++i) {
+    const py::str named = pathObject(paths[i]);
+    for (const qv::ResidueScore& row : profiles[i].residues) all.residues.push_back(row), path.append(named);
+    programs.append(py::cast(profiles[i].program));
+  }
+  const py::dict own = profileColumns(all);
+  py::array_t<int> models(static_cast<py::ssize_t>(all.residues.size()));
+  std::fill(models.mutable_data(), models.mutable_data() + models.size(), model);
+  py::dict columns;
+  columns["path"] = py::module_::import("numpy").attr("array")(path, "dtype"_a = "str");
+  columns["model"] = models;
+  for (const auto [name, column] : own) columns[name] = column;
+  columns["programs"] = programs;
+  columns["paths"] = py::cast(paths);
+  return columns;
+}
+
 }  // namespace
 
 void addProfiles(py::class_<qv::Tables>& tablesClass) {
@@ -90,6 +126,36 @@ void addProfiles(py::class_<qv::Tables>& tablesClass) {
       "program's ProgramScore under 'program'. A structure that cannot be read or scored gives empty "
       "arrays and a ProgramScore with ok False that says why; a request the tables cannot answer (both "
       "programs, a program not loaded, a model that is not there) raises qv.Error.");
+  tablesClass.def(
+      "profile_many",
+      [](const qv::Tables& tables, const py::object& paths, const py::object& program, int model,
+         std::size_t window, std::size_t threads) {
+        if (window == 0) throw py::value_error("window must be at least one residue");
+        const qv::Program chosen = profiledProgram(tables, program);
+        const std::vector<std::string> named = namedPaths(paths);
+        std::vector<std::string> expanded;
+        std::vector<qv::Profile> profiles = withoutLock([&] {
+          for (const std::string& path : named)
+            for (std::string& file : qv::structureFiles(path)) expanded.push_back(std::move(file));
+          std::vector<qv::ProfileRequest> requests;
+          for (const std::string& path : expanded) requests.push_back({path, chosen, model});
+          std::vector<qv::Profile> made(requests.size());
+          // Each request's entry is its worker's alone.
+          tables.profileEach(
+              requests, [&](std::size_t index, qv::ProfiledModel& kept) { made[index] = kept.profile(); },
+              threads, {qv::kDefaultMaxBytes, window});
+          return made;
+        });
+        return longColumns(expanded, profiles, model);
+      },
+      "paths"_a, "program"_a = py::none(), "model"_a = 1, "window"_a = qv::kDefaultWindow, "threads"_a = 0,
+      "Tables.profile of every file of `paths` (one path, or any iterable of paths; a folder gives its "
+      "structure files, as qv score finds them) on `threads` workers (0: every CPU this process may use), "
+      "as one long table: a dict of numpy arrays, path and model first, then Tables.profile's columns, "
+      "each structure's rows in input order as its own profile gives them (qv profile of many files); "
+      "'paths' lists the files profiled and 'programs' their ProgramScores, in the same order, a "
+      "structure that cannot be read or scored having no rows and a ProgramScore with ok False. "
+      "to_dataframe takes it.");
 }
 
 }  // namespace qvpy

@@ -1,8 +1,9 @@
-// qv profile: the energy of each residue of one structure, as a table and as
-// an SVG plot along the chain.
+// qv profile: the energy of each residue of a structure, as a table and as
+// an SVG plot along the chain; of many structures, one long table.
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -20,6 +21,7 @@
 #include "qv/error.hpp"
 #include "report/packed_text.hpp"
 #include "report/path_suffixes.hpp"
+#include "report/residue_attributes.hpp"
 #include "report/residue_means.hpp"
 #include "writing/number_text.hpp"
 #include "writing/replaced_file.hpp"
@@ -30,10 +32,11 @@ namespace qv::tool {
 namespace {
 
 struct ProfileArguments {
-  std::string structure;
+  std::vector<std::string> inputs;
   std::string output;
   std::string svg;
   std::string structureOut;
+  std::string attributes;  // --write-attributes
   std::string bFactor = "mean";
   std::string plot = "local-z";  // what --svg draws along the chain
   std::optional<std::string> data;
@@ -41,6 +44,7 @@ struct ProfileArguments {
   std::int32_t model = 1;
   std::size_t window = kDefaultWindow;
   std::uint64_t maxBytes = kDefaultMaxBytes;
+  std::size_t threads = 0;
   bool quiet = false;
 };
 
@@ -97,7 +101,10 @@ bool sameOutput(const std::string& a, const std::string& b) {
 // The outputs asked for, each a file of its own; empty when they are.
 std::string sharedOutput(const ProfileArguments& arguments) {
   const std::pair<const char*, const std::string*> outputs[] = {
-      {"-o", &arguments.output}, {"--svg", &arguments.svg}, {"--write-structure", &arguments.structureOut}};
+      {"-o", &arguments.output},
+      {"--svg", &arguments.svg},
+      {"--write-structure", &arguments.structureOut},
+      {"--write-attributes", &arguments.attributes}};
   for (std::size_t i = 0; i < std::size(outputs); ++i)
     for (std::size_t j = i + 1; j < std::size(outputs); ++j)
       if (!outputs[i].second->empty() && !outputs[j].second->empty() &&
@@ -117,32 +124,110 @@ void writeOutput(const std::string& path, const std::string& text) {
   writeOutputFile(path, text);
 }
 
-int runProfile(const ProfileArguments& arguments) {
-  // Refused before anything is read or written: one output would be lost.
-  if (const std::string shared = sharedOutput(arguments); !shared.empty()) {
-    std::fprintf(stderr, "qv profile: %s\n", shared.c_str());
+// The line on residues listed in several rows, one a piece.
+std::string splitNote(const std::string& path, const std::vector<SplitResidue>& split) {
+  std::string names;
+  for (const SplitResidue& r : split)
+    names += (names.empty() ? "" : ", ") + r.name + " (" + std::to_string(r.pieces) + " pieces)";
+  return "qv profile: " + path +
+         ": residues whose atoms come in several pieces, each piece scored and listed as a residue of its "
+         "own: " +
+         names + "\n";
+}
+
+// The rows of one structure's table (its header line dropped), each after
+// the structure's path and the model profiled: a profile of many files is
+// the profiles of each, row for row, whatever columns a profile has.
+std::string withPath(const std::string& table, const std::string& path, std::int32_t model) {
+  const std::string prefix = tsvField(path) + '\t' + std::to_string(model) + '\t';
+  std::string rows;
+  for (std::size_t line = table.find('\n') + 1, end; line != 0 && line < table.size(); line = end + 1) {
+    end = std::min(table.find('\n', line), table.size());
+    rows += prefix;
+    rows.append(table, line, end - line);
+    rows += '\n';
+  }
+  return rows;
+}
+
+// qv profile of files, folders and lists: one long table, every structure on
+// the one pool. Each profile is made before any output is written, as for
+// one structure: an output may be one of the inputs.
+int profileMany(const ProfileArguments& arguments) {
+  if (!arguments.svg.empty() || !arguments.structureOut.empty() || !arguments.attributes.empty()) {
+    std::fprintf(stderr,
+                 "qv profile: --svg, --write-structure and --write-attributes are of one structure: give a "
+                 "single structure file for them, not a folder, a list or several files\n");
     return kUsageError;
   }
   const Program program = *programNamed(arguments.program);
   const Tables tables = Tables::search(program, arguments.data);
+  const std::vector<std::string> paths = expandInputs(arguments.inputs);
+  std::vector<ProfileRequest> requests;
+  requests.reserve(paths.size());
+  for (const std::string& path : paths) requests.push_back({path, program, arguments.model});
+  struct Made {
+    std::string rows, error, split;
+    std::size_t residues = 0;
+  };
+  std::vector<Made> made(paths.size());
+  // Each request's entry is its worker's alone: no lock needed.
+  tables.profileEach(requests,
+                     [&](std::size_t index, ProfiledModel& model) {
+                       const Profile& profile = model.profile();
+                       Made& out = made[index];
+                       out = Made{};
+                       if (!profile.program.ok) {
+                         out.error = "qv: " + paths[index] + ": " + profile.program.error + "\n";
+                         return;
+                       }
+                       out.rows = withPath(profileTsv(profile), paths[index], arguments.model);
+                       out.residues = profile.residues.size();
+                       if (const std::vector<SplitResidue> split = model.splitResidues(); !split.empty())
+                         out.split = splitNote(paths[index], split);
+                     },
+                     arguments.threads, {arguments.maxBytes, arguments.window});
+  if (!tables.residueNormsNote().empty())
+    std::fprintf(stderr, "qv profile: z and local_z of residues left empty: %s\n",
+                 tables.residueNormsNote().c_str());
+  std::string text = "path\tmodel\t" + profileTsv(Profile{});
+  std::size_t failed = 0, residues = 0;
+  for (const Made& m : made) {
+    std::fputs(m.error.c_str(), stderr);
+    std::fputs(m.split.c_str(), stderr);
+    failed += m.error.empty() ? 0 : 1;
+    residues += m.residues;
+    text += m.rows;
+  }
+  writeOutput(arguments.output, text);
+  if (arguments.output != "-" && !arguments.quiet)
+    std::fputs(wroteLine(arguments.output,
+                         {std::to_string(paths.size() - failed) + " structures",
+                          std::to_string(residues) + " residues"},
+                         text.size())
+                   .c_str(),
+               stderr);
+  if (failed != 0 && !arguments.quiet)
+    std::fprintf(stderr, "qv: %zu of %zu structures could not be profiled; their rows are missing\n", failed,
+                 paths.size());
+  return failed == 0 ? 0 : 1;
+}
+
+int profileOne(const ProfileArguments& arguments, const std::string& structure) {
+  const Program program = *programNamed(arguments.program);
+  const Tables tables = Tables::search(program, arguments.data);
   // Read once, before any output is written: an output may be the
   // structure's own file.
-  const ProfiledModel made = tables.profileModel(arguments.structure, program, arguments.model,
-                                                 {arguments.maxBytes, arguments.window});
+  const ProfiledModel made =
+      tables.profileModel(structure, program, arguments.model, {arguments.maxBytes, arguments.window});
   const Profile& profile = made.profile();
   const ProgramScore& p = profile.program;
   if (!p.ok) {
-    std::fprintf(stderr, "qv: %s: %s\n", arguments.structure.c_str(), p.error.c_str());
+    std::fprintf(stderr, "qv: %s: %s\n", structure.c_str(), p.error.c_str());
     return 1;
   }
   if (const std::vector<SplitResidue> split = made.splitResidues(); !split.empty()) {
-    std::string names;
-    for (const SplitResidue& r : split)
-      names += (names.empty() ? "" : ", ") + r.name + " (" + std::to_string(r.pieces) + " pieces)";
-    std::fprintf(stderr,
-                 "qv profile: %s: residues whose atoms come in several pieces, each piece scored and listed "
-                 "as a residue of its own: %s\n",
-                 arguments.structure.c_str(), names.c_str());
+    std::fputs(splitNote(structure, split).c_str(), stderr);
   }
   const bool localZ = arguments.bFactor == "local-z";
   // Why residues have no z, when the tables' own file says.
@@ -155,6 +240,13 @@ int runProfile(const ProfileArguments& arguments) {
     std::fprintf(stderr,
                  "qv: --b-factor local-z needs the residue norms of these tables (residues.tsv beside them, "
                  "made with them by qv train): %s\n",
+                 why.c_str());
+    return 1;
+  }
+  if (!arguments.attributes.empty() && (profile.residues.empty() || !profile.residues.front().localZ)) {
+    std::fprintf(stderr,
+                 "qv: --write-attributes writes local_z, which needs the residue norms of these tables "
+                 "(residues.tsv beside them, made with them by qv train): %s\n",
                  why.c_str());
     return 1;
   }
@@ -198,10 +290,11 @@ int runProfile(const ProfileArguments& arguments) {
   };
   write(arguments.output, profileTsv(profile));
   if (!arguments.structureOut.empty()) write(arguments.structureOut, structureText);
+  if (!arguments.attributes.empty()) write(arguments.attributes, localZAttributes(profile.residues));
   if (!arguments.svg.empty()) {
     // Named as qv report labels it among models of other predictors.
-    PlotOptions plot = profilePlotOptions(distinctLabels({arguments.structure}, 2).front(), arguments.model,
-                                          program, p, profile.residues.size(), arguments.window);
+    PlotOptions plot = profilePlotOptions(distinctLabels({structure}, 2).front(), arguments.model, program, p,
+                                          profile.residues.size(), arguments.window);
     plot.strainThreshold = tables.strainedLocalZ(program, arguments.window);
     plot.energy = arguments.plot == "energy";
     // The structure among the natives, when the tables came with them.
@@ -219,14 +312,31 @@ int runProfile(const ProfileArguments& arguments) {
   return 0;
 }
 
+// One structure file keeps the table of one profile; anything else (several
+// inputs, a folder, a list) gives the long table with path and model.
+int runProfile(const ProfileArguments& arguments) {
+  // Refused before anything is read or written: one output would be lost.
+  if (const std::string shared = sharedOutput(arguments); !shared.empty()) {
+    std::fprintf(stderr, "qv profile: %s\n", shared.c_str());
+    return kUsageError;
+  }
+  const std::string& first = arguments.inputs.front();
+  std::error_code error;
+  if (arguments.inputs.size() == 1 && first != "-" && first.rfind('@', 0) != 0 &&
+      !std::filesystem::is_directory(first, error))
+    return profileOne(arguments, first);
+  return profileMany(arguments);
+}
+
 }  // namespace
 
 Action addProfileCommand(CLI::App& app) {
   auto arguments = std::make_shared<ProfileArguments>();
   CLI::App* command =
-      app.add_subcommand("profile", "Energy of each residue of one structure, as a table and an SVG plot");
-  command->add_option("structure", arguments->structure, "Structure file (PDB or mmCIF, plain or gzip)")
-      ->required();
+      app.add_subcommand("profile",
+                         "Energy of each residue of a structure, as a table and an SVG plot; of many "
+                         "structures, one table with their path and model first");
+  addInputsOption(*command, arguments->inputs);
   command->add_option("-o,--output", arguments->output, "Write the table here (default: standard output)")
       ->default_str("-");
   command->add_option("--svg", arguments->svg,
@@ -259,8 +369,13 @@ Action addProfileCommand(CLI::App& app) {
                        std::to_string(kDefaultWindow) +
                        "; an even W is taken as W+1, so that the window centres on its residue)")
       ->check(wholeNumber<std::size_t>(1));
+  command->add_option(
+      "--write-attributes", arguments->attributes,
+      "Also write each residue's local_z as a ChimeraX attribute file (.defattr; needs "
+      "residues.tsv): open it after the structure and colour with 'color byattribute local_z'");
   addDataOption(*command, arguments->data);
   addMaxSizeOption(*command, arguments->maxBytes);
+  addThreadsOption(*command, arguments->threads);
   command->add_flag("-q,--quiet", arguments->quiet, "No line at the end on the files written");
   arguments->output = "-";
   return [arguments] { return runProfile(*arguments); };

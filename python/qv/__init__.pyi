@@ -148,6 +148,17 @@ class Tables:
         z, local_z: the mean z over `window` residues centred on each, an even window taken as one
         more; z and local_z NaN without residues.tsv of the tables) and the program's ProgramScore
         under 'program'."""
+    def profile_many(
+        self,
+        paths: _Path | Iterable[_Path],
+        program: Literal["calQV", "calQVSCB4"] | None = None,
+        model: int = 1,
+        window: int = ...,
+        threads: int = 0,
+    ) -> dict[str, Any]:
+        """Tables.profile of every file (a folder gives its structure files) as one long table:
+        numpy arrays path and model, then Tables.profile's columns, each structure's rows as its own
+        profile gives them; 'paths' the files profiled and 'programs' their ProgramScores, in order."""
 
 class ScoreIterator(Iterator[Score]):
     """Scores of Tables.iter_scores, in input order."""
@@ -162,7 +173,8 @@ class ScoreIterator(Iterator[Score]):
 def to_dataframe(scores: Iterable[Score] | dict[str, Any], program: _Program | None = None) -> Any:
     """A pandas.DataFrame of the scores, a row each as Score.to_dict(program) gives it, each column of
     one dtype whatever the rows (string, Int64, float64); of a profile (Tables.profile's dict, no
-    program), a row per residue with the columns of `qv profile`. Needs pandas (python3-pandas),
+    program), a row per residue with the columns of `qv profile`, after path and model for one of
+    Tables.profile_many. Needs pandas (python3-pandas),
     imported only by this call."""
 
 def _tables_loads() -> int: ...

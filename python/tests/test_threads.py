@@ -16,6 +16,9 @@ from places import DATA, UBIQUITIN
 
 def summary(result):
     """What a result says, as plain values: Scores, lists of them, profiles."""
+    if isinstance(result, dict) and "programs" in result:
+        return ([summary(p) for p in result["programs"]], result["paths"], result["path"].tolist(),
+                result["total"].tolist(), result["local_z"].tolist())
     if isinstance(result, dict) and "program" not in result:
         return sorted(result.items())
     if isinstance(result, list):
@@ -51,6 +54,7 @@ def test_every_entry_point_on_threads_at_once_gives_what_it_gives_alone(tmp_path
         "to_dict": lambda: tables.score(UBIQUITIN).to_dict(),
         "profile a path": lambda: tables.profile(UBIQUITIN),
         "profile a gemmi.Structure": lambda: tables.profile(structure, program="calQV"),
+        "profile_many": lambda: tables.profile_many([UBIQUITIN, missing, UBIQUITIN], threads=2),
     }
     alone = {name: summary(call()) for name, call in calls.items()}
     rounds = [name for _ in range(12) for name in calls]

@@ -364,4 +364,44 @@ TEST_F(QvLocalZ, MmcifKeepsTheBFactorsAndCarriesTheScoresAsQualityTables) {
       << pdbRun.err;
 }
 
+// ChimeraX's attribute file as ChimeraX reads it: "name: value" control
+// lines, then lines led by a tab of an atom spec and a value; one line per
+// residue with local_z, each the profile's own value; refused without norms.
+TEST_F(QvLocalZ, WrittenAsAViewersAttributeFileOnlyWithNorms) {
+  const std::vector<std::string> args = {"profile", "--data", tables_.string(),     "pro.pdb",
+                                         "-o",      "p.tsv",  "--write-attributes", "z.defattr"};
+  const ProgramRun refused = qv(args, dir_.path());
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_NE(refused.err.find("needs the residue norms"), std::string::npos) << refused.err;
+  EXPECT_FALSE(fs::exists(dir_.path() / "z.defattr"));
+  EXPECT_FALSE(fs::exists(dir_.path() / "p.tsv"));
+  writeNorms(tableLines_);
+  const ProgramRun run = qv(args, dir_.path());
+  ASSERT_EQ(run.status, 0) << run.err;
+  std::map<std::string, std::string> control, values;
+  std::istringstream in(qv::testing::readFile(dir_.path() / "z.defattr"));
+  for (std::string line; std::getline(in, line);) {
+    if (line.empty() || line[0] == '#') continue;
+    if (line[0] == '\t') {
+      const std::size_t tab = line.find('\t', 1);
+      ASSERT_NE(tab, std::string::npos) << line;
+      EXPECT_TRUE(values.emplace(line.substr(1, tab - 1), line.substr(tab + 1)).second) << line;
+    } else {
+      const std::size_t colon = line.find(": ");
+      ASSERT_NE(colon, std::string::npos) << line;
+      EXPECT_TRUE(values.empty()) << "a control line after the data: " << line;
+      control[line.substr(0, colon)] = line.substr(colon + 2);
+    }
+  }
+  EXPECT_EQ(control, (std::map<std::string, std::string>{
+                         {"attribute", "local_z"}, {"match mode", "1-to-1"}, {"recipient", "residues"}}));
+  const qv::testing::TsvRows rows = qv::testing::parseTsv(qv::testing::readFile(dir_.path() / "p.tsv"));
+  std::map<std::string, std::string> expected;
+  for (const auto& row : rows)
+    if (!row.at("local_z").empty())
+      expected["/" + row.at("chain") + ":" + row.at("residue") + row.at("icode")] = row.at("local_z");
+  EXPECT_EQ(expected.size(), rows.size()) << "every residue scored has local_z with norms";
+  EXPECT_EQ(values, expected);
+}
+
 }  // namespace

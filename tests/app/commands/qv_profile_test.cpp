@@ -396,3 +396,83 @@ TEST_F(QvProfile, PlotShowsTheStructureAmongTheNatives) {
 }
 
 }  // namespace
+
+namespace {
+
+// Files, folders and lists give one long table: each structure's rows of
+// its own profile, in input order, after its path and the model profiled.
+TEST_F(QvProfile, ManyStructuresGiveOneTableOfEachProfileRowForRow) {
+  writeFile(dir_.path() / "two.pdb", qv::testing::awkwardPdbText(true));
+  fs::create_directories(dir_.path() / "set" / "sub");
+  writeFile(dir_.path() / "set" / "sub" / "b.pdb", qv::testing::awkwardPdbText(true));
+  writeFile(dir_.path() / "set" / "a.pdb", qv::testing::awkwardPdbText(false));
+  writeFile(dir_.path() / "list.txt", "# picked\ntwo.pdb\n\npro.pdb\n");
+  const struct {
+    std::vector<std::string> inputs, paths;
+  } cases[] = {{{"pro.pdb", "two.pdb"}, {"pro.pdb", "two.pdb"}},
+               {{"set"}, {"set/a.pdb", "set/sub/b.pdb"}},
+               {{"@list.txt", "pro.pdb"}, {"two.pdb", "pro.pdb", "pro.pdb"}}};
+  for (const auto& c : cases) {
+    for (const std::string model : {"1", "2"}) {
+      std::vector<std::string> args = {"profile", "--data", data_, "-j", "3", "--model", model};
+      args.insert(args.end(), c.inputs.begin(), c.inputs.end());
+      const ProgramRun run = qv(args, dir_.path());
+      if (model == "2") {
+        // No file has a second model: every structure fails, the header stays.
+        EXPECT_EQ(run.status, 1) << run.err;
+        EXPECT_EQ(qv::testing::parseTsv(run.out).size(), 0u) << run.out;
+        EXPECT_EQ(run.out.rfind("path\tmodel\tchain\tresidue\t", 0), 0u) << run.out;
+        continue;
+      }
+      ASSERT_EQ(run.status, 0) << run.err;
+      const qv::testing::TsvRows rows = qv::testing::parseTsv(run.out);
+      EXPECT_EQ(run.out.rfind("path\tmodel\t", 0), 0u) << run.out;
+      std::size_t next = 0;
+      for (const std::string& path : c.paths) {
+        const ProgramRun single = qv({"profile", "--data", data_, path}, dir_.path());
+        ASSERT_EQ(single.status, 0) << single.err;
+        const qv::testing::TsvRows own = qv::testing::parseTsv(single.out);
+        ASSERT_FALSE(own.empty());
+        for (const auto& row : own) {
+          ASSERT_LT(next, rows.size()) << c.inputs.front();
+          auto long_row = rows[next++];
+          EXPECT_EQ(long_row.at("path"), path);
+          EXPECT_EQ(long_row.at("model"), "1");
+          long_row.erase("path"), long_row.erase("model");
+          EXPECT_EQ(long_row, row) << path;
+        }
+      }
+      EXPECT_EQ(next, rows.size()) << c.inputs.front();
+    }
+  }
+}
+
+// A structure that cannot be read costs its own rows, not the others'.
+TEST_F(QvProfile, AFailedStructureAmongManyLosesOnlyItsRows) {
+  const ProgramRun run = qv({"profile", "--data", data_, "missing.pdb", "pro.pdb"}, dir_.path());
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.err.find("missing.pdb"), std::string::npos) << run.err;
+  const qv::testing::TsvRows rows = qv::testing::parseTsv(run.out);
+  ASSERT_FALSE(rows.empty());
+  for (const auto& row : rows) EXPECT_EQ(row.at("path"), "pro.pdb");
+}
+
+// The plot, the structure and the attribute file are of one structure: with
+// several, they are refused before anything is read or written.
+TEST_F(QvProfile, OneStructureOutputsAreRefusedWithSeveral) {
+  fs::create_directory(dir_.path() / "set");
+  writeFile(dir_.path() / "set" / "a.pdb", qv::testing::awkwardPdbText(false));
+  for (const std::vector<std::string>& inputs :
+       {std::vector<std::string>{"pro.pdb", "pro.pdb"}, std::vector<std::string>{"set"}})
+    for (const std::string option : {"--svg", "--write-structure", "--write-attributes"}) {
+      std::vector<std::string> args = {"profile", "--data", data_, "-o", "p.tsv", option, "out.x"};
+      args.insert(args.end(), inputs.begin(), inputs.end());
+      const ProgramRun run = qv(args, dir_.path());
+      EXPECT_EQ(run.status, 2) << option;
+      EXPECT_NE(run.err.find(option), std::string::npos) << run.err;
+      EXPECT_FALSE(fs::exists(dir_.path() / "out.x")) << option;
+      EXPECT_FALSE(fs::exists(dir_.path() / "p.tsv")) << option;
+    }
+}
+
+}  // namespace

@@ -1,0 +1,20 @@
+// A residue attribute file for a molecular viewer: each residue's local_z in
+// the attribute-assignment format that ChimeraX opens, so that the viewer
+// colours a structure by it with one command.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "qv/qv.hpp"
+
+namespace qv::tool {
+
+// Header lines naming the attribute local_z, one residue per line, then a
+// tab-led line of the residue's spec (/A:12, /A:12B with an insertion code,
+// :12 without a chain) and its local_z. Residues without local_z are left
+// out, and so are residues listed in several pieces: a spec names the
+// residue whole, and one value per spec is what the viewer expects.
+std::string localZAttributes(const std::vector<ResidueScore>& residues);
+
+}  // namespace qv::tool
