@@ -18,7 +18,9 @@ namespace qvpy {
 namespace {
 
 // Of a Score and a ProgramScore; each type's layout grows its own version.
-constexpr int pickledStateVersion = 1;
+// 1: before confidence; 2: a ProgramScore's zconf, a Score's confidence and
+// its note after the others.
+constexpr int pickledStateVersion = 2;
 // Of a Tables. 1: the folder and program alone; 2: their fingerprint after them.
 constexpr int tablesStateVersion = 2;
 
@@ -146,11 +148,12 @@ py::tuple scoreState(const qv::Score& score) {
     return result ? py::object(programScoreState(*result)) : py::none();
   };
   return py::make_tuple(pickledStateVersion, py::bytes(score.path), score.model, program(score.calQV),
-                        program(score.calQVSCB4), score.ok, py::bytes(score.error));
+                        program(score.calQVSCB4), score.ok, py::bytes(score.error), score.confidence,
+                        py::bytes(score.confidenceNote));
 }
 
 qv::Score scoreFromState(const py::tuple& state) {
-  checkPickledState(state, 6, "Score");
+  checkPickledState(state, 8, "Score");
   const auto program = [](const py::handle& field) -> std::optional<qv::ProgramScore> {
     if (field.is_none()) return std::nullopt;
     return programScoreFromState(field.cast<py::tuple>());
@@ -162,6 +165,8 @@ qv::Score scoreFromState(const py::tuple& state) {
   score.calQVSCB4 = program(state[4]);
   score.ok = state[5].cast<bool>();
   score.error = bytesField(state[6]);
+  score.confidence = state[7].cast<std::optional<double>>();
+  score.confidenceNote = bytesField(state[8]);
   return score;
 }
 
