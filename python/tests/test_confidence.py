@@ -89,3 +89,53 @@ def test_rows_are_the_tools_with_the_confidence_columns_only_when_asked(models):
                 assert row[column] == ""
     assert rows[1]["confidence_note"] == "no confidence: every B-factor is 0"
     assert "confidence" not in tables.score(ordered[0]).to_dict()
+
+
+def zeroed_mmcif():
+    """Ubiquitin as an mmCIF document with every B-factor 0: no confidence there."""
+    gemmi = pytest.importorskip("gemmi")
+    structure = gemmi.read_structure(str(UBIQUITIN))
+    for residue in structure[0]["A"]:
+        for atom in residue:
+            atom.b_iso = 0.0
+    return structure.make_mmcif_document()
+
+
+def modelcif_text(metric_type, values):
+    """Ubiquitin as mmCIF with every B-factor 0 and a ModelCIF local pLDDT
+    table of `values`, one per residue 1, 2, ..."""
+    gemmi = pytest.importorskip("gemmi")
+    document = zeroed_mmcif()
+    block = document[0]
+    metric = block.init_loop("_ma_qa_metric.", ["id", "name", "type", "mode", "software_group_id"])
+    metric.add_row(["1", "pLDDT", gemmi.cif.quote(metric_type), "local", "1"])
+    local = block.init_loop("_ma_qa_metric_local.",
+                            ["ordinal_id", "model_id", "label_asym_id", "label_seq_id", "label_comp_id",
+                             "metric_id", "metric_value"])
+    for k, value in enumerate(values, start=1):
+        local.add_row([str(k), "1", "A", str(k), "UNK", "1", repr(value)])
+    return document.as_string()
+
+
+def test_a_modelcif_plddt_table_is_the_confidence_in_place_of_the_b_factors(tmp_path):
+    tables = qv.Tables(DATA)
+    values = [50 + 0.5 * r for r in range(1, 77)]
+    cases = [("pLDDT", values, sum(values) / len(values), ""),
+             ("pLDDT in [0,1]", [v / 100 for v in values], sum(values) / len(values), ""),
+             ("pLDDT", values[:-1] + [120.0], None, "no confidence: a pLDDT of 120.0 in ma_qa_metric_local lies outside 0-100")]
+    for k, (metric_type, table, mean, note) in enumerate(cases):
+        path = tmp_path / ("model%d.cif" % k)
+        path.write_text(modelcif_text(metric_type, table))
+        score = tables.score(path, confidence="b-factor")
+        assert score.ok, score.error
+        assert score.confidence_note == note, metric_type
+        if mean is None:
+            assert score.confidence is None and score.calQVSCB4.zconf == score.calQVSCB4.z
+        else:
+            assert score.confidence == pytest.approx(mean, abs=1e-9), metric_type
+        # The table does not change what the programs make of the structure.
+        assert score.calQVSCB4.total == tables.score(path).calQVSCB4.total
+    # Without the table, the same file's B-factors of 0 are no confidence.
+    plain = tmp_path / "plain.cif"
+    zeroed_mmcif().write_file(str(plain))
+    assert tables.score(plain, confidence="b-factor").confidence_note == "no confidence: every B-factor is 0"

@@ -27,16 +27,24 @@ bool readFor(const StructureFile& file, std::size_t k, Program program, AtomList
   }
 }
 
-// The model's mean confidence from the B-factors of its ATOM records, or
-// the note of why it has none.
-void readConfidence(const StructureFile& file, std::size_t k, Score& row) {
-  ResidueConfidences read;
+// The model's confidence from the B-factors of its ATOM records.
+ResidueConfidences bFactorConfidence(const StructureFile& file, std::size_t k) {
   try {
     std::int32_t Nres = 0;
-    read = confidenceFromBFactors(file.readModel(k, RecordFilter::AtomOnly, Nres));
+    return confidenceFromBFactors(file.readModel(k, RecordFilter::AtomOnly, Nres));
   } catch (const InputError& error) {
-    read.note = std::string("no confidence: ") + error.what();
+    ResidueConfidences none;
+    none.note = std::string("no confidence: ") + error.what();
+    return none;
   }
+}
+
+// The model's mean confidence from its ModelCIF pLDDT table, the
+// predictor's own statement, else from its B-factors; or the note of why
+// it has none.
+void readConfidence(const StructureFile& file, std::size_t k, Score& row) {
+  ResidueConfidences read =
+      k <= file.qaConfidence.size() ? file.qaConfidence[k - 1] : bFactorConfidence(file, k);
   row.confidence = read.mean();
   row.confidenceNote = std::move(read.note);
 }

@@ -181,11 +181,13 @@ bool isMmcifText(std::string_view text) {
 }
 
 std::string mmcifAsPdbRecords(std::string_view text, const std::string& name, bool allModels,
-                              std::vector<std::vector<std::string>>* chainNames) {
+                              std::vector<std::vector<std::string>>* chainNames,
+                              const std::function<void(gemmi::cif::Document&)>& readDocument) {
   gemmi::Structure structure;
   try {
-    structure = gemmi::make_structure(
-        keptCategories(gemmi::cif::read_memory(text.data(), text.size(), name.c_str())));
+    gemmi::cif::Document document = gemmi::cif::read_memory(text.data(), text.size(), name.c_str());
+    if (readDocument) readDocument(document);
+    structure = gemmi::make_structure(keptCategories(std::move(document)));
   } catch (const std::exception& error) {
     throw InputError("Unable to read mmCIF file: " + name + " (" + error.what() + ")");
   }

@@ -3,9 +3,14 @@
 // exactly what it takes from that PDB file.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+namespace gemmi::cif {
+struct Document;
+}
 
 namespace qv {
 
@@ -18,8 +23,10 @@ bool isMmcifText(std::string_view text);
 // messages. With `chainNames`, the whole chain ID of each atom record
 // (where the record holds its first character) is added to it, a list per
 // model. Throws InputError for a text gemmi cannot read and for a value the
-// record columns cannot hold.
+// record columns cannot hold. `readDocument`, when given, is shown the
+// whole document as read, before the records are made from part of it.
 std::string mmcifAsPdbRecords(std::string_view text, const std::string& name, bool allModels,
-                              std::vector<std::vector<std::string>>* chainNames = nullptr);
+                              std::vector<std::vector<std::string>>* chainNames = nullptr,
+                              const std::function<void(gemmi::cif::Document&)>& readDocument = {});
 
 }  // namespace qv

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "structure/b_factor_confidence.hpp"
 #include "structure/structure_text.hpp"
 
 namespace qv {
@@ -23,6 +24,9 @@ struct StructureFile {
   // With LoadOptions::chainNames, for an mmCIF file: per model, the whole
   // chain ID of each atom record, of which the records hold one character.
   std::vector<std::vector<std::string>> chainNames;
+  // For a ModelCIF file with a local pLDDT metric: its confidence per
+  // model, in the order of modelSpans (more when only the first is read).
+  std::vector<ResidueConfidences> qaConfidence;
 
   std::size_t modelCount() const { return modelSpans.size(); }
   // The part of `text` that holds model k (1 for the first).
