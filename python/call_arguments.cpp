@@ -20,6 +20,14 @@ qv::Program profiledProgram(const qv::Tables& tables, const py::object& program)
   return tables.programs() == qv::Program::calQV ? qv::Program::calQV : qv::Program::calQVSCB4;
 }
 
+qv::Confidence confidenceArgument(const py::object& confidence) {
+  if (confidence.is_none()) return qv::Confidence::none;
+  const std::string name = py::str(confidence).cast<std::string>();
+  if (py::isinstance<py::str>(confidence) && name == "b-factor") return qv::Confidence::bFactor;
+  throw py::value_error("confidence must be None or 'b-factor', not " +
+                        py::repr(confidence).cast<std::string>());
+}
+
 bool isGemmiStructure(const py::handle& object) {
   const py::object type = py::type::of(object);
   return type.attr("__module__").cast<std::string>().rfind("gemmi", 0) == 0 &&

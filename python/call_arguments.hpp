@@ -22,6 +22,9 @@ qv::Program programOf(const qv::Tables& tables, const pybind11::object& program)
 // None: calQVSCB4 when its tables were loaded, else calQV.
 qv::Program profiledProgram(const qv::Tables& tables, const pybind11::object& program);
 
+// A confidence argument: None or 'b-factor'; anything else is a ValueError.
+qv::Confidence confidenceArgument(const pybind11::object& confidence);
+
 bool isGemmiStructure(const pybind11::handle& object);
 
 // A gemmi.Structure goes through the same record rules as an mmCIF file:

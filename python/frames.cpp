@@ -78,22 +78,23 @@ py::object scoreFrame(const py::iterable& scores, std::optional<qv::Program> pro
   const py::module_ module = pandas();
   // Held as Python objects: the Scores stay owned by them while the rows are made.
   std::vector<py::object> held;
-  bool calQV = false, calQVSCB4 = false;
+  bool calQV = false, calQVSCB4 = false, confidence = false;
   for (const py::handle item : scores) {
     if (!py::isinstance<qv::Score>(item))
       throw py::type_error("scores must be qv.Score objects, not " +
                            py::type::of(item).attr("__name__").cast<std::string>());
     const auto& score = item.cast<const qv::Score&>();
     calQV = calQV || score.calQV, calQVSCB4 = calQVSCB4 || score.calQVSCB4;
+    confidence = confidence || score.confidence || !score.confidenceNote.empty();
     held.push_back(py::reinterpret_borrow<py::object>(item));
   }
   const qv::Program asked = program ? *program : programsOfRow(calQV, calQVSCB4);
   // A column at a time, each of its kind's dtype whatever its rows hold: the
   // same for no rows, failed rows and any mix, so that frames concatenate.
-  const std::vector<qv::ScoreField> header = qv::scoreFields(qv::Score{}, asked);
+  const std::vector<qv::ScoreField> header = qv::scoreFields(qv::Score{}, asked, confidence);
   std::vector<py::list> values(header.size());
   for (const py::object& item : held) {
-    const py::dict row = scoreRow(item.cast<const qv::Score&>(), asked);
+    const py::dict row = scoreRow(item.cast<const qv::Score&>(), asked, false, confidence);
     for (std::size_t k = 0; k < header.size(); ++k) values[k].append(row[py::str(header[k].column)]);
   }
   const py::object series = module.attr("Series");

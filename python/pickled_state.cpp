@@ -18,7 +18,9 @@ namespace qvpy {
 namespace {
 
 // Of a Score and a ProgramScore; each type's layout grows its own version.
-constexpr int pickledStateVersion = 1;
+// 1: before confidence; 2: a ProgramScore's zconf, a Score's confidence and
+// its note after the others.
+constexpr int pickledStateVersion = 2;
 // Of a Tables. 1: the folder and program alone; 2: their fingerprint after them.
 constexpr int tablesStateVersion = 2;
 
@@ -138,14 +140,23 @@ py::tuple programScoreState(const qv::ProgramScore& score) {
   return py::tuple(state);
 }
 
+// Whether `state` is of layout 1, with `fields` after its version: pickles
+// made before confidence still load, as what they were.
+bool olderState(const py::tuple& state, std::size_t fields) {
+  return state.size() == fields + 1 && py::isinstance<py::int_>(state[0]) && py::int_(1).equal(state[0]);
+}
+
 qv::ProgramScore programScoreFromState(const py::tuple& state) {
   const std::vector<qv::ProgramField>& fields = qv::programFields();
-  checkPickledState(state, 2 + fields.size(), "ProgramScore");
+  // Layout 1 ends before zconf, the last field.
+  const bool older = olderState(state, 2 + fields.size() - 1);
+  checkPickledState(state, 2 + fields.size() - (older ? 1 : 0), "ProgramScore",
+                    older ? 1 : pickledStateVersion);
   return readState("ProgramScore", state, [&] {
     qv::ProgramScore score;
     score.ok = state[1].cast<bool>();
     score.error = bytesField(state[2]);
-    for (std::size_t i = 0; i < fields.size(); ++i)
+    for (std::size_t i = 0; i < fields.size() - (older ? 1 : 0); ++i)
       std::visit(
           [&](auto member) {
             score.*member = state[3 + i].cast<std::remove_reference_t<decltype(score.*member)>>();
@@ -160,11 +171,13 @@ py::tuple scoreState(const qv::Score& score) {
     return result ? py::object(programScoreState(*result)) : py::none();
   };
   return py::make_tuple(pickledStateVersion, py::bytes(score.path), score.model, program(score.calQV),
-                        program(score.calQVSCB4), score.ok, py::bytes(score.error));
+                        program(score.calQVSCB4), score.ok, py::bytes(score.error), score.confidence,
+                        py::bytes(score.confidenceNote));
 }
 
 qv::Score scoreFromState(const py::tuple& state) {
-  checkPickledState(state, 6, "Score");
+  const bool older = olderState(state, 6);
+  checkPickledState(state, older ? 6 : 8, "Score", older ? 1 : pickledStateVersion);
   const auto program = [](const py::handle& field) -> std::optional<qv::ProgramScore> {
     if (field.is_none()) return std::nullopt;
     return programScoreFromState(field.cast<py::tuple>());
@@ -177,6 +190,10 @@ qv::Score scoreFromState(const py::tuple& state) {
     score.calQVSCB4 = program(state[4]);
     score.ok = state[5].cast<bool>();
     score.error = bytesField(state[6]);
+    if (!older) {
+      score.confidence = state[7].cast<std::optional<double>>();
+      score.confidenceNote = bytesField(state[8]);
+    }
     return score;
   });
 }

@@ -89,6 +89,12 @@ void addResults(py::module_& m) {
       .def_property_readonly(
           "error", [](const qv::Score& s) { return messageObject(s.error); },
           "What failed: the structure, or each program's message after its name; '' when ok")
+      .def_readonly("confidence", &qv::Score::confidence,
+                    "With confidence='b-factor': the model's mean pLDDT (0-100) over its residues; None "
+                    "when not asked for or when its B-factors are no confidence (confidence_note says why)")
+      .def_property_readonly(
+          "confidence_note", [](const qv::Score& s) { return messageObject(s.confidenceNote); },
+          "Why a model asked for its confidence has none; '' otherwise")
       .def("__repr__",
            [](const qv::Score& s) {
              std::string text = "<Score " + (s.path.empty() ? std::string("(text)") : s.path) + " model " +
@@ -105,13 +111,15 @@ void addResults(py::module_& m) {
             const qv::Program asked = !program.is_none()
                                           ? programArgument(program.cast<std::string>())
                                           : qvpy::programsOfRow(s.calQV.has_value(), s.calQVSCB4.has_value());
-            return qvpy::scoreRow(s, asked, asBytes);
+            return qvpy::scoreRow(s, asked, asBytes, s.confidence || !s.confidenceNote.empty());
           },
           "program"_a = py::none(), "as_bytes"_a = false,
           "The row `qv score --program PROGRAM` writes for this score, as a dict of its columns in order, "
           "None for a field it leaves empty, numbers unrounded. PROGRAM: the programs that gave a result "
           "when None. With as_bytes, its text fields (path, status, error) are the bytes qv score writes "
-          "before its escapes, a path or message that is not UTF-8 too.")
+          "before its escapes, a path or message that is not UTF-8 too. The confidence columns are there "
+          "when "
+          "the score was asked for its confidence.")
       .def("__eq__", valueEquals<qv::Score, qvpy::scoreState>, "other"_a)
       .def("__hash__", valueHash<qv::Score, qvpy::scoreState>)
       .def(py::pickle([](const qv::Score& s) { return qvpy::scoreState(s); },

@@ -6,9 +6,9 @@ namespace py = pybind11;
 
 namespace qvpy {
 
-py::dict scoreRow(const qv::Score& score, qv::Program programs, bool asBytes) {
+py::dict scoreRow(const qv::Score& score, qv::Program programs, bool asBytes, bool confidence) {
   py::dict row;
-  for (const qv::ScoreField& field : qv::scoreFields(score, programs)) {
+  for (const qv::ScoreField& field : qv::scoreFields(score, programs, confidence)) {
     py::object value = py::none();
     // The path is what Score.path gives ('' for a structure from memory);
     // any other field the tool leaves empty (the error of an ok row) is None.
@@ -19,7 +19,7 @@ py::dict scoreRow(const qv::Score& score, qv::Program programs, bool asBytes) {
       value = pathObject(field.text);
     else if (field.text.empty() && field.kind == qv::ScoreField::Kind::text)
       value = py::none();
-    else if (field.column == "error")
+    else if (field.column == "error" || field.column == "confidence_note")
       value = messageObject(field.text);
     else if (field.kind == qv::ScoreField::Kind::text)
       value = py::str(field.text);

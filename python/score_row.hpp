@@ -11,8 +11,10 @@ namespace qvpy {
 // The columns of `programs`; a field the tool leaves empty is None. Numbers
 // are the scores' own, unrounded. Text fields are str (the path as
 // os.fsdecode gives it, a message readable whatever its bytes) or, `asBytes`,
-// the bytes the tool writes before its escapes.
-pybind11::dict scoreRow(const qv::Score& score, qv::Program programs, bool asBytes = false);
+// the bytes the tool writes before its escapes. With `confidence`, the
+// confidence columns too.
+pybind11::dict scoreRow(const qv::Score& score, qv::Program programs, bool asBytes = false,
+                        bool confidence = false);
 
 // The programs whose columns a row has when none are named: those that gave a
 // result; a structure that could not be read gave none, and qv score asks for both.

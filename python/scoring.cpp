@@ -24,28 +24,31 @@ namespace qvpy {
 
 namespace {
 
-qv::Options options(qv::Program program, bool allModels, std::uint64_t maxBytes) {
+qv::Options options(qv::Program program, bool allModels, std::uint64_t maxBytes,
+                    const py::object& confidence) {
   qv::Options chosen;
   chosen.program = program;
   chosen.allModels = allModels;
   chosen.maxBytes = maxBytes;
+  chosen.confidence = confidenceArgument(confidence);
   return chosen;
 }
 
 // Defines `name` on Tables as body(tables, leading..., options): the call
 // takes the arguments `names` first, then what every scoring call takes, with
 // the same defaults: program (None: the programs the tables were loaded for),
-// all_models and max_size (qv::kDefaultMaxBytes).
+// all_models, max_size (qv::kDefaultMaxBytes) and confidence (None: not read).
 template <typename... Leading, typename Body, typename... Names>
 void defScoringCall(py::class_<qv::Tables>& tablesClass, const char* name, Body body, const char* doc,
                     Names... names) {
   tablesClass.def(
       name,
       [body](const qv::Tables& tables, Leading... leading, const py::object& program, bool allModels,
-             std::uint64_t maxBytes) {
-        return body(tables, leading..., options(programOf(tables, program), allModels, maxBytes));
+             std::uint64_t maxBytes, const py::object& confidence) {
+        return body(tables, leading..., options(programOf(tables, program), allModels, maxBytes, confidence));
       },
-      names..., "program"_a = py::none(), "all_models"_a = false, "max_size"_a = qv::kDefaultMaxBytes, doc);
+      names..., "program"_a = py::none(), "all_models"_a = false, "max_size"_a = qv::kDefaultMaxBytes,
+      "confidence"_a = py::none(), doc);
 }
 
 // One Score for the first model, a list of them for every model.
@@ -73,7 +76,9 @@ void addScoring(py::class_<qv::Tables>& tablesClass) {
       },
       "Scores a structure file (path: str, bytes or os.PathLike) or a gemmi.Structure: a Score, or a "
       "list of them with all_models. program: 'calQV', 'calQVSCB4', 'both', or None for the programs "
-      "the tables were loaded for. A structure that cannot be read or scored is a Score with ok False.",
+      "the tables were loaded for. A structure that cannot be read or scored is a Score with ok False. "
+      "confidence='b-factor': the model's pLDDT read from its B-factors, giving Score.confidence and each "
+      "program's zconf.",
       "structure"_a);
   defScoringCall<const py::object&>(
       tablesClass, "score_text",

@@ -28,17 +28,17 @@ std::string fieldText(const ScoreField& field) {
 
 }  // namespace
 
-std::string tsvHeader(Program programs) {
+std::string tsvHeader(Program programs, bool confidence) {
   std::string header;
-  for (const ScoreField& field : scoreFields(Score{}, programs))
+  for (const ScoreField& field : scoreFields(Score{}, programs, confidence))
     header += (header.empty() ? "" : "\t") + field.column;
   return header + '\n';
 }
 
-std::string tsvRow(const Score& score, Program programs) {
+std::string tsvRow(const Score& score, Program programs, bool confidence) {
   std::string line;
   bool first = true;
-  for (const ScoreField& field : scoreFields(score, programs)) {
+  for (const ScoreField& field : scoreFields(score, programs, confidence)) {
     if (!first) line += '\t';
     first = false;
     line += fieldText(field);
@@ -46,10 +46,10 @@ std::string tsvRow(const Score& score, Program programs) {
   return line + '\n';
 }
 
-std::string jsonRow(const Score& score, Program programs) {
+std::string jsonRow(const Score& score, Program programs, bool confidence) {
   using Json = nlohmann::ordered_json;
   Json object;
-  for (const ScoreField& field : scoreFields(score, programs)) {
+  for (const ScoreField& field : scoreFields(score, programs, confidence)) {
     if (field.field != nullptr) {
       // A program's fields in an object of its own; null when it did not run.
       Json& program = object[programName(field.program)];
@@ -67,6 +67,8 @@ std::string jsonRow(const Score& score, Program programs) {
       if (!isValidUtf8(field.text)) object["path_bytes"] = hexBytes(field.text);
     } else if (field.kind == ScoreField::Kind::count) {
       object[field.column] = field.number ? Json(static_cast<long long>(*field.number)) : Json(nullptr);
+    } else if (field.kind != ScoreField::Kind::text) {
+      object[field.column] = field.number ? Json(std::stod(fieldText(field))) : Json(nullptr);
     } else {
       // A text the tool leaves empty (the error of an ok row) is null.
       object[field.column] = field.text.empty() ? Json(nullptr) : Json(validUtf8(field.text));

@@ -28,6 +28,7 @@ struct ScoreArguments {
   std::string shard;
   bool quiet = false;
   std::uint64_t maxBytes = Options{}.maxBytes;
+  std::string confidence = "none";
 };
 
 // Writes `text` on standard output now; a failed write (a closed pipe, a
@@ -53,6 +54,8 @@ int runScore(const ScoreArguments& arguments) {
   options.program = *programNamed(arguments.program);
   options.allModels = arguments.allModels;
   options.maxBytes = arguments.maxBytes;
+  options.confidence = *confidenceNamed(arguments.confidence);
+  const bool confidence = options.confidence != Confidence::none;
   const Tables tables = Tables::search(options.program, arguments.data);
   if (!tables.nativesNote().empty())
     std::fprintf(stderr, "qv score: z left empty: %s\n", tables.nativesNote().c_str());
@@ -61,7 +64,7 @@ int runScore(const ScoreArguments& arguments) {
     std::fprintf(stderr, "qv score: count tables from %s (%s), fingerprint %s\n", tables.folder().c_str(),
                  tables.foundAs().c_str(), tables.fingerprint().c_str());
 
-  if (!arguments.json) writeOut(tsvHeader(options.program));
+  if (!arguments.json) writeOut(tsvHeader(options.program, confidence));
   ProgressBar progress(paths.size(), progressWanted);
   std::size_t rows = 0, failed = 0;
   tables.scoreEach(
@@ -69,7 +72,12 @@ int runScore(const ScoreArguments& arguments) {
       [&](std::size_t index, std::vector<Score>& scores) {
         std::string lines;
         for (const Score& score : scores) {
-          lines += arguments.json ? jsonRow(score, options.program) : tsvRow(score, options.program);
+          lines += arguments.json ? jsonRow(score, options.program, confidence)
+                                  : tsvRow(score, options.program, confidence);
+          // The row says it too; a log of the batch should not hide it.
+          if (!score.confidenceNote.empty() && !arguments.quiet)
+            std::fprintf(stderr, "qv score: %s (model %d): %s\n", score.path.c_str(), score.model,
+                         score.confidenceNote.c_str());
           ++rows;
           failed += score.ok ? 0 : 1;
         }
@@ -116,6 +124,11 @@ Action addScoreCommand(CLI::App& app) {
   command->add_flag("-q,--quiet", arguments->quiet,
                     "No progress bar on a terminal, no line on how many structures failed");
   addMaxSizeOption(*command, arguments->maxBytes);
+  command
+      ->add_option("--confidence", arguments->confidence,
+                   "Read each model's predicted confidence (pLDDT) from its B-factors ('b-factor'): adds "
+                   "the model's mean confidence and each program's zconf (default: none)")
+      ->check(CLI::IsMember({"none", "b-factor"}));
   command->footer(
       "Example: qv score -j 8 models/ > scores.tsv\n"
       "         qv score --json --program calQVSCB4 @list.txt | head\n"

@@ -11,6 +11,8 @@
 namespace qv::tool {
 
 inline bool onPage(const ProgramField& field) {
+  // The report does not read confidence yet: its column would be empty.
+  if (field.withConfidence) return false;
   for (const std::string_view left : {"atoms", "distance", "orientation"})
     if (field.name == left) return false;
   return true;

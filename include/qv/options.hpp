@@ -5,6 +5,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
+#include <string_view>
 
 #include "qv/program.hpp"
 
@@ -20,8 +22,24 @@ inline constexpr std::uint64_t kDefaultMaxBytes = std::uint64_t{1} << 30;
 // at one strained stretch.
 inline constexpr std::size_t kDefaultWindow = 9;
 
+// Where a model's per-residue confidence (pLDDT) is read from. Never
+// guessed: an experimental B-factor column looks like one.
+enum class Confidence {
+  none,     // not read
+  bFactor,  // the B-factor column (docs/confidence.md: how the scale is read)
+};
+
+// "b-factor" (and "none"), as the tool and the Python module take it.
+inline std::optional<Confidence> confidenceNamed(std::string_view name) {
+  if (name == "none") return Confidence::none;
+  if (name == "b-factor") return Confidence::bFactor;
+  return std::nullopt;
+}
+
 struct Options {
   Program program = Program::both;
+  // With bFactor: each Score's confidence, and each program's zconf.
+  Confidence confidence = Confidence::none;
   bool allModels = false;                     // every model, not only the first the programs read
   std::uint64_t maxBytes = kDefaultMaxBytes;  // the most a structure may hold decompressed
 };

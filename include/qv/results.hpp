@@ -22,7 +22,17 @@ struct ProgramScore {
   // (total / Nres - expected) / spread against the natives of the table set
   // at this size (natives.tsv beside the tables); none without natives.
   std::optional<double> z;
+  // z less one unit for every kConfidencePerZ points of the model's mean
+  // confidence above kConfidenceAt; z itself when the model has none. Only
+  // when confidence was asked for (Options::confidence).
+  std::optional<double> zconf;
 };
+
+// The combined column: at the predictors' own "confident" line it equals z,
+// and every 20 points of mean pLDDT above it count as one unit of z better
+// (docs/confidence.md: the weight as measured, not fitted per target).
+inline constexpr double kConfidenceAt = 70;
+inline constexpr double kConfidencePerZ = 20;
 
 // One model of one structure, as a row of `qv score`.
 struct Score {
@@ -31,6 +41,11 @@ struct Score {
   std::optional<ProgramScore> calQV, calQVSCB4;  // the programs asked for, once the structure is read
   bool ok = false;                               // every program asked for gave an energy
   std::string error;  // what failed: the structure, or each program's message after its name
+  // With Options::confidence: the mean over residues of the confidence
+  // (0-100), or none and `confidenceNote` saying why (B-factors that are no
+  // confidence). Both empty when confidence was not asked for.
+  std::optional<double> confidence;
+  std::string confidenceNote;
 };
 
 struct ResidueScore {

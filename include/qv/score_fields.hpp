@@ -20,7 +20,9 @@ struct ProgramField;
 // One field of a score's row, as `qv score` writes it: the columns are path,
 // model, then for each program asked for its Nres, atoms, distance,
 // orientation (calQVSCB4 only) and total, then each program's z, then
-// status and error (the order of programFields()).
+// status and error (the order of programFields()). With confidence asked
+// for, each program's zconf follows its z, and the model's confidence and
+// confidence_note follow them all.
 struct ScoreField {
   enum class Kind { text, count, energy, z };
   std::string column;                   // the column's name in qv score's header
@@ -44,6 +46,7 @@ struct ProgramField {
   bool orientationOnly = false;  // a field only of a program with an orientation term (calQVSCB4)
   bool afterPrograms = false;    // its columns follow every program's others (z), not its own
   const char* what = "";         // what it holds, as a sentence
+  bool withConfidence = false;   // a column only when confidence was asked for (zconf)
 };
 // Every field of a ProgramScore but ok and error, in the order of the columns.
 QV_API const std::vector<ProgramField>& programFields();
@@ -53,8 +56,9 @@ QV_API std::optional<double> fieldValue(const ProgramScore& score, const Program
 // The result of `program` in a score; throws Error for Program::both.
 QV_API const std::optional<ProgramScore>& programResult(const Score& score, Program program);
 
-// The fields of a score, for the programs of `programs`. A program's energies
-// and z are empty when it failed, all its fields when it did not run.
-QV_API std::vector<ScoreField> scoreFields(const Score& score, Program programs);
+// The fields of a score, for the programs of `programs`, with the
+// confidence columns when `confidence` (they were asked for). A program's
+// energies and z are empty when it failed, all its fields when it did not run.
+QV_API std::vector<ScoreField> scoreFields(const Score& score, Program programs, bool confidence = false);
 
 }  // namespace qv

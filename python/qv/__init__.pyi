@@ -16,6 +16,8 @@ _GemmiStructure = Any
 # The contents of a structure file: text, or any C-contiguous buffer of bytes.
 _Contents = str | bytes | bytearray | memoryview
 _Program = Literal["both", "calQV", "calQVSCB4"]
+# Where a model's pLDDT is read from: its B-factors, only when asked.
+_Confidence = Literal["b-factor"]
 
 class Error(RuntimeError): ...
 class NativesWarning(UserWarning): ...
@@ -39,6 +41,9 @@ class ProgramScore:
     def total(self) -> float: ...
     @property
     def z(self) -> float | None: ...
+    @property
+    def zconf(self) -> float | None:
+        """z - (mean confidence - 70) / 20; z without confidence; None unless confidence was asked for."""
     def __eq__(self, other: object) -> bool: ...
     def __hash__(self) -> int: ...
 
@@ -57,6 +62,11 @@ class Score:
     def ok(self) -> bool: ...
     @property
     def error(self) -> str: ...
+    @property
+    def confidence(self) -> float | None:
+        """The model's mean pLDDT (0-100) with confidence='b-factor'; None without (confidence_note: why)."""
+    @property
+    def confidence_note(self) -> str: ...
     def to_dict(
         self, program: _Program | None = None, as_bytes: bool = False
     ) -> dict[str, str | bytes | int | float | None]: ...
@@ -88,11 +98,11 @@ class Tables:
         structure: _Path | _GemmiStructure,
         program: _Program | None = None,
         all_models: Literal[False] = False,
-        max_size: int = ...,
+        max_size: int = ..., confidence: _Confidence | None = None,
     ) -> Score: ...
     @overload
     def score(
-        self, structure: _Path | _GemmiStructure, program: _Program | None, all_models: Literal[True], max_size: int = ...
+        self, structure: _Path | _GemmiStructure, program: _Program | None, all_models: Literal[True], max_size: int = ..., confidence: _Confidence | None = None
     ) -> list[Score]: ...
     @overload
     def score(
@@ -101,25 +111,25 @@ class Tables:
         program: _Program | None = None,
         *,
         all_models: Literal[True],
-        max_size: int = ...,
+        max_size: int = ..., confidence: _Confidence | None = None,
     ) -> list[Score]: ...
     @overload
     def score(
-        self, structure: _Path | _GemmiStructure, program: _Program | None = None, all_models: bool = False, max_size: int = ...
+        self, structure: _Path | _GemmiStructure, program: _Program | None = None, all_models: bool = False, max_size: int = ..., confidence: _Confidence | None = None
     ) -> Score | list[Score]: ...
     @overload
     def score_text(
-        self, text: _Contents, program: _Program | None = None, all_models: Literal[False] = False, max_size: int = ...
+        self, text: _Contents, program: _Program | None = None, all_models: Literal[False] = False, max_size: int = ..., confidence: _Confidence | None = None
     ) -> Score: ...
     @overload
-    def score_text(self, text: _Contents, program: _Program | None, all_models: Literal[True], max_size: int = ...) -> list[Score]: ...
+    def score_text(self, text: _Contents, program: _Program | None, all_models: Literal[True], max_size: int = ..., confidence: _Confidence | None = None) -> list[Score]: ...
     @overload
     def score_text(
-        self, text: _Contents, program: _Program | None = None, *, all_models: Literal[True], max_size: int = ...
+        self, text: _Contents, program: _Program | None = None, *, all_models: Literal[True], max_size: int = ..., confidence: _Confidence | None = None
     ) -> list[Score]: ...
     @overload
     def score_text(
-        self, text: _Contents, program: _Program | None = None, all_models: bool = False, max_size: int = ...
+        self, text: _Contents, program: _Program | None = None, all_models: bool = False, max_size: int = ..., confidence: _Confidence | None = None
     ) -> Score | list[Score]: ...
     def score_many(
         self,
@@ -127,7 +137,7 @@ class Tables:
         threads: int = 0,
         program: _Program | None = None,
         all_models: bool = False,
-        max_size: int = ...,
+        max_size: int = ..., confidence: _Confidence | None = None,
     ) -> list[Score]: ...
     def iter_scores(
         self,
@@ -135,7 +145,7 @@ class Tables:
         threads: int = 0,
         program: _Program | None = None,
         all_models: bool = False,
-        max_size: int = ...,
+        max_size: int = ..., confidence: _Confidence | None = None,
     ) -> ScoreIterator: ...
     def profile(
         self,

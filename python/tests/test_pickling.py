@@ -15,7 +15,7 @@ import qv
 from places import DATA, UBIQUITIN
 
 NOT_UTF8 = b"caf\xe9"
-PROGRAM_FIELDS = ("ok", "error", "Nres", "atoms", "distance", "orientation", "total", "z")
+PROGRAM_FIELDS = ("ok", "error", "Nres", "atoms", "distance", "orientation", "total", "z", "zconf")
 
 
 def program_fields(result):
@@ -28,7 +28,7 @@ def program_fields(result):
 def fields(score):
     """Every field of a Score, its path as the bytes that open the file."""
     return (os.fsencode(score.path), score.model, program_fields(score.calQV),
-            program_fields(score.calQVSCB4), score.ok, score.error)
+            program_fields(score.calQVSCB4), score.ok, score.error, score.confidence, score.confidence_note)
 
 
 def copy_tables(folder, names=("data.dat", "qv.dat", "scb.dat", "natives.tsv")):
@@ -59,6 +59,8 @@ def test_scores_of_every_kind_come_back_field_by_field(structures, tmp_path):
         without_natives.score(UBIQUITIN),
         tables.score(UBIQUITIN, program="calQV"),
         tables.score_text(UBIQUITIN.read_bytes()),
+        tables.score(UBIQUITIN, confidence="b-factor"),
+        tables.score(structures[3], confidence="b-factor"),
     ] + tables.score(UBIQUITIN, all_models=True)
     # The cases this is meant to hold: z both ways, failures, a path that is
     # not UTF-8 in the path and in the message, a structure from memory.
@@ -66,6 +68,9 @@ def test_scores_of_every_kind_come_back_field_by_field(structures, tmp_path):
     assert not scores[2].ok and scores[2].calQV is None and not scores[3].calQVSCB4.ok
     assert NOT_UTF8 in os.fsencode(scores[1].path) and "\\xe9" in scores[2].error
     assert scores[6].path == "" and scores[5].calQVSCB4 is None
+    # Confidence both ways: read (with zconf), and refused with its note.
+    assert scores[7].confidence is not None and scores[7].calQVSCB4.zconf is not None
+    assert scores[8].confidence is None and scores[8].confidence_note
     for protocol in range(pickle.HIGHEST_PROTOCOL + 1):
         for score in scores:
             again = pickle.loads(pickle.dumps(score, protocol))
@@ -104,10 +109,11 @@ def test_a_bare_reduce_gives_what_rebuilds_the_object():
 
 
 @pytest.mark.parametrize("cls, state, error", [
+    (qv.Score, (3, b"", 1, None, None, True, b"", None, b""), ValueError),
     (qv.Score, (2, b"", 1, None, None, True, b""), ValueError),
-    (qv.Score, (1, b"", 1, None, None, True), ValueError),
-    (qv.Score, (1, "1ubq.pdb", 1, None, None, True, b""), TypeError),
-    (qv.ProgramScore, (2, True, b"", 1, 1, 0.0, 0.0, 0.0, None), ValueError),
+    (qv.Score, (2, "1ubq.pdb", 1, None, None, True, b"", None, b""), TypeError),
+    (qv.ProgramScore, (3, True, b"", 1, 1, 0.0, 0.0, 0.0, None, None), ValueError),
+    (qv.ProgramScore, (1, True, b"", 1, 1, 0.0, 0.0, 0.0, None, None), ValueError),
     (qv.Tables, (1, str(DATA), "both"), TypeError),
     (qv.Tables, (2, os.fsencode(DATA), "both"), ValueError),
     (qv.Tables, (2, os.fsencode(DATA), "both", b"7f0f"), TypeError),
@@ -121,6 +127,19 @@ def test_a_bare_reduce_gives_what_rebuilds_the_object():
 def test_a_state_of_another_version_or_shape_is_refused(cls, state, error):
     with pytest.raises(error):
         cls.__new__(cls).__setstate__(state)
+
+
+def test_pickles_made_before_confidence_load_as_they_were():
+    """Layout 1 had no zconf, confidence or note: such a pickle loads with
+    them empty and every other field as it was."""
+    program = qv.ProgramScore.__new__(qv.ProgramScore)
+    program.__setstate__((1, True, b"", 72, 574, -4431.5, -9958.5, -5427.5, 0.25))
+    assert (program.ok, program.Nres, program.atoms, program.total, program.z, program.zconf) == \
+        (True, 72, 574, -5427.5, 0.25, None)
+    score = qv.Score.__new__(qv.Score)
+    score.__setstate__((1, b"a.pdb", 1, None, (1, True, b"", 72, 574, -4431.5, -9958.5, -5427.5, 0.25), True, b""))
+    assert (score.path, score.model, score.ok, score.calQVSCB4.total, score.confidence, score.confidence_note) == \
+        ("a.pdb", 1, True, -5427.5, None, "")
 
 
 

@@ -13,6 +13,13 @@ std::vector<Score> publicScores(const Tables::State& state, const std::string& p
     row.path = path;
     if (row.calQV) row.calQV = withZ(std::move(*row.calQV), state.calQVNatives);
     if (row.calQVSCB4) row.calQVSCB4 = withZ(std::move(*row.calQVSCB4), state.calQVSCB4Natives);
+    // Confidence was asked for when the row says what it made of it.
+    if (row.confidence || !row.confidenceNote.empty())
+      for (std::optional<ProgramScore>* result : {&row.calQV, &row.calQVSCB4})
+        if (*result && (*result)->z)
+          (*result)->zconf = row.confidence
+                                 ? *(*result)->z - (*row.confidence - kConfidenceAt) / kConfidencePerZ
+                                 : (*result)->z;
   }
   return rows;
 }

@@ -21,6 +21,8 @@ const std::vector<ProgramField>& programFields() {
       {"total", Kind::energy, &ProgramScore::total, false, false, "The number the program prints (kcal/mol)"},
       {"z", Kind::z, &ProgramScore::z, false, true,
        "z against the natives of the tables at this size (None without natives of these tables)"},
+      {"zconf", Kind::z, &ProgramScore::zconf, false, true,
+       "z - (mean confidence - 70) / 20, z without confidence; None unless confidence was asked for", true},
   };
   return fields;
 }
@@ -42,7 +44,7 @@ const std::optional<ProgramScore>& programResult(const Score& score, Program pro
   return program == Program::calQVSCB4 ? score.calQVSCB4 : score.calQV;
 }
 
-std::vector<ScoreField> scoreFields(const Score& score, Program programs) {
+std::vector<ScoreField> scoreFields(const Score& score, Program programs, bool confidence) {
   using Kind = ScoreField::Kind;
   std::vector<ScoreField> fields;
   fields.push_back({"path", Kind::text, std::nullopt, score.path});
@@ -54,7 +56,8 @@ std::vector<ScoreField> scoreFields(const Score& score, Program programs) {
       const ProgramDescription& description = describe(program);
       const std::optional<ProgramScore>& result = programResult(score, program);
       for (const ProgramField& field : programFields()) {
-        if (field.afterPrograms != afterPrograms || (field.orientationOnly && !description.hasOrientation()))
+        if (field.afterPrograms != afterPrograms ||
+            (field.orientationOnly && !description.hasOrientation()) || (field.withConfidence && !confidence))
           continue;
         // The energies and z of a program that failed are left empty; its counts are not.
         std::optional<double> number;
@@ -66,6 +69,10 @@ std::vector<ScoreField> scoreFields(const Score& score, Program programs) {
   };
   addPrograms(false);
   addPrograms(true);
+  if (confidence) {
+    fields.push_back({"confidence", Kind::z, score.confidence, {}});
+    fields.push_back({"confidence_note", Kind::text, std::nullopt, score.confidenceNote});
+  }
   fields.push_back({"status", Kind::text, std::nullopt, score.ok ? "ok" : "failed"});
   fields.push_back({"error", Kind::text, std::nullopt, score.error});
   return fields;

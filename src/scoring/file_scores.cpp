@@ -5,6 +5,7 @@
 #include <tuple>
 
 #include "base/messages.hpp"
+#include "structure/b_factor_confidence.hpp"
 #include "structure/program_description.hpp"
 #include "structure/structure_file.hpp"
 
@@ -26,8 +27,31 @@ bool readFor(const StructureFile& file, std::size_t k, Program program, AtomList
   }
 }
 
+// The model's confidence from the B-factors of its ATOM records.
+ResidueConfidences bFactorConfidence(const StructureFile& file, std::size_t k) {
+  try {
+    std::int32_t Nres = 0;
+    return confidenceFromBFactors(file.readModel(k, RecordFilter::AtomOnly, Nres));
+  } catch (const InputError& error) {
+    ResidueConfidences none;
+    none.note = std::string("no confidence: ") + error.what();
+    return none;
+  }
+}
+
+// The model's mean confidence from its ModelCIF pLDDT table, the
+// predictor's own statement, else from its B-factors; or the note of why
+// it has none.
+void readConfidence(const StructureFile& file, std::size_t k, Score& row) {
+  ResidueConfidences read =
+      k <= file.qaConfidence.size() ? file.qaConfidence[k - 1] : bFactorConfidence(file, k);
+  row.confidence = read.mean();
+  row.confidenceNote = std::move(read.note);
+}
+
 void scoreModel(const StructureFile& file, std::size_t k, StructureScorer& scorer,
                 const ScoreOptions& options, Score& row) {
+  if (options.confidence == Confidence::bFactor) readConfidence(file, k, row);
   std::int32_t calQVNres = 0, calQVSCB4Nres = 0;
   AtomList calQVAtoms, calQVSCB4Atoms;
   const bool calQV =

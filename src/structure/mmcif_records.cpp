@@ -358,15 +358,17 @@ bool isMmcifText(std::string_view text) {
 
 std::string mmcifAsPdbRecords(std::string_view text, const std::string& name, bool allModels,
                               std::vector<std::vector<std::string>>* chainNames,
-                              std::vector<MmcifQuality>* quality) {
+                              std::vector<MmcifQuality>* quality,
+                              const std::function<void(gemmi::cif::Document&)>& readDocument) {
   // The atoms of each model in the file's order: the pieces of a split
   // residue and copies of a chain under one ID stay where the file has them.
   std::vector<std::vector<SiteAtom>> models;
   std::vector<std::string> modelNames;
   std::vector<MmcifQuality> own;
   try {
-    gemmi::cif::Document document =
-        keptCategories(gemmi::cif::read_memory(text.data(), text.size(), name.c_str()));
+    gemmi::cif::Document read = gemmi::cif::read_memory(text.data(), text.size(), name.c_str());
+    if (readDocument) readDocument(read);
+    gemmi::cif::Document document = keptCategories(std::move(read));
     models = siteAtoms(document.blocks.at(0), modelNames);
     if (quality != nullptr)
       for (std::size_t m = 0; m < models.size() && (allModels || m < 1); ++m)

@@ -3,9 +3,14 @@
 // exactly what it takes from that PDB file.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+namespace gemmi::cif {
+struct Document;
+}
 
 namespace qv {
 
@@ -37,9 +42,11 @@ bool isMmcifText(std::string_view text);
 // is added to it, a list per model. Throws InputError for a text gemmi
 // cannot read and for a value the record columns cannot hold.
 // With `quality`, the file's own quality tables are added to it, one per
-// model.
+// model. `readDocument`, when given, is shown the whole document as read,
+// before the records are made from part of it.
 std::string mmcifAsPdbRecords(std::string_view text, const std::string& name, bool allModels,
                               std::vector<std::vector<std::string>>* chainNames = nullptr,
-                              std::vector<MmcifQuality>* quality = nullptr);
+                              std::vector<MmcifQuality>* quality = nullptr,
+                              const std::function<void(gemmi::cif::Document&)>& readDocument = {});
 
 }  // namespace qv

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "structure/mmcif_records.hpp"
+#include "structure/modelcif_confidence.hpp"
 
 namespace qv {
 
@@ -46,9 +47,11 @@ StructureFile prepared(std::string contents, const std::string& name, const Load
   file.text = std::move(contents);
   if (isMmcifText(file.text)) {
     file.mmcif = true;
-    file.text =
-        mmcifAsPdbRecords(file.text, name, options.allModels, options.chainNames ? &file.chainNames : nullptr,
-                          options.chainNames ? &file.quality : nullptr);
+    file.text = mmcifAsPdbRecords(
+        file.text, name, options.allModels, options.chainNames ? &file.chainNames : nullptr,
+        options.chainNames ? &file.quality : nullptr, [&file](gemmi::cif::Document& document) {
+          if (auto read = modelcifConfidence(document)) file.qaConfidence = std::move(*read);
+        });
   }
   const std::string_view text(file.text);
   if (options.allModels) {

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "structure/b_factor_confidence.hpp"
 #include "structure/mmcif_records.hpp"
 #include "structure/structure_text.hpp"
 
@@ -27,6 +28,9 @@ struct StructureFile {
   // With LoadOptions::chainNames too, for an mmCIF file: per model, the
   // quality tables it had of its own.
   std::vector<MmcifQuality> quality;
+  // For a ModelCIF file with a local pLDDT metric: its confidence per
+  // model, in the order of modelSpans (more when only the first is read).
+  std::vector<ResidueConfidences> qaConfidence;
 
   std::size_t modelCount() const { return modelSpans.size(); }
   // The part of `text` that holds model k (1 for the first).

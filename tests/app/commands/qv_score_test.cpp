@@ -12,6 +12,7 @@
 
 #include "natives/native_set.hpp"
 #include "support/count_files.hpp"
+#include "support/pdb_records.hpp"
 #include "support/run_program.hpp"
 #include "support/sanitized.hpp"
 #include "support/structure_files.hpp"
@@ -450,6 +451,89 @@ TEST_F(QvScore, ManyThreadsUnderAnAddressSpaceLimitScoreAsOneDoes) {
 
 // Run from a folder that holds tables, a named folder that does not must
 // still fail the run: scoring with other tables would be a silent wrong number.
+// `text` with each atom's B-factor (columns 61-66) set by bfactor(residue
+// from 0, whether it is the CA).
+template <class BFactor>
+std::string withBFactors(const std::string& text, BFactor bfactor) {
+  std::istringstream lines(text);
+  std::string out, line;
+  while (std::getline(lines, line)) {
+    if (line.rfind("ATOM", 0) == 0) {
+      char field[16];
+      std::snprintf(field, sizeof field, "%6.2f",
+                    bfactor(std::stoi(line.substr(22, 4)) - 1, line.substr(12, 4) == " CA "));
+      line.replace(60, 6, field);
+    }
+    out += line + '\n';
+  }
+  return out;
+}
+
+// The columns of a run without --confidence, as users' scripts read them.
+constexpr const char* kPlainColumns =
+    "path\tmodel\tcalQV_Nres\tcalQV_atoms\tcalQV_distance\tcalQV_total\tcalQVSCB4_Nres\tcalQVSCB4_atoms\t"
+    "calQVSCB4_distance\tcalQVSCB4_orientation\tcalQVSCB4_total\tcalQV_z\tcalQVSCB4_z\tstatus\terror\n";
+
+TEST_F(QvScore, ConfidenceFromBFactorsAddsTheMeanAndTheCombinedColumnsAndChangesNoOther) {
+  // The CA carries the residue's pLDDT, 40 + 3 per residue (mean 62.5 over
+  // 16), the other atoms a lower value that must not count; a file of equal
+  // B-factors (the fixture's 20.00) carries none.
+  const std::string helix = qv::testing::leucineHelix(0.2, 16);
+  const auto plddt = [](int residue, bool ca) { return ca ? 40.0 + 3 * residue : 10.0; };
+  const std::vector<std::string> paths = {
+      structure("percent.pdb", withBFactors(helix, plddt)),
+      structure("fraction.pdb", withBFactors(helix, [&](int r, bool ca) { return plddt(r, ca) / 100; })),
+      structure("equal.pdb", helix)};
+  const std::string data = QV_SHIPPED_TABLES;
+  std::vector<std::string> plain = {"score", "--data", data}, none = plain, asked = plain;
+  none.insert(none.end(), {"--confidence", "none"});
+  asked.insert(asked.end(), {"--confidence", "b-factor"});
+  for (std::vector<std::string>* args : {&plain, &none, &asked})
+    args->insert(args->end(), paths.begin(), paths.end());
+  std::vector<std::string> asJson = asked;
+  asJson.insert(asJson.begin() + 1, "--json");
+
+  const ProgramRun before = qv(plain, dir_.path());
+  ASSERT_EQ(before.status, 0) << before.err;
+  EXPECT_EQ(before.out.substr(0, before.out.find('\n') + 1), kPlainColumns);
+  EXPECT_EQ(qv(none, dir_.path()).out, before.out);
+
+  const ProgramRun run = qv(asked, dir_.path()), json = qv(asJson, dir_.path());
+  ASSERT_EQ(run.status, 0) << run.err;
+  ASSERT_EQ(json.status, 0) << json.err;
+  const Table rows = parseTsv(run.out), plainRows = parseTsv(before.out);
+  ASSERT_EQ(rows.size(), 3u);
+  std::istringstream jsonLines(json.out);
+  for (std::size_t k = 0; k < rows.size(); ++k) {
+    for (const auto& [column, value] : plainRows[k]) EXPECT_EQ(rows[k].at(column), value) << column;
+    std::string line;
+    std::getline(jsonLines, line);
+    const nlohmann::json object = nlohmann::json::parse(line);
+    const bool carries = k < 2;
+    if (carries) {
+      EXPECT_EQ(rows[k].at("confidence"), "62.500") << paths[k];
+      EXPECT_EQ(rows[k].at("confidence_note"), "");
+      EXPECT_EQ(object.at("confidence").get<double>(), 62.5);
+      EXPECT_TRUE(object.at("confidence_note").is_null());
+    } else {
+      EXPECT_EQ(rows[k].at("confidence"), "");
+      EXPECT_EQ(rows[k].at("confidence_note"), "no confidence: every B-factor is 20");
+      EXPECT_TRUE(object.at("confidence").is_null());
+      EXPECT_EQ(object.at("confidence_note"), "no confidence: every B-factor is 20");
+      EXPECT_NE(run.err.find(paths[k] + " (model 1): no confidence: every B-factor is 20"), std::string::npos)
+          << run.err;
+    }
+    for (const std::string program : {"calQV", "calQVSCB4"}) {
+      ASSERT_NE(rows[k].at(program + "_z"), "") << "the shipped tables have natives";
+      const double z = object.at(program).at("z").get<double>();
+      const double zconf = object.at(program).at("zconf").get<double>();
+      // z and zconf are each rounded to three decimals as printed.
+      EXPECT_NEAR(zconf, carries ? z - (62.5 - 70) / 20 : z, 1.01e-3) << program << " " << paths[k];
+      EXPECT_EQ(std::stod(rows[k].at(program + "_zconf")), zconf);
+    }
+  }
+}
+
 TEST_F(QvScore, RunThatCannotStartWritesNoRows) {
   const std::string path = structure("pro.pdb", qv::testing::awkwardPdbText(false));
   const fs::path here = qv::testing::tableFolder();
