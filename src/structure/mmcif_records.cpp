@@ -15,6 +15,7 @@
 
 #include "qv/error.hpp"
 #include "structure/structure_text.hpp"
+#include "structure/tabulated_residue.hpp"
 
 namespace qv {
 
@@ -40,7 +41,7 @@ const char* recordName(const SiteAtom& atom) {
   if (atom.entity == gemmi::EntityType::NonPolymer || atom.entity == gemmi::EntityType::Water ||
       atom.entity == gemmi::EntityType::Branched)
     return "HETATM";
-  return gemmi::find_tabulated_residue(atom.residueName).is_standard() ? "ATOM  " : "HETATM";
+  return tabulatedResidue(atom.residueName).is_standard() ? "ATOM  " : "HETATM";
 }
 
 // Columns 13-16: a name of up to three characters of a one-letter element
@@ -327,7 +328,7 @@ std::vector<std::vector<SiteAtom>> siteAtoms(gemmi::cif::Block& block, std::vect
       const auto type = entityTypes.find(entityOf[m][a]);
       if (type != entityTypes.end()) atom.entity = type->second;
       if (atom.entity != gemmi::EntityType::Unknown) continue;
-      if (gemmi::find_tabulated_residue(atom.residueName).is_water())
+      if (tabulatedResidue(atom.residueName).is_water())
         atom.entity = gemmi::EntityType::Water;
       else
         atom.entity = residuesOf[atom.chain + '\n' + atom.labelChain].size() > 1

@@ -15,6 +15,7 @@
 
 #include "qv/error.hpp"
 #include "structure/hybrid36.hpp"
+#include "structure/tabulated_residue.hpp"
 
 namespace qv {
 
@@ -25,7 +26,7 @@ namespace {
 // HIE: an alpha carbon or a phosphate).
 bool anchorsPolymer(const gemmi::Residue& residue) {
   if (residue.is_water()) return false;
-  const gemmi::ResidueInfo info = gemmi::find_tabulated_residue(residue.name);
+  const gemmi::ResidueInfo info = tabulatedResidue(residue.name);
   if (info.found() && info.is_standard() && (info.is_amino_acid() || info.is_nucleic_acid()))
     return residue.het_flag != 'H';
   return residue.het_flag == 'A' && (residue.get_ca() != nullptr || residue.get_p() != nullptr);
@@ -38,7 +39,7 @@ bool linked(const gemmi::Residue& a, const gemmi::Residue& b) {
 }
 
 bool monomer(const gemmi::Residue& residue) {
-  const gemmi::ResidueInfo info = gemmi::find_tabulated_residue(residue.name);
+  const gemmi::ResidueInfo info = tabulatedResidue(residue.name);
   return info.found() && (info.is_amino_acid() || info.is_nucleic_acid());
 }
 
