@@ -447,6 +447,64 @@ TEST_F(QvProfile, ManyStructuresGiveOneTableOfEachProfileRowForRow) {
   }
 }
 
+// Each residue's confidence is its CA's B-factor on the scale the whole
+// model is read on; B-factors that are no confidence leave the column empty
+// and say why; without the option every byte is as before.
+TEST_F(QvProfile, ConfidenceIsEachResiduesCABFactorAndChangesNoOtherColumn) {
+  const std::string helix = qv::testing::leucineHelix(0.2, 16);
+  const auto plddt = [](int residue, bool ca) { return ca ? 40.0 + 3 * residue : 10.0; };
+  writeFile(dir_.path() / "percent.pdb", qv::testing::withBFactors(helix, plddt));
+  writeFile(dir_.path() / "fraction.pdb",
+            qv::testing::withBFactors(helix, [&](int r, bool ca) { return plddt(r, ca) / 100; }));
+  writeFile(dir_.path() / "equal.pdb", helix);
+  const std::vector<std::string> files = {"percent.pdb", "fraction.pdb", "equal.pdb"};
+  const std::string plainHeader = "chain\tresidue\ticode\tname\tdistance\torientation\ttotal\tz\tlocal_z\n";
+  for (const std::string& file : files) {
+    SCOPED_TRACE(file);
+    const ProgramRun plain = qv({"profile", "--data", data_, file}, dir_.path());
+    const ProgramRun none = qv({"profile", "--data", data_, "--confidence", "none", file}, dir_.path());
+    const ProgramRun asked = qv({"profile", "--data", data_, "--confidence", "b-factor", file}, dir_.path());
+    ASSERT_EQ(plain.status, 0) << plain.err;
+    ASSERT_EQ(asked.status, 0) << asked.err;
+    EXPECT_EQ(plain.out.substr(0, plain.out.find('\n') + 1), plainHeader);
+    EXPECT_EQ(none.out, plain.out);
+    EXPECT_EQ(none.err, plain.err);
+    const qv::testing::TsvRows rows = qv::testing::parseTsv(asked.out),
+                               before = qv::testing::parseTsv(plain.out);
+    ASSERT_EQ(rows.size(), 16u);
+    ASSERT_EQ(before.size(), rows.size());
+    const bool carries = file != "equal.pdb";
+    for (std::size_t k = 0; k < rows.size(); ++k) {
+      auto row = rows[k];
+      if (carries)
+        EXPECT_EQ(std::stod(row.at("confidence")), plddt(std::stoi(row.at("residue")) - 1, true)) << k;
+      else
+        EXPECT_EQ(row.at("confidence"), "") << k;
+      row.erase("confidence");
+      EXPECT_EQ(row, before[k]) << k;
+    }
+    const std::string note = file + ": no confidence: every B-factor is 20";
+    EXPECT_EQ(asked.err.find(note) != std::string::npos, !carries) << asked.err;
+  }
+  // The long table: each file's rows with their own confidence, its note
+  // on standard error.
+  std::vector<std::string> args = {"profile", "--data", data_, "--confidence", "b-factor", "-j", "2"};
+  args.insert(args.end(), files.begin(), files.end());
+  const ProgramRun many = qv(args, dir_.path());
+  ASSERT_EQ(many.status, 0) << many.err;
+  const qv::testing::TsvRows rows = qv::testing::parseTsv(many.out);
+  ASSERT_EQ(rows.size(), 48u);
+  for (const auto& row : rows) {
+    if (row.at("path") == "equal.pdb")
+      EXPECT_EQ(row.at("confidence"), "");
+    else
+      EXPECT_EQ(std::stod(row.at("confidence")), plddt(std::stoi(row.at("residue")) - 1, true))
+          << row.at("path");
+  }
+  EXPECT_NE(many.err.find("equal.pdb: no confidence: every B-factor is 20"), std::string::npos) << many.err;
+  EXPECT_EQ(many.err.find("percent.pdb: no confidence"), std::string::npos) << many.err;
+}
+
 // A structure that cannot be read costs its own rows, not the others'.
 TEST_F(QvProfile, AFailedStructureAmongManyLosesOnlyItsRows) {
   const ProgramRun run = qv({"profile", "--data", data_, "missing.pdb", "pro.pdb"}, dir_.path());
