@@ -73,14 +73,6 @@ std::string confidenceNote(const std::string& path, const Profile& profile) {
   return "qv profile: " + path + ": " + profile.confidenceNote + "\n";
 }
 
-ProfileOptions profileOptions(const ProfileArguments& arguments) {
-  ProfileOptions options;
-  options.maxBytes = arguments.maxBytes;
-  options.window = arguments.window;
-  options.confidence = *confidenceNamed(arguments.confidence);
-  return options;
-}
-
 // "a.svg", "a.svg and b.pdb", "a.tsv, a.svg and b.pdb".
 std::string listed(const std::vector<std::string>& names) {
   std::string text;
@@ -210,7 +202,7 @@ int profileMany(const ProfileArguments& arguments) {
         if (const std::vector<SplitResidue> split = model.splitResidues(); !split.empty())
           out.split = splitNote(paths[index], split);
       },
-      arguments.threads, profileOptions(arguments));
+      arguments.threads, profileOptions(arguments.maxBytes, arguments.window, arguments.confidence));
   if (!tables.residueNormsNote().empty())
     std::fprintf(stderr, "qv profile: z and local_z of residues left empty: %s\n",
                  tables.residueNormsNote().c_str());
@@ -244,7 +236,8 @@ int profileOne(const ProfileArguments& arguments, const std::string& structure) 
   // Read once, before any output is written: an output may be the
   // structure's own file.
   const ProfiledModel made =
-      tables.profileModel(structure, program, arguments.model, profileOptions(arguments));
+      tables.profileModel(structure, program, arguments.model,
+                          profileOptions(arguments.maxBytes, arguments.window, arguments.confidence));
   const Profile& profile = made.profile();
   const ProgramScore& p = profile.program;
   if (!p.ok) {

@@ -174,6 +174,7 @@ ScoredModel scoreAndProfile(const Tables::State& state, const std::string& path,
                                           internal->program.distance);
     }
     setOutcome(row);
+    if (options.confidence == Confidence::bFactor) readConfidence(*file, 1, row);
   } catch (const InputError& error) {
     row = failedScore(error.what());
     internal.reset();
