@@ -316,6 +316,7 @@ int profileOne(const ProfileArguments& arguments, const std::string& structure) 
                                           profile.residues.size(), arguments.window);
     plot.strainThreshold = tables.strainedLocalZ(program, arguments.window);
     plot.energy = arguments.plot == "energy";
+    plot.confidence = arguments.confidence != "none";
     // The structure among the natives, when the tables came with them.
     if (const std::optional<Natives> natives = tables.natives(program))
       plot.below = nativesPanel(*natives, program, {p.Nres, p.total});

@@ -256,6 +256,7 @@ std::string reportJson(const std::vector<ReportModel>& models, const ReportSourc
       const bool z = plotsLocalZ(m.profile->residues, options);
       options.range = ranges.at({z ? Program::calQVSCB4 : m.profileProgram, z});
       options.strainThreshold = source.tables->strainedLocalZ(m.profileProgram, source.window);
+      options.confidence = source.confidence;
       plots["profile"] = packed(profileSvg(m.profile->residues, options));
       if (const auto own = nativesOf.find(m.profileProgram);
           own != nativesOf.end() && !own->second.overlays[i].empty())

@@ -127,11 +127,12 @@
   // With the models' confidence, its mean and the combined column beside z.
   if (data.confidence) {
     const after = headRow.querySelector('th[data-key="calQVSCB4.z"]');
+    // In the order of the cells: pLDDT, then zconf.
     const columns = [
-      ["calQVSCB4.zconf", "calQVSCB4 zconf", "z \u2212 (mean pLDDT \u2212 70) / 20, z itself without confidence: " +
-        "reads as a z, lower is better; the default ranking"],
       ["confidence", "pLDDT", "the model's mean predicted confidence over its residues (0\u2013100, higher is " +
-        "more confident), read from its B-factors; \u2013 when they are no confidence"]];
+        "more confident), read from its B-factors; \u2013 when they are no confidence"],
+      ["calQVSCB4.zconf", "calQVSCB4 zconf", "z \u2212 (mean pLDDT \u2212 70) / 20, z itself without confidence: " +
+        "reads as a z, lower is better; the default ranking"]];
     for (const [key, text, title] of columns.reverse()) {
       const th = document.createElement("th");
       th.dataset.key = key;

@@ -505,6 +505,50 @@ TEST_F(QvProfile, ConfidenceIsEachResiduesCABFactorAndChangesNoOtherColumn) {
   EXPECT_EQ(many.err.find("percent.pdb: no confidence"), std::string::npos) << many.err;
 }
 
+// The confidence track: one point a residue that has a confidence, under
+// its column of the profile, higher for a higher pLDDT on a 0-100 axis of
+// its own. None without the option.
+TEST_F(QvProfile, PlotDrawsTheConfidenceBelowTheProfileOnTheResidueAxis) {
+  if (std::string(QV_PYTHON).empty()) GTEST_SKIP() << "no python3 to parse the SVG with";
+  writeFile(dir_.path() / "model.pdb",
+            qv::testing::withBFactors(qv::testing::leucineHelix(0.2, 16),
+                                      [](int r, bool ca) { return ca ? 40.0 + 3 * r : 10.0; }));
+  writeFile(
+      dir_.path() / "check.py",
+      "import sys, xml.etree.ElementTree as ET\n"
+      "ns = '{http://www.w3.org/2000/svg}'\n"
+      "root = ET.parse(sys.argv[1]).getroot()\n"
+      "tracks = root.findall('.//' + ns + \"g[@class='confidence-track']\")\n"
+      "if sys.argv[2] == 'none':\n"
+      "    assert not tracks and not root.findall('.//' + ns + \"polyline[@class='confidence']\")\n"
+      "    print('ok'); sys.exit()\n"
+      "assert len(tracks) == 1\n"
+      "lines = tracks[0].findall(ns + \"polyline[@class='confidence']\")\n"
+      "points = [tuple(map(float, p.split(','))) for line in lines for p in line.get('points').split()]\n"
+      "columns = root.findall('.//' + ns + 'rect[@data-residue]')\n"
+      "centres = [float(c.get('x')) + float(c.get('width')) / 2 for c in columns]\n"
+      "assert len(points) == len(centres) == 16, (len(points), len(centres))\n"
+      "assert all(abs(x - c) < 0.02 for (x, _), c in zip(points, centres))\n"
+      "ys = [y for _, y in points]\n"
+      "assert all(b < a for a, b in zip(ys, ys[1:])), ys\n"
+      "frame = [r for r in tracks[0].iter(ns + 'rect') if r.get('fill') == 'none'][0]\n"
+      "top, bottom = float(frame.get('y')), float(frame.get('y')) + float(frame.get('height'))\n"
+      "for (_, y), r in zip(points, range(16)):\n"
+      "    assert abs(y - (bottom - (40 + 3 * r) / 100 * (bottom - top))) < 0.02, (y, r)\n"
+      "profile = [r for r in root.iter(ns + 'rect') if r.get('fill') == 'none'][0]\n"
+      "assert top > float(profile.get('y')) + float(profile.get('height'))\n"
+      "print('ok')\n");
+  for (const std::string confidence : {"b-factor", "none"}) {
+    const ProgramRun run = qv({"profile", "--data", data_, "--confidence", confidence, "model.pdb", "--svg",
+                               "plot.svg", "-o", "p.tsv", "-q"},
+                              dir_.path());
+    ASSERT_EQ(run.status, 0) << run.err;
+    const ProgramRun parsed =
+        qv::testing::runProgram(QV_PYTHON, {"check.py", "plot.svg", confidence}, dir_.path());
+    EXPECT_EQ(parsed.out, "ok\n") << confidence << ": " << parsed.err;
+  }
+}
+
 // A structure that cannot be read costs its own rows, not the others'.
 TEST_F(QvProfile, AFailedStructureAmongManyLosesOnlyItsRows) {
   const ProgramRun run = qv({"profile", "--data", data_, "missing.pdb", "pro.pdb"}, dir_.path());
