@@ -68,6 +68,9 @@ py::object profileFrame(const py::dict& profile) {
                             "'; this dict has none");
     columns[column.name] = series(profile[column.name], py::arg("dtype") = column.dtype);
   }
+  // Asked for with confidence='b-factor', last as in the TSV.
+  if (profile.contains("confidence"))
+    columns["confidence"] = series(profile["confidence"], py::arg("dtype") = "float64");
   return module.attr("DataFrame")(columns);
 }
 

@@ -23,7 +23,8 @@ namespace qvpy {
 
 namespace {
 
-py::dict profileColumns(const qv::Profile& profile) {
+// With `confidence` (asked for), each residue's confidence too (NaN where none).
+py::dict profileColumns(const qv::Profile& profile, bool confidence) {
   const std::size_t n = profile.residues.size();
   py::list chain, icode, name;
   py::array_t<int> residue(static_cast<py::ssize_t>(n));
@@ -52,6 +53,13 @@ py::dict profileColumns(const qv::Profile& profile) {
   columns["total"] = total;
   columns["z"] = z;
   columns["local_z"] = localZ;
+  if (confidence) {
+    py::array_t<double> values(static_cast<py::ssize_t>(n));
+    auto c = values.mutable_unchecked<1>();
+    for (std::size_t i = 0; i < n; ++i)
+      c(static_cast<py::ssize_t>(i)) = profile.residues[i].confidence.value_or(none);
+    columns["confidence"] = values;
+  }
   return columns;
 }
 
@@ -68,15 +76,16 @@ std::vector<std::string> namedPaths(const py::object& paths) {
 // The long table of many profiles: each profile's columns one after another,
 // after the path and model of each row, and one ProgramScore per structure.
 py::dict longColumns(const std::vector<std::string>& paths, const std::vector<qv::Profile>& profiles,
-                     int model) {
+                     int model, bool confidence) {
   qv::Profile all;
-  py::list path, programs;
+  py::list path, programs, notes;
   for (std::size_t i = 0; i < profiles.size(); ++i) {
     const py::str named = pathObject(paths[i]);
     for (const qv::ResidueScore& row : profiles[i].residues) all.residues.push_back(row), path.append(named);
     programs.append(py::cast(profiles[i].program));
+    notes.append(messageObject(profiles[i].confidenceNote));
   }
-  const py::dict own = profileColumns(all);
+  const py::dict own = profileColumns(all, confidence);
   py::array_t<int> models(static_cast<py::ssize_t>(all.residues.size()));
   std::fill(models.mutable_data(), models.mutable_data() + models.size(), model);
   py::dict columns;
@@ -85,7 +94,15 @@ py::dict longColumns(const std::vector<std::string>& paths, const std::vector<qv
   for (const auto [name, column] : own) columns[name] = column;
   columns["programs"] = programs;
   columns["paths"] = py::cast(paths);
+  if (confidence) columns["confidence_notes"] = notes;
   return columns;
+}
+
+qv::ProfileOptions profileOptions(std::size_t window, const py::object& confidence) {
+  qv::ProfileOptions options;
+  options.window = window;
+  options.confidence = confidenceArgument(confidence);
+  return options;
 }
 
 }  // namespace
@@ -98,40 +115,44 @@ void addProfiles(py::class_<qv::Tables>& tablesClass) {
   tablesClass.def(
       "profile",
       [](const qv::Tables& tables, const py::object& structure, const py::object& program, int model,
-         std::size_t window) {
+         std::size_t window, const py::object& confidence) {
         if (window == 0) throw py::value_error("window must be at least one residue");
         const qv::Program chosen = profiledProgram(tables, program);
+        const qv::ProfileOptions options = profileOptions(window, confidence);
         qv::Profile profile;
         if (isGemmiStructure(structure)) {
           const std::string text = textOfStructure(structure);
-          profile = withoutLock([&] {
-            return tables.profileText(text, chosen, model, {qv::kDefaultMaxBytes, window});
-          });
+          profile = withoutLock([&] { return tables.profileText(text, chosen, model, options); });
         } else {
           const std::string path = pathArgument(structure);
-          profile = withoutLock([&] {
-            return tables.profile(path, chosen, model, {qv::kDefaultMaxBytes, window});
-          });
+          profile = withoutLock([&] { return tables.profile(path, chosen, model, options); });
         }
-        py::dict columns = profileColumns(profile);
+        const bool asked = options.confidence != qv::Confidence::none;
+        py::dict columns = profileColumns(profile, asked);
         columns["program"] = py::cast(profile.program);
+        if (asked) columns["confidence_note"] = messageObject(profile.confidenceNote);
         return columns;
       },
       "structure"_a, "program"_a = py::none(), "model"_a = 1, "window"_a = qv::kDefaultWindow,
+      "confidence"_a = py::none(),
       "Energy per residue of one program (None: calQVSCB4 when its tables were loaded, else calQV): a "
       "dict of numpy arrays (chain, residue, icode, name, distance, orientation, total, z, local_z: z "
       "against the natives' residues of its name, local_z its mean over `window` residues centred on it, an "
       "even window taken as one more; NaN without "
       "residues.tsv of the tables) and the "
-      "program's ProgramScore under 'program'. A structure that cannot be read or scored gives empty "
+      "program's ProgramScore under 'program'. With confidence='b-factor', also each residue's "
+      "confidence (its CA's B-factor on the 0-100 scale qv score reads; NaN where none) and "
+      "'confidence_note', why the B-factors are no confidence (empty when they are). A structure that cannot "
+      "be read or scored gives empty "
       "arrays and a ProgramScore with ok False that says why; a request the tables cannot answer (both "
       "programs, a program not loaded, a model that is not there) raises qv.Error.");
   tablesClass.def(
       "profile_many",
       [](const qv::Tables& tables, const py::object& paths, const py::object& program, int model,
-         std::size_t window, std::size_t threads) {
+         std::size_t window, std::size_t threads, const py::object& confidence) {
         if (window == 0) throw py::value_error("window must be at least one residue");
         const qv::Program chosen = profiledProgram(tables, program);
+        const qv::ProfileOptions options = profileOptions(window, confidence);
         const std::vector<std::string> named = namedPaths(paths);
         std::vector<std::string> expanded;
         std::vector<qv::Profile> profiles = withoutLock([&] {
@@ -143,18 +164,20 @@ void addProfiles(py::class_<qv::Tables>& tablesClass) {
           // Each request's entry is its worker's alone.
           tables.profileEach(
               requests, [&](std::size_t index, qv::ProfiledModel& kept) { made[index] = kept.profile(); },
-              threads, {qv::kDefaultMaxBytes, window});
+              threads, options);
           return made;
         });
-        return longColumns(expanded, profiles, model);
+        return longColumns(expanded, profiles, model, options.confidence != qv::Confidence::none);
       },
       "paths"_a, "program"_a = py::none(), "model"_a = 1, "window"_a = qv::kDefaultWindow, "threads"_a = 0,
+      "confidence"_a = py::none(),
       "Tables.profile of every file of `paths` (one path, or any iterable of paths; a folder gives its "
       "structure files, as qv score finds them) on `threads` workers (0: every CPU this process may use), "
       "as one long table: a dict of numpy arrays, path and model first, then Tables.profile's columns, "
       "each structure's rows in input order as its own profile gives them (qv profile of many files); "
       "'paths' lists the files profiled and 'programs' their ProgramScores, in the same order, a "
-      "structure that cannot be read or scored having no rows and a ProgramScore with ok False. "
+      "structure that cannot be read or scored having no rows and a ProgramScore with ok False. With "
+      "confidence='b-factor', Tables.profile's confidence column and 'confidence_notes', one a file. "
       "to_dataframe takes it.");
 }
 

@@ -61,6 +61,17 @@ if [ -d "$casp15" ]; then
   (cd "$casp15" && "$qv" report -q --data "$source/data" ./*/T1104.pdb.gz ./*/T1106s2.pdb.gz -o "$work/casp15.html")
   pages+=("$work/casp15.html:targets")
 fi
+# Predicted models with their pLDDT in the B-factors: ranked by zconf, the
+# confidence beside z and as a track under each profile.
+afpools=$shared/data/decoys/afpools/Mad2
+if [ -d "$afpools" ]; then
+  # Three poor models, whose most strained residues show in the 3D view.
+  "$qv" report -q --data "$source/data" --confidence b-factor "$afpools"/1S2H_005.pdb.gz "$afpools"/1S2H_022.pdb.gz \
+    "$afpools"/1S2H_071.pdb.gz -o "$work/confidence.html"
+  pages+=("$work/confidence.html:confidence")
+else
+  echo "note: no $afpools; the confidence page is left out" >&2
+fi
 # The same page holds the copies again with the second copy's last residues
 # moved 12 A away from the first: the first copy's far residues keep their
 # local_z, the moved ones make a new highest. One colour scale for both.

@@ -103,6 +103,17 @@ inline void addProgramOption(CLI::App& command, std::string& program, const char
   command.add_option("--program", program, what)->check(CLI::IsMember(names))->capture_default_str();
 }
 
+// How qv profile and qv report read and average a structure; `confidence`
+// as the --confidence option took it ("none" or "b-factor").
+inline ProfileOptions profileOptions(std::uint64_t maxBytes, std::size_t window,
+                                     const std::string& confidence) {
+  ProfileOptions options;
+  options.maxBytes = maxBytes;
+  options.window = window;
+  options.confidence = *confidenceNamed(confidence);
+  return options;
+}
+
 Action addTrainCommand(CLI::App& app);
 Action addEvalCommand(CLI::App& app);
 // qv score: many structures, both programs, one row each.

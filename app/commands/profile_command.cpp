@@ -41,6 +41,7 @@ struct ProfileArguments {
   std::string plot = "local-z";  // what --svg draws along the chain
   std::optional<std::string> data;
   std::string program = programName(Program::calQVSCB4);
+  std::string confidence = "none";
   std::int32_t model = 1;
   std::size_t window = kDefaultWindow;
   std::uint64_t maxBytes = kDefaultMaxBytes;
@@ -51,13 +52,25 @@ struct ProfileArguments {
 // Empty without residue norms, as qv score leaves z.
 std::string optionalZ(const std::optional<double>& z) { return z ? zText(*z) : std::string(); }
 
-std::string profileTsv(const Profile& profile) {
-  std::string text = "chain\tresidue\ticode\tname\tdistance\torientation\ttotal\tz\tlocal_z\n";
-  for (const ResidueScore& r : profile.residues)
+// With `confidence` (asked for), each residue's confidence last.
+std::string profileTsv(const Profile& profile, bool confidence) {
+  std::string text = "chain\tresidue\ticode\tname\tdistance\torientation\ttotal\tz\tlocal_z";
+  text += confidence ? "\tconfidence\n" : "\n";
+  for (const ResidueScore& r : profile.residues) {
     text += tsvField(r.chain) + '\t' + std::to_string(r.residue) + '\t' + tsvField(r.icode) + '\t' +
             tsvField(r.name) + '\t' + energyText(r.distance) + '\t' + energyText(r.orientation) + '\t' +
-            energyText(r.total) + '\t' + optionalZ(r.z) + '\t' + optionalZ(r.localZ) + '\n';
+            energyText(r.total) + '\t' + optionalZ(r.z) + '\t' + optionalZ(r.localZ);
+    if (confidence) text += '\t' + optionalZ(r.confidence);
+    text += '\n';
+  }
   return text;
+}
+
+// The line on B-factors that are no confidence: the column is empty, and
+// says nothing of why.
+std::string confidenceNote(const std::string& path, const Profile& profile) {
+  if (profile.confidenceNote.empty()) return "";
+  return "qv profile: " + path + ": " + profile.confidenceNote + "\n";
 }
 
 // "a.svg", "a.svg and b.pdb", "a.tsv, a.svg and b.pdb".
@@ -163,38 +176,42 @@ int profileMany(const ProfileArguments& arguments) {
   const Program program = *programNamed(arguments.program);
   const Tables tables = Tables::search(program, arguments.data);
   const std::vector<std::string> paths = expandInputs(arguments.inputs);
+  const bool confidence = arguments.confidence != "none";
   std::vector<ProfileRequest> requests;
   requests.reserve(paths.size());
   for (const std::string& path : paths) requests.push_back({path, program, arguments.model});
   struct Made {
-    std::string rows, error, split;
+    std::string rows, error, split, confidence;
     std::size_t residues = 0;
   };
   std::vector<Made> made(paths.size());
   // Each request's entry is its worker's alone: no lock needed.
-  tables.profileEach(requests,
-                     [&](std::size_t index, ProfiledModel& model) {
-                       const Profile& profile = model.profile();
-                       Made& out = made[index];
-                       out = Made{};
-                       if (!profile.program.ok) {
-                         out.error = "qv: " + paths[index] + ": " + profile.program.error + "\n";
-                         return;
-                       }
-                       out.rows = withPath(profileTsv(profile), paths[index], arguments.model);
-                       out.residues = profile.residues.size();
-                       if (const std::vector<SplitResidue> split = model.splitResidues(); !split.empty())
-                         out.split = splitNote(paths[index], split);
-                     },
-                     arguments.threads, {arguments.maxBytes, arguments.window});
+  tables.profileEach(
+      requests,
+      [&](std::size_t index, ProfiledModel& model) {
+        const Profile& profile = model.profile();
+        Made& out = made[index];
+        out = Made{};
+        if (!profile.program.ok) {
+          out.error = "qv: " + paths[index] + ": " + profile.program.error + "\n";
+          return;
+        }
+        out.rows = withPath(profileTsv(profile, confidence), paths[index], arguments.model);
+        out.confidence = confidenceNote(paths[index], profile);
+        out.residues = profile.residues.size();
+        if (const std::vector<SplitResidue> split = model.splitResidues(); !split.empty())
+          out.split = splitNote(paths[index], split);
+      },
+      arguments.threads, profileOptions(arguments.maxBytes, arguments.window, arguments.confidence));
   if (!tables.residueNormsNote().empty())
     std::fprintf(stderr, "qv profile: z and local_z of residues left empty: %s\n",
                  tables.residueNormsNote().c_str());
-  std::string text = "path\tmodel\t" + profileTsv(Profile{});
+  std::string text = "path\tmodel\t" + profileTsv(Profile{}, confidence);
   std::size_t failed = 0, residues = 0;
   for (const Made& m : made) {
     std::fputs(m.error.c_str(), stderr);
     std::fputs(m.split.c_str(), stderr);
+    if (!arguments.quiet) std::fputs(m.confidence.c_str(), stderr);
     failed += m.error.empty() ? 0 : 1;
     residues += m.residues;
     text += m.rows;
@@ -219,7 +236,8 @@ int profileOne(const ProfileArguments& arguments, const std::string& structure) 
   // Read once, before any output is written: an output may be the
   // structure's own file.
   const ProfiledModel made =
-      tables.profileModel(structure, program, arguments.model, {arguments.maxBytes, arguments.window});
+      tables.profileModel(structure, program, arguments.model,
+                          profileOptions(arguments.maxBytes, arguments.window, arguments.confidence));
   const Profile& profile = made.profile();
   const ProgramScore& p = profile.program;
   if (!p.ok) {
@@ -229,6 +247,7 @@ int profileOne(const ProfileArguments& arguments, const std::string& structure) 
   if (const std::vector<SplitResidue> split = made.splitResidues(); !split.empty()) {
     std::fputs(splitNote(structure, split).c_str(), stderr);
   }
+  if (!arguments.quiet) std::fputs(confidenceNote(structure, profile).c_str(), stderr);
   const bool localZ = arguments.bFactor == "local-z";
   // Why residues have no z, when the tables' own file says.
   const std::string why = !tables.residueNormsNote().empty() ? tables.residueNormsNote()
@@ -288,7 +307,7 @@ int profileOne(const ProfileArguments& arguments, const std::string& structure) 
     written.push_back(path);
     bytes += text.size();
   };
-  write(arguments.output, profileTsv(profile));
+  write(arguments.output, profileTsv(profile, arguments.confidence != "none"));
   if (!arguments.structureOut.empty()) write(arguments.structureOut, structureText);
   if (!arguments.attributes.empty()) write(arguments.attributes, localZAttributes(profile.residues));
   if (!arguments.svg.empty()) {
@@ -297,6 +316,7 @@ int profileOne(const ProfileArguments& arguments, const std::string& structure) 
                                           profile.residues.size(), arguments.window);
     plot.strainThreshold = tables.strainedLocalZ(program, arguments.window);
     plot.energy = arguments.plot == "energy";
+    plot.confidence = arguments.confidence != "none";
     // The structure among the natives, when the tables came with them.
     if (const std::optional<Natives> natives = tables.natives(program))
       plot.below = nativesPanel(*natives, program, {p.Nres, p.total});
@@ -373,10 +393,16 @@ Action addProfileCommand(CLI::App& app) {
       "--write-attributes", arguments->attributes,
       "Also write each residue's local_z as a ChimeraX attribute file (.defattr; needs "
       "residues.tsv): open it after the structure and colour with 'color byattribute local_z'");
+  command
+      ->add_option("--confidence", arguments->confidence,
+                   "Read each residue's predicted confidence (pLDDT) from its CA's B-factor ('b-factor'), "
+                   "on the scale qv score reads: adds the column confidence (default: none)")
+      ->check(CLI::IsMember({"none", "b-factor"}));
   addDataOption(*command, arguments->data);
   addMaxSizeOption(*command, arguments->maxBytes);
   addThreadsOption(*command, arguments->threads);
-  command->add_flag("-q,--quiet", arguments->quiet, "No line at the end on the files written");
+  command->add_flag("-q,--quiet", arguments->quiet,
+                    "No line at the end on the files written, nor on B-factors that are no confidence");
   arguments->output = "-";
   return [arguments] { return runProfile(*arguments); };
 }

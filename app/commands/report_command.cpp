@@ -35,6 +35,7 @@ struct ReportArguments {
   std::string output;
   std::optional<std::string> data;
   std::string labels;  // the user's columns for the ranking; empty: none
+  std::string confidence = "none";
   std::size_t threads = 0;
   std::size_t window = kDefaultWindow;
   std::uint64_t maxBytes = kDefaultMaxBytes;
@@ -97,21 +98,22 @@ std::vector<ReportModel> reportModels(const Tables& tables, const std::vector<st
   std::vector<ReportModel> models(paths.size());
   std::atomic<std::size_t> done{0};
   const std::thread::id caller = std::this_thread::get_id();
-  tables.scoreAndProfileEach(paths,
-                             [&](std::size_t index, ScoredModel& made) {
-                               ReportModel& model = models[index];
-                               model.score = std::move(made.score);
-                               if (made.profiled) {
-                                 model.profileProgram = made.profiledProgram;
-                                 addDetails(model, *made.profiled);
-                               }
-                               // The calling thread alone draws: the bar is not for many at once.
-                               if (std::this_thread::get_id() == caller)
-                                 progress.update(++done);
-                               else
-                                 ++done;
-                             },
-                             threads, {arguments.maxBytes, arguments.window});
+  tables.scoreAndProfileEach(
+      paths,
+      [&](std::size_t index, ScoredModel& made) {
+        ReportModel& model = models[index];
+        model.score = std::move(made.score);
+        if (made.profiled) {
+          model.profileProgram = made.profiledProgram;
+          addDetails(model, *made.profiled);
+        }
+        // The calling thread alone draws: the bar is not for many at once.
+        if (std::this_thread::get_id() == caller)
+          progress.update(++done);
+        else
+          ++done;
+      },
+      threads, profileOptions(arguments.maxBytes, arguments.window, arguments.confidence));
   progress.update(models.size());
   progress.finish();
   return models;
@@ -125,6 +127,7 @@ ReportSource reportSource(const Tables& tables, const ReportArguments& arguments
   ReportSource source;
   source.tables = &tables;
   source.window = arguments.window;
+  source.confidence = arguments.confidence != "none";
   source.created = utcNow();
   if (labels) source.labels = &*labels;
   if (viewer) {
@@ -156,7 +159,11 @@ int runReport(const ReportArguments& arguments) {
   writeOutputFile(arguments.output, page);
 
   std::size_t failedModels = 0;
-  for (const ReportModel& m : models) failedModels += !m.score.ok;
+  for (const ReportModel& m : models) {
+    failedModels += !m.score.ok;
+    if (!m.score.confidenceNote.empty() && !arguments.quiet)
+      std::fprintf(stderr, "qv report: %s: %s\n", m.score.path.c_str(), m.score.confidenceNote.c_str());
+  }
   if (!arguments.quiet) {
     std::vector<std::string> details = {std::to_string(models.size()) +
                                         (models.size() == 1 ? " model" : " models")};
@@ -190,9 +197,16 @@ Action addReportCommand(CLI::App& app) {
                       "A tab-separated file whose columns (TM-score from a benchmark, say) the ranking shows "
                       "beside the scores: a header, and a 'model' column naming each model by its path or "
                       "an end of it (AlphaFold2/T1104.pdb.gz)");
+  command
+      ->add_option("--confidence", arguments->confidence,
+                   "Read each model's predicted confidence (pLDDT) from its B-factors ('b-factor', as qv "
+                   "score does): the ranking shows its mean and calQVSCB4_zconf and ranks by zconf, and the "
+                   "profile draws each residue's confidence below local_z (default: none)")
+      ->check(CLI::IsMember({"none", "b-factor"}));
   addMaxSizeOption(*command, arguments->maxBytes);
   command->add_flag("-q,--quiet", arguments->quiet,
-                    "No progress bar on a terminal, no line at the end on the page written");
+                    "No progress bar on a terminal, no line at the end on the page written, nor on "
+                    "B-factors that are no confidence");
   command->footer(
       "Example: qv report models/ -o report.html\n"
       "The page opens offline in any browser. The exit status is 1 when any model could not be scored\n"

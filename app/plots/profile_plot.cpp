@@ -234,6 +234,61 @@ std::string residueColumnsSvg(const ProfileLayout& layout) {
   return svg + "</g>\n";
 }
 
+// The confidence track's place below the profile, and its pLDDT line of
+// the predictors' "confident".
+constexpr double kTrackTop = kHeight + 10, kTrackBottom = kHeight + 110, kTrackHeight = 150;
+constexpr double kConfidentAt = 70;
+
+// Each residue's confidence on a 0-100 axis of its own, the residues under
+// the profile's columns; a residue without one breaks the line.
+std::string confidenceTrackSvg(const ProfileLayout& layout) {
+  const Axis y{0, 100, 50};
+  const auto at = [&](double v) { return number(y.scale(v, kTrackBottom, kTrackTop)); };
+  std::string svg = "<g class=\"confidence-track\">\n";
+  for (const double v : {0.0, 50.0, 100.0})
+    svg += "<line x1=\"" + number(kLeft) + "\" x2=\"" + number(layout.right) + "\" y1=\"" + at(v) +
+           "\" y2=\"" + at(v) + "\" stroke=\"#e3e3e3\"/>\n<text x=\"" + number(kLeft - 6) + "\" y=\"" +
+           at(v) + "\" dy=\"4\" text-anchor=\"end\">" + number(v, 0) + "</text>\n";
+  svg += "<line class=\"confident\" x1=\"" + number(kLeft) + "\" x2=\"" + number(layout.right) + "\" y1=\"" +
+         at(kConfidentAt) + "\" y2=\"" + at(kConfidentAt) +
+         "\" stroke=\"#7a7a7a\" stroke-dasharray=\"3 3\"/>\n<text x=\"" + number(layout.right - 4) +
+         "\" y=\"" + at(kConfidentAt) +
+         "\" dy=\"-4\" text-anchor=\"end\" fill=\"#555\">70: confident</text>\n";
+  std::vector<double> values;
+  for (const ResidueScore& r : layout.residues) values.push_back(r.confidence.value_or(NAN));
+  std::string points;
+  const auto flush = [&] {
+    if (!points.empty())
+      svg +=
+          "<polyline class=\"confidence\" fill=\"none\" stroke=\"#2a8c6a\" stroke-width=\"1.8\" points=\"" +
+          points + "\"/>\n";
+    points.clear();
+  };
+  std::vector<std::size_t> ends = layout.breaks;
+  ends.push_back(layout.residues.size());
+  std::size_t end = 0;
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    if (i == ends[end]) flush(), ++end;
+    if (!std::isfinite(values[i])) {
+      flush();
+      continue;
+    }
+    if (!points.empty()) points += ' ';
+    points += number(kLeft + (static_cast<double>(i) + 0.5) * layout.dx) + ',' +
+              at(std::clamp(values[i], 0.0, 100.0));
+  }
+  flush();
+  svg += "<rect x=\"" + number(kLeft) + "\" y=\"" + number(kTrackTop) + "\" width=\"" +
+         number(layout.right - kLeft) + "\" height=\"" + number(kTrackBottom - kTrackTop) +
+         "\" fill=\"none\" stroke=\"#333\"/>\n";
+  svg += "<text transform=\"translate(22 " + number((kTrackTop + kTrackBottom) / 2) +
+         ") rotate(-90)\" text-anchor=\"middle\">pLDDT</text>\n";
+  svg += "<text x=\"" + number(kLeft) + "\" y=\"" + number(kTrackBottom + 20) +
+         "\" fill=\"#2a8c6a\">each residue's predicted confidence (pLDDT, from its B-factors; higher is more "
+         "confident)</text>\n";
+  return svg + "</g>\n";
+}
+
 // Frame, axis titles and legend.
 std::string frameSvg(const ProfileLayout& layout) {
   std::string svg = "<rect x=\"" + number(kLeft) + "\" y=\"" + number(kTop) + "\" width=\"" +
@@ -302,9 +357,16 @@ std::string profileSvg(const std::vector<ResidueScore>& residues, const PlotOpti
   svg += valueGridSvg(layout) + residueTicksSvg(layout) + chainsSvg(layout) + thresholdSvg(layout) +
          valueLinesSvg(layout) + residueColumnsSvg(layout) + frameSvg(layout);
   double height = kHeight;
+  const bool track =
+      options.confidence && std::any_of(residues.begin(), residues.end(),
+                                        [](const ResidueScore& r) { return r.confidence.has_value(); });
+  if (track) {
+    svg += confidenceTrackSvg(layout);
+    height += kTrackHeight;
+  }
   if (options.below) {
     PlotPanel panel = *options.below;
-    panel.left = kLeft, panel.width = layout.right - kLeft, panel.top = kHeight + 80;
+    panel.left = kLeft, panel.width = layout.right - kLeft, panel.top = height + 80;
     svg += panelSvg(panel);
     height = panel.top + panel.height + 70;
   }

@@ -32,6 +32,10 @@ struct PlotOptions {
   // What the y axis holds at least (the values of every plot of a page, so
   // that their heights compare); the plot's own values and zero always show.
   std::optional<ValueRange> range;
+  // Each residue's confidence (ResidueScore::confidence, 0-100) as a track
+  // of its own below the profile, on the same residue axis; drawn when any
+  // residue has one.
+  bool confidence = false;
   // A second panel below the profile, such as the structure among natives;
   // its position is set by the plot.
   std::optional<PlotPanel> below;

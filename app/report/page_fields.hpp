@@ -10,9 +10,9 @@
 
 namespace qv::tool {
 
-inline bool onPage(const ProgramField& field) {
-  // The report does not read confidence yet: its column would be empty.
-  if (field.withConfidence) return false;
+// `confidence`: the page was asked to read the models' confidence.
+inline bool onPage(const ProgramField& field, bool confidence) {
+  if (field.withConfidence && !confidence) return false;
   for (const std::string_view left : {"atoms", "distance", "orientation"})
     if (field.name == left) return false;
   return true;

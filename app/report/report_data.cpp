@@ -13,8 +13,8 @@
 #include "plots/natives_panel.hpp"
 #include "plots/profile_plot.hpp"
 #include "report/packed_text.hpp"
-#include "report/residue_means.hpp"
 #include "report/page_fields.hpp"
+#include "report/residue_means.hpp"
 #include "writing/text_escapes.hpp"
 
 namespace qv::tool {
@@ -29,7 +29,7 @@ double rounded(double value, double unit) { return std::round(value / unit) * un
 
 // A program's fields of the page (onPage), energies to six decimals and z
 // to four.
-json programJson(const std::optional<ProgramScore>& score, Program program) {
+json programJson(const std::optional<ProgramScore>& score, Program program, bool confidence) {
   if (!score) return nullptr;
   json p = {{"ok", score->ok}};
   if (!score->ok) {
@@ -37,7 +37,7 @@ json programJson(const std::optional<ProgramScore>& score, Program program) {
     return p;
   }
   for (const ProgramField& field : programFields()) {
-    if (!onPage(field) || (field.orientationOnly && !hasOrientation(program))) continue;
+    if (!onPage(field, confidence) || (field.orientationOnly && !hasOrientation(program))) continue;
     const std::optional<double> value = fieldValue(*score, field);
     if (!value)
       p[field.name] = nullptr;
@@ -80,7 +80,7 @@ std::vector<bool> nearChainEnds(const std::vector<ResidueScore>& residues) {
 // The residues as named columns, each a list with a value per profile row:
 // named so that the page reads them by name, and by column so that a page
 // of many models carries each name once per model.
-json profileJson(const Profile& profile, Program program, std::size_t window) {
+json profileJson(const Profile& profile, Program program, std::size_t window, bool confidence) {
   const std::vector<double> means = residueMeans(profile.residues, window);
   const std::vector<bool> ends = nearChainEnds(profile.residues);
   json chain = json::array(), number = json::array(), icode = json::array(), name = json::array(),
@@ -98,17 +98,23 @@ json profileJson(const Profile& profile, Program program, std::size_t window) {
     localZ.push_back(optionalZ(r.localZ));
     chainEnd.push_back(static_cast<bool>(ends[i]));
   }
-  return {{"program", programName(program)},
-          {"residues",
-           {{"chain", std::move(chain)},
-            {"number", std::move(number)},
-            {"icode", std::move(icode)},
-            {"name", std::move(name)},
-            {"total", std::move(total)},
-            {"mean", std::move(mean)},
-            {"z", std::move(z)},
-            {"localZ", std::move(localZ)},
-            {"chainEnd", std::move(chainEnd)}}}};
+  json page = {{"program", programName(program)},
+               {"residues",
+                {{"chain", std::move(chain)},
+                 {"number", std::move(number)},
+                 {"icode", std::move(icode)},
+                 {"name", std::move(name)},
+                 {"total", std::move(total)},
+                 {"mean", std::move(mean)},
+                 {"z", std::move(z)},
+                 {"localZ", std::move(localZ)},
+                 {"chainEnd", std::move(chainEnd)}}}};
+  if (confidence) {
+    json values = json::array();
+    for (const ResidueScore& r : profile.residues) values.push_back(optionalZ(r.confidence));
+    page["residues"]["confidence"] = std::move(values);
+  }
+  return page;
 }
 
 // The plots ride packed, as the structures do: a page of many models holds
@@ -190,6 +196,7 @@ std::string reportJson(const std::vector<ReportModel>& models, const ReportSourc
                     {"fingerprint", source.tables->fingerprint()},
                     {"nativesNote", source.tables->nativesNote()}};
   page["window"] = source.window;
+  page["confidence"] = source.confidence;
   // Each program's strain threshold of local_z over this window: the
   // natives' 95th percentile, or null without residue norms of the tables.
   json strained = json::object();
@@ -230,9 +237,15 @@ std::string reportJson(const std::vector<ReportModel>& models, const ReportSourc
                 {"target", targetOf(paths[i])},
                 {"ok", m.score.ok},
                 {"error", m.score.error},
-                {programName(Program::calQV), programJson(m.score.calQV, Program::calQV)},
-                {programName(Program::calQVSCB4), programJson(m.score.calQVSCB4, Program::calQVSCB4)}};
-    row["profile"] = m.profile ? profileJson(*m.profile, m.profileProgram, source.window) : json(nullptr);
+                {programName(Program::calQV), programJson(m.score.calQV, Program::calQV, source.confidence)},
+                {programName(Program::calQVSCB4),
+                 programJson(m.score.calQVSCB4, Program::calQVSCB4, source.confidence)}};
+    if (source.confidence) {
+      row["confidence"] = optionalZ(m.score.confidence);
+      row["confidenceNote"] = m.score.confidenceNote;
+    }
+    row["profile"] = m.profile ? profileJson(*m.profile, m.profileProgram, source.window, source.confidence)
+                               : json(nullptr);
     // The plots qv profile draws: the profile, and the model's title and
     // mark over its program's natives frame.
     json plots = {{"profile", nullptr}, {"natives", nullptr}};
@@ -243,6 +256,7 @@ std::string reportJson(const std::vector<ReportModel>& models, const ReportSourc
       const bool z = plotsLocalZ(m.profile->residues, options);
       options.range = ranges.at({z ? Program::calQVSCB4 : m.profileProgram, z});
       options.strainThreshold = source.tables->strainedLocalZ(m.profileProgram, source.window);
+      options.confidence = source.confidence;
       plots["profile"] = packed(profileSvg(m.profile->residues, options));
       if (const auto own = nativesOf.find(m.profileProgram);
           own != nativesOf.end() && !own->second.overlays[i].empty())

@@ -28,6 +28,7 @@ struct ReportSource {
   std::optional<std::string> viewerVersion;  // none: the page has no 3D view
   std::string viewerNote;                    // why not, for the page
   const UserLabels* labels = nullptr;        // the user's columns, a row per model; none: no columns
+  bool confidence = false;                   // the models' confidence was read (--confidence)
 };
 
 // Residues this near either end of a chain are marked as chain ends.

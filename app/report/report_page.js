@@ -57,10 +57,13 @@
 
   // What a model ranks by within its target: calQVSCB4 z where the tables
   // have natives, else its energy per residue (the same order for models of
-  // one length; z puts models of other lengths on one scale). null: none.
-  function rankScore(m, byZ) {
+  // one length; z puts models of other lengths on one scale). With the
+  // models' confidence read (byZconf), calQVSCB4 zconf, which is z itself
+  // for a model without confidence. null: none.
+  function rankScore(m, byZ, byZconf) {
     const p = m.calQVSCB4;
     if (!p || !p.ok) return null;
+    if (byZ && byZconf && p.zconf !== undefined && p.zconf !== null) return p.zconf;
     return byZ ? p.z : p.total / p.Nres;
   }
 
@@ -106,11 +109,12 @@
   const models = data.models;
   for (const m of models) if (m.profile) m.profile.rows = residueRows(m.profile.residues);
   const byZ = !!(data.natives && data.natives.calQVSCB4);
-  report.rankBy = byZ ? "calQVSCB4 z" : "calQVSCB4 energy per residue";
+  const byZconf = byZ && !!data.confidence;
+  report.rankBy = byZconf ? "calQVSCB4 zconf" : byZ ? "calQVSCB4 z" : "calQVSCB4 energy per residue";
   $("ranking-table").querySelector('th[data-key="rank"]').title =
     "Rank within the target under the current order; sorts by " + report.rankBy + ", lowest first";
   function value(m, key) {
-    if (key === "rank") return rankScore(m, byZ);
+    if (key === "rank") return rankScore(m, byZ, byZconf);
     if (key.startsWith("labels.")) return m.labels ? m.labels[+key.slice(7)] : null;
     if (key === "Nres") return (m.calQVSCB4 && m.calQVSCB4.ok ? m.calQVSCB4 : m.calQV || {}).Nres;
     const [a, b] = key.split(".");
@@ -120,6 +124,27 @@
   // The user's columns (qv report --labels), after the scores.
   const labelColumns = data.labels || [];
   const headRow = $("ranking-table").tHead.rows[0];
+  // With the models' confidence, its mean and the combined column beside z.
+  if (data.confidence) {
+    const after = headRow.querySelector('th[data-key="calQVSCB4.z"]');
+    // In the order of the cells: pLDDT, then zconf.
+    const columns = [
+      ["confidence", "pLDDT", "the model's mean predicted confidence over its residues (0\u2013100, higher is " +
+        "more confident), read from its B-factors; \u2013 when they are no confidence"],
+      ["calQVSCB4.zconf", "calQVSCB4 zconf", "z \u2212 (mean pLDDT \u2212 70) / 20, z itself without confidence: " +
+        "reads as a z, lower is better; the default ranking"]];
+    for (const [key, text, title] of columns.reverse()) {
+      const th = document.createElement("th");
+      th.dataset.key = key;
+      th.textContent = text;
+      th.title = title;
+      after.after(th);
+    }
+    $("ranking-key").hidden = false;
+    $("ranking-key").textContent = "pLDDT: each model's mean predicted confidence (0\u2013100, higher is more " +
+      "confident). zconf: calQVSCB4 z less (pLDDT \u2212 70) / 20, so that at pLDDT 70 it equals z and every 20 " +
+      "points above count as one unit of z better; lower is better, and the models of a target rank by it.";
+  }
   labelColumns.forEach((name, k) => {
     const th = document.createElement("th");
     th.dataset.key = "labels." + k;
@@ -138,6 +163,7 @@
     const cells = [
       [null, "num"], [m.label, "text"], [m.target, "text"], [value(m, "Nres"), "num"],
       [value(m, "calQVSCB4.total"), "e"], [value(m, "calQVSCB4.z"), "z"],
+      ...(data.confidence ? [[value(m, "confidence"), "c"], [value(m, "calQVSCB4.zconf"), "z"]] : []),
       [value(m, "calQV.total"), "e"], [value(m, "calQV.z"), "z"],
       ...labelColumns.map((_, k) => [value(m, "labels." + k), "user"]),
     ];
@@ -145,6 +171,10 @@
       const td = document.createElement("td");
       if (kind === "text") { td.className = "text"; td.textContent = v; }
       else if (kind === "e") td.textContent = fmt(v, 3);
+      else if (kind === "c") {
+        td.textContent = fmt(v, 1);
+        if (m.confidenceNote) td.title = m.confidenceNote;
+      }
       else if (kind === "z") {
         const span = document.createElement("span");
         span.className = "z";
@@ -209,9 +239,11 @@
 
   // The ranking as shown (its order, filter and #) downloaded as TSV: the
   // scores in full, the user's columns after them.
-  const tsvKeys = ["target", "Nres", "calQVSCB4.total", "calQVSCB4.z", "calQV.total", "calQV.z",
-    ...labelColumns.map((_, k) => "labels." + k)];
-  const tsvHeader = ["rank", "path", "target", "residues", "calQVSCB4", "calQVSCB4_z", "calQV", "calQV_z", ...labelColumns];
+  const withConfidence = (plain, asked) => (data.confidence ? [...plain, ...asked] : plain);
+  const tsvKeys = [...withConfidence(["target", "Nres", "calQVSCB4.total", "calQVSCB4.z"], ["confidence", "calQVSCB4.zconf"]),
+    "calQV.total", "calQV.z", ...labelColumns.map((_, k) => "labels." + k)];
+  const tsvHeader = ["rank", "path", ...withConfidence(["target", "residues", "calQVSCB4", "calQVSCB4_z"], ["confidence", "calQVSCB4_zconf"]),
+    "calQV", "calQV_z", ...labelColumns];
   report.rankingTsv = () => tsvText(tsvHeader, report.shown.map((i) =>
     [+rows[i].cells[0].textContent, models[i].path, ...tsvKeys.map((key) => value(models[i], key))]));
   $("download-tsv").addEventListener("click", () => {
@@ -430,7 +462,10 @@
       split.map(([name, pieces]) => name + " (" + pieces + " pieces)").join(", ") +
       ". The scores take each piece as a residue of its own, as the file's order has it, so the profile and the strained list show these residues more than once.";
     const part = (p) => (m[p] ? p + " " + (m[p].ok ? fmt(m[p].total, 3) + " kcal/mol over " + m[p].Nres + " residues, z " + fmt(m[p].z, 2) : "failed: " + m[p].error) : "");
-    $("model-summary").textContent = [part("calQVSCB4"), part("calQV")].filter(Boolean).join("; ");
+    const confidence = !data.confidence ? "" : m.confidence !== null && m.confidence !== undefined
+      ? "mean pLDDT " + fmt(m.confidence, 1) + (m.calQVSCB4 && m.calQVSCB4.ok ? ", calQVSCB4 zconf " + fmt(m.calQVSCB4.zconf, 2) : "")
+      : m.confidenceNote;
+    $("model-summary").textContent = [part("calQVSCB4"), part("calQV"), confidence].filter(Boolean).join("; ");
     if (!m.profile) {
       $("natives-panel").replaceChildren();
       $("profile-panel").replaceChildren(note("No profile: " + (m.error || "the structure was not scored")));

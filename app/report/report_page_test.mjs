@@ -94,6 +94,16 @@ test("a model ranks by its calQVSCB4 z, else its energy per residue, else not at
   assert.equal(page.rankScore(m, false), -3);
   assert.equal(page.rankScore({ calQVSCB4: { ok: false, error: "no atoms" } }, true), null);
   assert.equal(page.rankScore({ calQV: { ok: true, z: 1, total: -1, Nres: 1 } }, true), null);
+  // With confidence read: by zconf, z where a model has none; never
+  // without natives, where there is no z to combine.
+  const confident = { calQVSCB4: { ok: true, z: 0.5, zconf: -0.75, total: -300, Nres: 100 } };
+  const unsure = { calQVSCB4: { ok: true, z: -0.5, zconf: 0.25, total: -310, Nres: 100 } };
+  assert.equal(page.rankScore(confident, true, true), -0.75);
+  assert.equal(page.rankScore(confident, false, true), -3);
+  assert.equal(page.rankScore({ calQVSCB4: { ok: true, z: 0.5, zconf: null, total: -3, Nres: 1 } }, true, true), 0.5);
+  const order = (byZconf) => [unsure, confident].sort((x, y) => page.rankScore(x, true, byZconf) - page.rankScore(y, true, byZconf));
+  assert.deepEqual(order(false), [unsure, confident]);
+  assert.deepEqual(order(true), [confident, unsure]);
 });
 
 test("the ranking's TSV has a field per column, numbers in full and none empty", () => {

@@ -48,6 +48,8 @@ struct Options {
 struct ProfileOptions {
   std::uint64_t maxBytes = kDefaultMaxBytes;  // the most a structure may hold decompressed
   std::size_t window = kDefaultWindow;        // localZ's residues, made odd (oddWindow)
+  // With bFactor: each residue's confidence and the profile's note.
+  Confidence confidence = Confidence::none;
 };
 
 }  // namespace qv

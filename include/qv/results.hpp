@@ -64,6 +64,11 @@ struct ResidueScore {
   // residue, positive is worse. None without residues.tsv of these tables.
   std::optional<double> z;
   std::optional<double> localZ;  // the mean z over the profile's window of residues, within its chain run
+  // With ProfileOptions::confidence: the CA's B-factor of the residue's ATOM
+  // records on the scale Score::confidence reads (0-100), else the mean of
+  // its atoms; none for a residue with no ATOM record (HETATM) or a model
+  // whose B-factors are no confidence (Profile::confidenceNote says why).
+  std::optional<double> confidence;
 };
 
 // A structure's energy shared out over its residues; they add up to
@@ -71,6 +76,9 @@ struct ResidueScore {
 struct Profile {
   ProgramScore program;
   std::vector<ResidueScore> residues;
+  // With ProfileOptions::confidence: why the residues have none; empty
+  // when they have.
+  std::string confidenceNote;
 };
 
 // One native structure of a table set and what one program made of it.

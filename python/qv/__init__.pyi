@@ -153,11 +153,13 @@ class Tables:
         program: Literal["calQV", "calQVSCB4"] | None = None,
         model: int = 1,
         window: int = ...,
+        confidence: _Confidence | None = None,
     ) -> dict[str, Any]:
         """Energy per residue: numpy arrays (chain, residue, icode, name, distance, orientation, total,
         z, local_z: the mean z over `window` residues centred on each, an even window taken as one
         more; z and local_z NaN without residues.tsv of the tables) and the program's ProgramScore
-        under 'program'."""
+        under 'program'. With confidence='b-factor', also confidence (the CA's B-factor, 0-100, NaN
+        where none) and 'confidence_note' (why the B-factors are no confidence; empty when they are)."""
     def profile_many(
         self,
         paths: _Path | Iterable[_Path],
@@ -165,10 +167,12 @@ class Tables:
         model: int = 1,
         window: int = ...,
         threads: int = 0,
+        confidence: _Confidence | None = None,
     ) -> dict[str, Any]:
         """Tables.profile of every file (a folder gives its structure files) as one long table:
         numpy arrays path and model, then Tables.profile's columns, each structure's rows as its own
-        profile gives them; 'paths' the files profiled and 'programs' their ProgramScores, in order."""
+        profile gives them; 'paths' the files profiled and 'programs' their ProgramScores, in order.
+        With confidence='b-factor', the confidence column and 'confidence_notes', one a file."""
 
 class ScoreIterator(Iterator[Score]):
     """Scores of Tables.iter_scores, in input order."""

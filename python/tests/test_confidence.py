@@ -139,3 +139,31 @@ def test_a_modelcif_plddt_table_is_the_confidence_in_place_of_the_b_factors(tmp_
     plain = tmp_path / "plain.cif"
     zeroed_mmcif().write_file(str(plain))
     assert tables.score(plain, confidence="b-factor").confidence_note == "no confidence: every B-factor is 0"
+
+
+def test_profiles_carry_each_residues_confidence_only_when_asked(models):
+    paths, _ = models
+    tables = qv.Tables(DATA)
+    for name in ("percent", "fraction"):
+        profile = tables.profile(paths[name], confidence="b-factor")
+        assert profile["confidence_note"] == ""
+        expected = [30 + r * 0.8 for r in profile["residue"]]
+        assert list(profile["confidence"]) == pytest.approx(expected, abs=1e-9)
+    zeros = tables.profile(paths["zeros"], confidence="b-factor")
+    assert all(math.isnan(c) for c in zeros["confidence"]) and len(zeros["confidence"]) == 72
+    assert zeros["confidence_note"] == "no confidence: every B-factor is 0"
+    plain = tables.profile(paths["percent"])
+    assert "confidence" not in plain and "confidence_note" not in plain
+    assert list(plain["total"]) == list(tables.profile(paths["percent"], confidence="b-factor")["total"])
+
+    ordered = [paths["percent"], paths["zeros"]]
+    many = tables.profile_many(ordered, threads=2, confidence="b-factor")
+    assert many["confidence_notes"] == ["", "no confidence: every B-factor is 0"]
+    frame = qv.to_dataframe(many)
+    assert list(frame.columns)[-1] == "confidence"
+    first = frame[frame["path"] == str(paths["percent"])]
+    assert list(first["confidence"]) == pytest.approx([30 + r * 0.8 for r in first["residue"]], abs=1e-9)
+    assert frame[frame["path"] == str(paths["zeros"])]["confidence"].isna().all()
+    assert "confidence" not in qv.to_dataframe(tables.profile_many(ordered, threads=2)).columns
+    with pytest.raises(ValueError, match="confidence must be None or 'b-factor'"):
+        tables.profile(paths["percent"], confidence="plddt")

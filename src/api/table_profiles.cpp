@@ -11,6 +11,7 @@
 
 #include "api/api_errors.hpp"
 #include "api/public_results.hpp"
+#include "api/residue_confidence.hpp"
 #include "api/residue_z.hpp"
 #include "api/tables_state.hpp"
 #include "base/messages.hpp"
@@ -45,7 +46,7 @@ Profile withZs(const Tables::State& state, Profile profile, Program program, std
 }
 
 Profile profileOf(const Tables::State& state, const StructureFile& file, Program program, int model,
-                  std::size_t window) {
+                  const ProfileOptions& options) {
   if (static_cast<std::size_t>(model) > file.modelCount())
     throw Error("the structure has " + std::to_string(file.modelCount()) + " model(s), not " +
                 std::to_string(model));
@@ -60,7 +61,10 @@ Profile profileOf(const Tables::State& state, const StructureFile& file, Program
     return failed;
   }
   StructureScorer scorer(state.tables, kPotentialsForOneStructure);
-  return withZs(state, profileResidues(scorer, atoms, Nres, program), program, window);
+  Profile profile = withZs(state, profileResidues(scorer, atoms, Nres, program), program, options.window);
+  if (options.confidence == Confidence::bFactor && profile.program.ok)
+    addResidueConfidence(profile, file, static_cast<std::size_t>(model));
+  return profile;
 }
 
 // The model's records and whole chain IDs, for writing it back.
@@ -86,7 +90,7 @@ LoadOptions profileLoad(int model, std::uint64_t maxBytes, bool kept = false) {
 // score: the request was sound, the structure is what failed. With `kept`,
 // the model profiled is kept there too.
 template <class Load>
-Profile profileOfLoaded(const Tables::State& state, Program program, int model, std::size_t window,
+Profile profileOfLoaded(const Tables::State& state, Program program, int model, const ProfileOptions& options,
                         const Load& load, ProfiledModel::State* kept = nullptr) {
   checkProfileRequest(state, program, model);
   std::optional<StructureFile> file;
@@ -99,7 +103,7 @@ Profile profileOfLoaded(const Tables::State& state, Program program, int model, 
     failed.program.error = error.what();
     return failed;
   }
-  Profile profile = profileOf(state, *file, program, model, window);
+  Profile profile = profileOf(state, *file, program, model, options);
   if (kept != nullptr && profile.program.ok) keepModel(*file, program, model, *kept);
   return profile;
 }
@@ -113,12 +117,12 @@ ProfiledModel failedProfile(const std::string& path, const std::string& why) {
 }
 
 ProfiledModel profiledModel(const Tables::State& state, const std::string& path, Program program, int model,
-                            std::uint64_t maxBytes, std::size_t window) {
+                            const ProfileOptions& options) {
   auto kept = std::make_shared<ProfiledModel::State>();
   kept->name = path;
   kept->profile = profileOfLoaded(
-      state, program, model, window,
-      [&] { return loadStructureFile(path, profileLoad(model, maxBytes, true)); }, kept.get());
+      state, program, model, options,
+      [&] { return loadStructureFile(path, profileLoad(model, options.maxBytes, true)); }, kept.get());
   return ProfiledModel(std::move(kept));
 }
 
@@ -129,13 +133,13 @@ ProfiledModel profiledModel(const Tables::State& state, const std::string& path,
 // read fails the score as it does there; memory that runs out throws, for
 // the caller to try again with more of it, and fail as out of memory last.
 ScoredModel scoreAndProfile(const Tables::State& state, const std::string& path, StructureScorer& scorer,
-                            std::uint64_t maxBytes, std::size_t window) {
+                            const ProfileOptions& options) {
   Score row;
   std::optional<Profile> internal;
   Program profiled = Program::calQVSCB4;
   std::optional<StructureFile> file;
   try {
-    file.emplace(loadStructureFile(path, profileLoad(1, maxBytes, true)));
+    file.emplace(loadStructureFile(path, profileLoad(1, options.maxBytes, true)));
     row.model = 1;
     std::int32_t calQVNres = 0, calQVSCB4Nres = 0;
     AtomList calQVAtoms, calQVSCB4Atoms;
@@ -170,6 +174,7 @@ ScoredModel scoreAndProfile(const Tables::State& state, const std::string& path,
                                           internal->program.distance);
     }
     setOutcome(row);
+    if (options.confidence == Confidence::bFactor) readConfidence(*file, 1, row);
   } catch (const InputError& error) {
     row = failedScore(error.what());
     internal.reset();
@@ -179,7 +184,8 @@ ScoredModel scoreAndProfile(const Tables::State& state, const std::string& path,
   if (internal) {
     auto kept = std::make_shared<ProfiledModel::State>();
     kept->name = path;
-    kept->profile = withZs(state, std::move(*internal), profiled, window);
+    kept->profile = withZs(state, std::move(*internal), profiled, options.window);
+    if (options.confidence == Confidence::bFactor) addResidueConfidence(kept->profile, *file, 1);
     keepModel(*file, profiled, 1, *kept);
     made.profiled.emplace(std::move(kept));
     made.profiledProgram = profiled;
@@ -192,7 +198,7 @@ ScoredModel scoreAndProfile(const Tables::State& state, const std::string& path,
 Profile Tables::profile(const std::string& path, Program program, int model,
                         const ProfileOptions& options) const {
   return asError([&] {
-    return profileOfLoaded(*state_, program, model, options.window,
+    return profileOfLoaded(*state_, program, model, options,
                            [&] { return loadStructureFile(path, profileLoad(model, options.maxBytes)); });
   });
 }
@@ -200,7 +206,7 @@ Profile Tables::profile(const std::string& path, Program program, int model,
 Profile Tables::profileText(std::string_view text, Program program, int model,
                             const ProfileOptions& options) const {
   return asError([&] {
-    return profileOfLoaded(*state_, program, model, options.window, [&] {
+    return profileOfLoaded(*state_, program, model, options, [&] {
       return loadStructureFromMemory(text, "structure text", profileLoad(model, options.maxBytes));
     });
   });
@@ -208,8 +214,7 @@ Profile Tables::profileText(std::string_view text, Program program, int model,
 
 ProfiledModel Tables::profileModel(const std::string& path, Program program, int model,
                                    const ProfileOptions& options) const {
-  return asError(
-      [&] { return profiledModel(*state_, path, program, model, options.maxBytes, options.window); });
+  return asError([&] { return profiledModel(*state_, path, program, model, options); });
 }
 
 void Tables::profileEach(const std::vector<ProfileRequest>& requests,
@@ -275,9 +280,8 @@ void Tables::scoreAndProfileEach(const std::vector<std::string>& paths,
       paths.size(), workers,
       [&](std::size_t i, std::size_t worker) {
         if (!memoryShort) try {
-            ScoredModel made = asError([&] {
-              return scoreAndProfile(*state_, paths[i], *scorers[worker], options.maxBytes, options.window);
-            });
+            ScoredModel made =
+                asError([&] { return scoreAndProfile(*state_, paths[i], *scorers[worker], options); });
             deliver(i, made);
             return;
           } catch (const std::bad_alloc&) {
@@ -302,8 +306,7 @@ void Tables::scoreAndProfileEach(const std::vector<std::string>& paths,
     std::optional<ScoredModel> made;
     try {
       if (!alone) alone.emplace(state_->tables, kPotentialsPerReportWorker);
-      made = asError(
-          [&] { return scoreAndProfile(*state_, paths[i], *alone, options.maxBytes, options.window); });
+      made = asError([&] { return scoreAndProfile(*state_, paths[i], *alone, options); });
     } catch (const std::bad_alloc&) {
       alone.reset();
       made.emplace();

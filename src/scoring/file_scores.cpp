@@ -39,16 +39,6 @@ ResidueConfidences bFactorConfidence(const StructureFile& file, std::size_t k) {
   }
 }
 
-// The model's mean confidence from its ModelCIF pLDDT table, the
-// predictor's own statement, else from its B-factors; or the note of why
-// it has none.
-void readConfidence(const StructureFile& file, std::size_t k, Score& row) {
-  ResidueConfidences read =
-      k <= file.qaConfidence.size() ? file.qaConfidence[k - 1] : bFactorConfidence(file, k);
-  row.confidence = read.mean();
-  row.confidenceNote = std::move(read.note);
-}
-
 void scoreModel(const StructureFile& file, std::size_t k, StructureScorer& scorer,
                 const ScoreOptions& options, Score& row) {
   if (options.confidence == Confidence::bFactor) readConfidence(file, k, row);
@@ -82,6 +72,13 @@ void scoreModelRow(const StructureFile& file, std::size_t k, StructureScorer& sc
 }
 
 }  // namespace
+
+void readConfidence(const StructureFile& file, std::size_t k, Score& row) {
+  ResidueConfidences read =
+      k <= file.qaConfidence.size() ? file.qaConfidence[k - 1] : bFactorConfidence(file, k);
+  row.confidence = read.mean();
+  row.confidenceNote = std::move(read.note);
+}
 
 Score failedScore(std::string why) {
   Score failed;

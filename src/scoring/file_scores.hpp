@@ -17,6 +17,8 @@
 
 namespace qv {
 
+struct StructureFile;
+
 // What a caller asks (the programs, the models, the size limit: the public
 // Options, so that a new option is one line there), and how the work is
 // shared among threads.
@@ -37,6 +39,11 @@ Score failedScore(std::string why);
 // for gave an energy, else the messages of those that did not, each after
 // its name.
 void setOutcome(Score& row);
+
+// Model k's (from 1) mean confidence into `row`: from its ModelCIF pLDDT
+// table, the predictor's own statement, else from its B-factors; or the
+// note of why it has none.
+void readConfidence(const StructureFile& file, std::size_t k, Score& row);
 
 // One entry per model, in model order; a file that cannot be read gives one
 // entry with its message. Never throws for a bad file, nor when memory runs

@@ -65,6 +65,7 @@ ResidueConfidences confidenceFromBFactors(const AtomList& atoms) {
       sum += atoms[i].bfactor;
       if (!ca && isCA(atoms[i])) ca = atoms[i].bfactor;
     }
+    read.starts.push_back(first);
     read.residues.push_back(factor * (ca ? *ca : sum / static_cast<double>(end - first)));
     first = end;
   }

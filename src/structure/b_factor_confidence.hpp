@@ -3,6 +3,7 @@
 // alone cannot tell a pLDDT from an experimental B-factor.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <vector>
@@ -15,6 +16,9 @@ struct ResidueConfidences {
   // One value a residue, in file order, on the 0-100 scale: the CA's
   // B-factor, or the mean over the residue's atoms when it has no CA.
   std::vector<double> residues;
+  // Of B-factors: the index of each residue's first atom in the atoms read,
+  // which says whose value it is (chain, number, insertion code).
+  std::vector<std::size_t> starts;
   // Why there is none (residues empty): no atoms, all B-factors equal (a
   // file of zeros among them), or a value outside 0-100.
   std::string note;

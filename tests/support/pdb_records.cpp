@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <sstream>
 
 namespace qv::testing {
 
@@ -40,6 +41,21 @@ std::string leucineHelix(double shift, int residues) {
                      radius * std::sin(angle) + offsets[a][1], 1.5 * r + offsets[a][2]);
   }
   return text + "END\n";
+}
+
+std::string withBFactors(const std::string& text, const std::function<double(int, bool)>& bfactor) {
+  std::istringstream lines(text);
+  std::string out, line;
+  while (std::getline(lines, line)) {
+    if (line.rfind("ATOM", 0) == 0) {
+      char field[16];
+      std::snprintf(field, sizeof field, "%6.2f",
+                    bfactor(std::stoi(line.substr(22, 4)) - 1, line.substr(12, 4) == " CA "));
+      line.replace(60, 6, field);
+    }
+    out += line + '\n';
+  }
+  return out;
 }
 
 }  // namespace qv::testing

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "structure/pdb_atom.hpp"
@@ -20,5 +21,9 @@ qv::PDBAtom makeAtom(const char* resname, const char* atomname, std::int32_t res
 // PDB text of a short helix-like chain of full LEU residues; `shift` widens
 // the helix, so that files of other shifts score differently.
 std::string leucineHelix(double shift, int residues);
+
+// `text` with each ATOM record's B-factor (columns 61-66) set by
+// bfactor(residue number less one, whether the atom is the CA).
+std::string withBFactors(const std::string& text, const std::function<double(int, bool)>& bfactor);
 
 }  // namespace qv::testing

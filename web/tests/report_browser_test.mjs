@@ -54,7 +54,9 @@ function expectedRows(data, key, grouped = true) {
   const ms = data.models;
   const byZ = !!(data.natives && data.natives.calQVSCB4);
   const get = (m) => {
-    if (key === "rank") return m.calQVSCB4 && m.calQVSCB4.ok ? (byZ ? m.calQVSCB4.z : m.calQVSCB4.total / m.calQVSCB4.Nres) : null;
+    // With the models' confidence read, by zconf (z where a model has none).
+    const z = (p) => (data.confidence && p.zconf !== null && p.zconf !== undefined ? p.zconf : p.z);
+    if (key === "rank") return m.calQVSCB4 && m.calQVSCB4.ok ? (byZ ? z(m.calQVSCB4) : m.calQVSCB4.total / m.calQVSCB4.Nres) : null;
     const [a, b] = key.split(".");
     return m[a] && m[a].ok ? m[a][b] : null;
   };
@@ -135,6 +137,34 @@ async function checkTargets(page, name, data) {
 // The user's columns of a label file: a header each, the values in their
 // models' rows, sortable within each target; the ranking downloaded as TSV
 // holds what the table shows, in its order, the scores in full.
+// A page of models with their confidence: pLDDT and zconf beside z, in the
+// data's values, the key shown, the ranking by zconf (checked with every
+// page's order), and the open model's profile with a point a residue of the
+// confidence track, in the residues' confidence order.
+async function checkConfidence(page, name, data) {
+  if (!data.confidence) return fail(name, "the page's data says no confidence was read");
+  const heads = await page.$$eval("#ranking-table th", (ths) => ths.map((t) => t.dataset.key));
+  const at = heads.indexOf("calQVSCB4.z");
+  if (heads[at + 1] !== "confidence" || heads[at + 2] !== "calQVSCB4.zconf") fail(name, `columns after z: ${heads.slice(at + 1, at + 3)}`);
+  const cells = await page.$$eval("#ranking-table tbody tr", (rows, k) =>
+    rows.map((r) => [+r.dataset.index, r.cells[k + 1].textContent, r.cells[k + 2].textContent]), at);
+  for (const [i, plddt, zconf] of cells) {
+    const m = data.models[i];
+    if (plddt !== (m.confidence === null ? "\u2013" : m.confidence.toFixed(1))) fail(name, `row ${i}: pLDDT ${plddt}, data ${m.confidence}`);
+    if (zconf !== m.calQVSCB4.zconf.toFixed(2)) fail(name, `row ${i}: zconf ${zconf}, data ${m.calQVSCB4.zconf}`);
+  }
+  const key = await page.locator("#ranking-key");
+  if (!(await key.isVisible()) || !/zconf/.test(await key.textContent())) fail(name, "no key of pLDDT and zconf");
+  const open = await page.evaluate(() => window.qvReport.data.models.indexOf(window.qvReport.open));
+  const track = await page.$$eval("#profile-panel polyline.confidence", (ls) =>
+    ls.flatMap((l) => l.getAttribute("points").split(" ").map((p) => +p.split(",")[1])));
+  const own = data.models[open].profile.residues.confidence.filter((v) => v !== null);
+  if (track.length !== own.length) fail(name, `confidence track of ${track.length} points, ${own.length} residues with one`);
+  for (let k = 1; k < own.length; ++k)
+    if (own[k] !== own[k - 1] && (own[k] > own[k - 1]) !== (track[k] < track[k - 1])) fail(name, `track point ${k} not in the confidence's order`);
+  console.log(`${name}: pLDDT and zconf beside z for ${cells.length} models, a confidence track of ${track.length} points`);
+}
+
 async function checkLabels(page, name, data) {
   if (!data.labels.length) return fail(name, "no label columns in the data");
   const heads = await page.$$eval("#ranking-table th.user", (ths) => ths.map((t) => t.textContent));
@@ -457,6 +487,7 @@ for (const pageArgument of pages) {
   if (modes.includes("scale")) await checkScale(page, name, data);
   if (modes.includes("targets")) await checkTargets(page, name, data);
   if (modes.includes("labels")) await checkLabels(page, name, data);
+  if (modes.includes("confidence")) await checkConfidence(page, name, data);
   // Another model opened from the table shows its own panels.
   if (data.models.length > 1) {
     const last = expected[expected.length - 1];

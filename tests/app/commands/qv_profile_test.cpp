@@ -447,6 +447,108 @@ TEST_F(QvProfile, ManyStructuresGiveOneTableOfEachProfileRowForRow) {
   }
 }
 
+// Each residue's confidence is its CA's B-factor on the scale the whole
+// model is read on; B-factors that are no confidence leave the column empty
+// and say why; without the option every byte is as before.
+TEST_F(QvProfile, ConfidenceIsEachResiduesCABFactorAndChangesNoOtherColumn) {
+  const std::string helix = qv::testing::leucineHelix(0.2, 16);
+  const auto plddt = [](int residue, bool ca) { return ca ? 40.0 + 3 * residue : 10.0; };
+  writeFile(dir_.path() / "percent.pdb", qv::testing::withBFactors(helix, plddt));
+  writeFile(dir_.path() / "fraction.pdb",
+            qv::testing::withBFactors(helix, [&](int r, bool ca) { return plddt(r, ca) / 100; }));
+  writeFile(dir_.path() / "equal.pdb", helix);
+  const std::vector<std::string> files = {"percent.pdb", "fraction.pdb", "equal.pdb"};
+  const std::string plainHeader = "chain\tresidue\ticode\tname\tdistance\torientation\ttotal\tz\tlocal_z\n";
+  for (const std::string& file : files) {
+    SCOPED_TRACE(file);
+    const ProgramRun plain = qv({"profile", "--data", data_, file}, dir_.path());
+    const ProgramRun none = qv({"profile", "--data", data_, "--confidence", "none", file}, dir_.path());
+    const ProgramRun asked = qv({"profile", "--data", data_, "--confidence", "b-factor", file}, dir_.path());
+    ASSERT_EQ(plain.status, 0) << plain.err;
+    ASSERT_EQ(asked.status, 0) << asked.err;
+    EXPECT_EQ(plain.out.substr(0, plain.out.find('\n') + 1), plainHeader);
+    EXPECT_EQ(none.out, plain.out);
+    EXPECT_EQ(none.err, plain.err);
+    const qv::testing::TsvRows rows = qv::testing::parseTsv(asked.out),
+                               before = qv::testing::parseTsv(plain.out);
+    ASSERT_EQ(rows.size(), 16u);
+    ASSERT_EQ(before.size(), rows.size());
+    const bool carries = file != "equal.pdb";
+    for (std::size_t k = 0; k < rows.size(); ++k) {
+      auto row = rows[k];
+      if (carries)
+        EXPECT_EQ(std::stod(row.at("confidence")), plddt(std::stoi(row.at("residue")) - 1, true)) << k;
+      else
+        EXPECT_EQ(row.at("confidence"), "") << k;
+      row.erase("confidence");
+      EXPECT_EQ(row, before[k]) << k;
+    }
+    const std::string note = file + ": no confidence: every B-factor is 20";
+    EXPECT_EQ(asked.err.find(note) != std::string::npos, !carries) << asked.err;
+  }
+  // The long table: each file's rows with their own confidence, its note
+  // on standard error.
+  std::vector<std::string> args = {"profile", "--data", data_, "--confidence", "b-factor", "-j", "2"};
+  args.insert(args.end(), files.begin(), files.end());
+  const ProgramRun many = qv(args, dir_.path());
+  ASSERT_EQ(many.status, 0) << many.err;
+  const qv::testing::TsvRows rows = qv::testing::parseTsv(many.out);
+  ASSERT_EQ(rows.size(), 48u);
+  for (const auto& row : rows) {
+    if (row.at("path") == "equal.pdb")
+      EXPECT_EQ(row.at("confidence"), "");
+    else
+      EXPECT_EQ(std::stod(row.at("confidence")), plddt(std::stoi(row.at("residue")) - 1, true))
+          << row.at("path");
+  }
+  EXPECT_NE(many.err.find("equal.pdb: no confidence: every B-factor is 20"), std::string::npos) << many.err;
+  EXPECT_EQ(many.err.find("percent.pdb: no confidence"), std::string::npos) << many.err;
+}
+
+// The confidence track: one point a residue that has a confidence, under
+// its column of the profile, higher for a higher pLDDT on a 0-100 axis of
+// its own. None without the option.
+TEST_F(QvProfile, PlotDrawsTheConfidenceBelowTheProfileOnTheResidueAxis) {
+  if (std::string(QV_PYTHON).empty()) GTEST_SKIP() << "no python3 to parse the SVG with";
+  writeFile(dir_.path() / "model.pdb",
+            qv::testing::withBFactors(qv::testing::leucineHelix(0.2, 16),
+                                      [](int r, bool ca) { return ca ? 40.0 + 3 * r : 10.0; }));
+  writeFile(
+      dir_.path() / "check.py",
+      "import sys, xml.etree.ElementTree as ET\n"
+      "ns = '{http://www.w3.org/2000/svg}'\n"
+      "root = ET.parse(sys.argv[1]).getroot()\n"
+      "tracks = root.findall('.//' + ns + \"g[@class='confidence-track']\")\n"
+      "if sys.argv[2] == 'none':\n"
+      "    assert not tracks and not root.findall('.//' + ns + \"polyline[@class='confidence']\")\n"
+      "    print('ok'); sys.exit()\n"
+      "assert len(tracks) == 1\n"
+      "lines = tracks[0].findall(ns + \"polyline[@class='confidence']\")\n"
+      "points = [tuple(map(float, p.split(','))) for line in lines for p in line.get('points').split()]\n"
+      "columns = root.findall('.//' + ns + 'rect[@data-residue]')\n"
+      "centres = [float(c.get('x')) + float(c.get('width')) / 2 for c in columns]\n"
+      "assert len(points) == len(centres) == 16, (len(points), len(centres))\n"
+      "assert all(abs(x - c) < 0.02 for (x, _), c in zip(points, centres))\n"
+      "ys = [y for _, y in points]\n"
+      "assert all(b < a for a, b in zip(ys, ys[1:])), ys\n"
+      "frame = [r for r in tracks[0].iter(ns + 'rect') if r.get('fill') == 'none'][0]\n"
+      "top, bottom = float(frame.get('y')), float(frame.get('y')) + float(frame.get('height'))\n"
+      "for (_, y), r in zip(points, range(16)):\n"
+      "    assert abs(y - (bottom - (40 + 3 * r) / 100 * (bottom - top))) < 0.02, (y, r)\n"
+      "profile = [r for r in root.iter(ns + 'rect') if r.get('fill') == 'none'][0]\n"
+      "assert top > float(profile.get('y')) + float(profile.get('height'))\n"
+      "print('ok')\n");
+  for (const std::string confidence : {"b-factor", "none"}) {
+    const ProgramRun run = qv({"profile", "--data", data_, "--confidence", confidence, "model.pdb", "--svg",
+                               "plot.svg", "-o", "p.tsv", "-q"},
+                              dir_.path());
+    ASSERT_EQ(run.status, 0) << run.err;
+    const ProgramRun parsed =
+        qv::testing::runProgram(QV_PYTHON, {"check.py", "plot.svg", confidence}, dir_.path());
+    EXPECT_EQ(parsed.out, "ok\n") << confidence << ": " << parsed.err;
+  }
+}
+
 // A structure that cannot be read costs its own rows, not the others'.
 TEST_F(QvProfile, AFailedStructureAmongManyLosesOnlyItsRows) {
   const ProgramRun run = qv({"profile", "--data", data_, "missing.pdb", "pro.pdb"}, dir_.path());

@@ -156,6 +156,78 @@ TEST_F(QvReport, PageDataAgreesWithScoreAndProfile) {
   }
 }
 
+// With the models' confidence read, the page carries each model's mean and
+// zconf as qv score prints them and each residue's as qv profile does; the
+// models rank by zconf, which here reverses their order by z.
+TEST_F(QvReport, ConfidenceRidesWithEachModelAndRanksByZconf) {
+  const std::string shipped = QV_SHIPPED_TABLES;  // with natives: a z to combine
+  const std::vector<std::pair<std::string, double>> made = {{"t_1.pdb", 0}, {"t_2.pdb", 0.4}};
+  for (const auto& [name, shift] : made) {
+    // The more strained helix the more confident, by far.
+    const double base = shift == 0 ? 90 : 30;
+    writeFile(dir_.path() / name,
+              qv::testing::withBFactors(qv::testing::leucineHelix(shift, 16),
+                                        [&](int r, bool ca) { return ca ? base + 0.5 * r : 5.0; }));
+  }
+  writeFile(dir_.path() / "t_3.pdb", qv::testing::leucineHelix(0.2, 16));  // B-factors all 20: no confidence
+  const std::vector<std::string> inputs = {"t_1.pdb", "t_2.pdb", "t_3.pdb"};
+  std::vector<std::string> args = {"report",   "--data", shipped,    "--confidence",
+                                   "b-factor", "-o",     "page.html"};
+  args.insert(args.end(), inputs.begin(), inputs.end());
+  const ProgramRun run = qv(args, dir_.path());
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.err.find("t_3.pdb: no confidence: every B-factor is 20"), std::string::npos) << run.err;
+  const json data = json::parse(elementText(readFile(dir_.path() / "page.html"), "qv-data"));
+  EXPECT_EQ(data.at("confidence"), true);
+  std::vector<std::string> scoreArgs = {"score", "--data", shipped, "--confidence", "b-factor", "-q"};
+  scoreArgs.insert(scoreArgs.end(), inputs.begin(), inputs.end());
+  const qv::testing::TsvRows rows = qv::testing::parseTsv(qv(scoreArgs, dir_.path()).out);
+  ASSERT_EQ(rows.size(), 3u);
+  const json& models = data.at("models");
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    const json& m = models.at(i);
+    SCOPED_TRACE(rows[i].at("path"));
+    const std::string mean = rows[i].at("confidence");
+    if (mean.empty()) {
+      EXPECT_TRUE(m.at("confidence").is_null());
+      EXPECT_EQ(m.at("confidenceNote"), rows[i].at("confidence_note"));
+      EXPECT_EQ(m.at("calQVSCB4").at("zconf"), m.at("calQVSCB4").at("z"));
+    } else {
+      EXPECT_NEAR(m.at("confidence").get<double>(), std::stod(mean), 1e-9);
+      EXPECT_EQ(m.at("confidenceNote"), "");
+    }
+    EXPECT_NEAR(m.at("calQVSCB4").at("zconf").get<double>(), std::stod(rows[i].at("calQVSCB4_zconf")),
+                5.01e-4);
+    // Per residue, the profile's own column.
+    const qv::testing::TsvRows profile = qv::testing::parseTsv(
+        qv({"profile", "--data", shipped, "--confidence", "b-factor", "-q", inputs[i]}, dir_.path()).out);
+    const json& residues = m.at("profile").at("residues").at("confidence");
+    ASSERT_EQ(residues.size(), profile.size());
+    for (std::size_t k = 0; k < profile.size(); ++k) {
+      if (profile[k].at("confidence").empty())
+        EXPECT_TRUE(residues[k].is_null()) << k;
+      else
+        EXPECT_NEAR(residues[k].get<double>(), std::stod(profile[k].at("confidence")), 1e-9) << k;
+    }
+  }
+  // The two confident models: z ranks t_2 first, zconf t_1.
+  const auto z = [&](std::size_t i, const char* field) {
+    return models.at(i).at("calQVSCB4").at(field).get<double>();
+  };
+  EXPECT_GT(z(0, "z"), z(1, "z"));
+  EXPECT_LT(z(0, "zconf"), z(1, "zconf"));
+
+  // Without the option, none of it.
+  const ProgramRun plain = qv({"report", "--data", shipped, "-o", "plain.html", "t_1.pdb"}, dir_.path());
+  ASSERT_EQ(plain.status, 0) << plain.err;
+  const json without = json::parse(elementText(readFile(dir_.path() / "plain.html"), "qv-data"));
+  EXPECT_EQ(without.at("confidence"), false);
+  const json& only = without.at("models").at(0);
+  EXPECT_FALSE(only.contains("confidence"));
+  EXPECT_FALSE(only.at("calQVSCB4").contains("zconf"));
+  EXPECT_FALSE(only.at("profile").at("residues").contains("confidence"));
+}
+
 TEST_F(QvReport, WithoutAViewerThePageSaysSoAndHasNoScript) {
   const struct {
     std::string viewer;

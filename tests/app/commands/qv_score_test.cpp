@@ -451,24 +451,6 @@ TEST_F(QvScore, ManyThreadsUnderAnAddressSpaceLimitScoreAsOneDoes) {
 
 // Run from a folder that holds tables, a named folder that does not must
 // still fail the run: scoring with other tables would be a silent wrong number.
-// `text` with each atom's B-factor (columns 61-66) set by bfactor(residue
-// from 0, whether it is the CA).
-template <class BFactor>
-std::string withBFactors(const std::string& text, BFactor bfactor) {
-  std::istringstream lines(text);
-  std::string out, line;
-  while (std::getline(lines, line)) {
-    if (line.rfind("ATOM", 0) == 0) {
-      char field[16];
-      std::snprintf(field, sizeof field, "%6.2f",
-                    bfactor(std::stoi(line.substr(22, 4)) - 1, line.substr(12, 4) == " CA "));
-      line.replace(60, 6, field);
-    }
-    out += line + '\n';
-  }
-  return out;
-}
-
 // The columns of a run without --confidence, as users' scripts read them.
 constexpr const char* kPlainColumns =
     "path\tmodel\tcalQV_Nres\tcalQV_atoms\tcalQV_distance\tcalQV_total\tcalQVSCB4_Nres\tcalQVSCB4_atoms\t"
@@ -481,8 +463,9 @@ TEST_F(QvScore, ConfidenceFromBFactorsAddsTheMeanAndTheCombinedColumnsAndChanges
   const std::string helix = qv::testing::leucineHelix(0.2, 16);
   const auto plddt = [](int residue, bool ca) { return ca ? 40.0 + 3 * residue : 10.0; };
   const std::vector<std::string> paths = {
-      structure("percent.pdb", withBFactors(helix, plddt)),
-      structure("fraction.pdb", withBFactors(helix, [&](int r, bool ca) { return plddt(r, ca) / 100; })),
+      structure("percent.pdb", qv::testing::withBFactors(helix, plddt)),
+      structure("fraction.pdb",
+                qv::testing::withBFactors(helix, [&](int r, bool ca) { return plddt(r, ca) / 100; })),
       structure("equal.pdb", helix)};
   const std::string data = QV_SHIPPED_TABLES;
   std::vector<std::string> plain = {"score", "--data", data}, none = plain, asked = plain;
