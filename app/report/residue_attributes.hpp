@@ -11,10 +11,11 @@
 namespace qv::tool {
 
 // Header lines naming the attribute local_z, one residue per line, then a
-// tab-led line of the residue's spec (/A:12, /A:12B with an insertion code,
-// :12 without a chain) and its local_z. Residues without local_z are left
-// out, and so are residues listed in several pieces: a spec names the
-// residue whole, and one value per spec is what the viewer expects.
+// tab-led line of the residue's address as the viewer writes it (/A:12,
+// /A:12B with an insertion code, :12 without a chain) and its local_z.
+// Residues without local_z are left out, and so are residues listed in
+// several pieces: an address names the residue whole, and the viewer takes
+// one value per address.
 std::string localZAttributes(const std::vector<ResidueScore>& residues);
 
 }  // namespace qv::tool

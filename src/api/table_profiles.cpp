@@ -3,6 +3,7 @@
 // to be written back.
 #include <algorithm>
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <new>
 #include <optional>
@@ -193,6 +194,31 @@ ScoredModel scoreAndProfile(const Tables::State& state, const std::string& path,
   return made;
 }
 
+// Each of `count` items made by `make(index, worker)` on `workers` of the
+// pool until memory runs short on one: from then the workers take no more.
+// What ran out and what was left are marked in the list returned, for the
+// caller to make afterwards on its own thread alone, with the others' memory
+// and stacks given back, and to fail as out of memory only then.
+template <class Make>
+std::vector<char> eachUntilMemoryShort(std::size_t count, std::size_t workers, const Make& make,
+                                       const std::function<bool(std::size_t)>& setUp = nullptr) {
+  std::vector<char> later(count, 0);
+  std::atomic<bool> memoryShort{false};
+  forEachItem(
+      count, workers,
+      [&](std::size_t i, std::size_t worker) {
+        if (!memoryShort) try {
+            make(i, worker);
+            return;
+          } catch (const std::bad_alloc&) {
+            memoryShort = true;
+          }
+        later[i] = 1;
+      },
+      setUp);
+  return later;
+}
+
 }  // namespace
 
 Profile Tables::profile(const std::string& path, Program program, int model,
@@ -235,23 +261,10 @@ void Tables::profileEach(const std::vector<ProfileRequest>& requests,
     }
     deliver(i, *made);
   };
-  // Once memory runs short on a worker, the workers take no more requests:
-  // what ran out and what was left are made afterwards on this thread
-  // alone, with the others' memory and stacks given back, and fail as out of
-  // memory only then. Under an address-space limit, no more workers than it
-  // holds.
-  std::vector<char> later(requests.size(), 0);
-  std::atomic<bool> memoryShort{false};
-  forEachItem(requests.size(), workersWithinAddressSpace(threads != 0 ? threads : defaultThreadCount()),
-              [&](std::size_t i, std::size_t) {
-                if (!memoryShort) try {
-                    makeAndDeliver(i);
-                    return;
-                  } catch (const std::bad_alloc&) {
-                    memoryShort = true;
-                  }
-                later[i] = 1;
-              });
+  // Under an address-space limit, no more workers than it holds.
+  const std::vector<char> later = eachUntilMemoryShort(
+      requests.size(), workersWithinAddressSpace(threads != 0 ? threads : defaultThreadCount()),
+      [&](std::size_t i, std::size_t) { makeAndDeliver(i); });
   for (std::size_t i = 0; i < requests.size(); ++i) {
     if (!later[i]) continue;
     try {
@@ -266,28 +279,16 @@ void Tables::profileEach(const std::vector<ProfileRequest>& requests,
 void Tables::scoreAndProfileEach(const std::vector<std::string>& paths,
                                  const std::function<void(std::size_t, ScoredModel&)>& deliver,
                                  std::size_t threads, const ProfileOptions& options) const {
-  // As in profileEach: once memory runs short on a worker, the workers take
-  // no more files; what ran out and what was left are made afterwards on
-  // this thread alone, with the others' memory given back, and fail as out
-  // of memory only then. Under an address-space limit, no more workers than
-  // it holds.
+  // Under an address-space limit, no more workers than it holds.
   const std::size_t workers = workersWithinAddressSpace(threads != 0 ? threads : defaultThreadCount());
   // A scorer per worker keeps the potentials of the residue counts it met.
   std::vector<std::optional<StructureScorer>> scorers(itemWorkers(paths.size(), workers));
-  std::vector<char> later(paths.size(), 0);
-  std::atomic<bool> memoryShort{false};
-  forEachItem(
+  const std::vector<char> later = eachUntilMemoryShort(
       paths.size(), workers,
       [&](std::size_t i, std::size_t worker) {
-        if (!memoryShort) try {
-            ScoredModel made =
-                asError([&] { return scoreAndProfile(*state_, paths[i], *scorers[worker], options); });
-            deliver(i, made);
-            return;
-          } catch (const std::bad_alloc&) {
-            memoryShort = true;
-          }
-        later[i] = 1;
+        ScoredModel made =
+            asError([&] { return scoreAndProfile(*state_, paths[i], *scorers[worker], options); });
+        deliver(i, made);
       },
       [&](std::size_t worker) {
         try {

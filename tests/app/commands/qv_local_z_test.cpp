@@ -365,7 +365,7 @@ TEST_F(QvLocalZ, MmcifKeepsTheBFactorsAndCarriesTheScoresAsQualityTables) {
 }
 
 // ChimeraX's attribute file as ChimeraX reads it: "name: value" control
-// lines, then lines led by a tab of an atom spec and a value; one line per
+// lines, then lines led by a tab of a residue address and a value; one line per
 // residue with local_z, each the profile's own value; refused without norms.
 TEST_F(QvLocalZ, WrittenAsAViewersAttributeFileOnlyWithNorms) {
   const std::vector<std::string> args = {"profile", "--data", tables_.string(),     "pro.pdb",

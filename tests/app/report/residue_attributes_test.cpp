@@ -1,4 +1,4 @@
-// The viewer's attribute file: a spec the viewer resolves to one residue per
+// The viewer's attribute file: an address the viewer resolves to one residue per
 // line, and no line for a residue it cannot name alone or has no value for.
 #include "report/residue_attributes.hpp"
 
