@@ -1,6 +1,7 @@
 // Fuzzes the residues.tsv reader with any file text: it either refuses the
 // text with a TableError or gives norms that z can be taken from for any
 // residue name, and that written out again read back the same.
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -54,7 +55,12 @@ bool sameNorms(const std::optional<qv::ResidueNorms>& a, const std::optional<qv:
 void use(const qv::ResidueNorms& norms) {
   for (const qv::ResidueNorm& norm : norms.types)
     if (norms.of(norm.name).name != norm.name) std::abort();
-  if (norms.of("\x01 no such residue").name != qv::kAnyResidue) std::abort();
+  // A name no row has falls to '*'; the file may hold any name, this one too.
+  const std::string absent = "\x01 no such residue";
+  if (std::none_of(norms.types.begin(), norms.types.end(),
+                   [&](const qv::ResidueNorm& n) { return n.name == absent; }) &&
+      norms.of(absent).name != qv::kAnyResidue)
+    std::abort();
   for (std::size_t window = 0; window <= qv::kLargestStrainWindow + 2; ++window) {
     const std::optional<double> above = norms.strainedAbove(window);
     if (above && !std::isfinite(*above)) std::abort();
